@@ -1,0 +1,147 @@
+#include "pc/dos.h"
+
+#include "pc/bios_keyboard.h"
+#include "pc/machine.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pc {
+
+FarPtr getvect(int n) { return machine().vector(static_cast<std::uint8_t>(n)); }
+void setvect(int n, FarPtr handler) { machine().set_vector(static_cast<std::uint8_t>(n), handler); }
+
+void int86(int n, Regs& r) { machine().raise_interrupt(static_cast<std::uint8_t>(n), r); }
+void call_far(FarPtr routine, Regs& r) { machine().call(routine, r); }
+void call_handler(FarPtr handler) {
+    Regs r;
+    machine().call(handler, r);
+}
+
+void disable() { machine().set_interrupts_enabled(false); }
+void enable() { machine().set_interrupts_enabled(true); }
+
+std::uint8_t inportb(std::uint16_t port) {
+    if (port == 0x60) return machine().keyboard().port60();
+    return 0xFF;
+}
+
+std::uint16_t peek(std::uint16_t segment, std::uint16_t offset) {
+    return machine().memory().read16(linear(make_far(segment, offset)));
+}
+void poke(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
+    const std::uint32_t lin = linear(make_far(segment, offset));
+    machine().memory().write16(lin, value);
+    machine().note_write(lin, 2);
+}
+std::uint8_t peekb(std::uint16_t segment, std::uint16_t offset) {
+    return machine().memory().read8(linear(make_far(segment, offset)));
+}
+void pokeb(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
+    const std::uint32_t lin = linear(make_far(segment, offset));
+    machine().memory().write8(lin, value);
+    machine().note_write(lin, 1);
+}
+
+void _fmemcpy(FarPtr dst, FarPtr src, std::uint16_t n) {
+    Machine& m = machine();
+    std::uint8_t* d = m.memory().at_far(dst, n);
+    const std::uint8_t* s = m.memory().at_far(src, n);
+    if (!d || !s || n == 0) return;
+    std::memmove(d, s, n);
+    m.note_write(linear(dst), n);
+}
+
+std::uint8_t* far_to_host(FarPtr p, std::size_t n) { return machine().memory().at_far(p, n); }
+std::optional<FarPtr> host_to_far(const void* p, std::size_t n) {
+    return machine().memory().far_of(p, n);
+}
+
+int printf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (n < 0) {
+        va_end(args);
+        return n;
+    }
+    std::string text(static_cast<std::size_t>(n) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, args);
+    va_end(args);
+    text.resize(static_cast<std::size_t>(n));
+    machine().console_write(text);
+    return n;
+}
+
+std::FILE* fopen(const char* name, const char* mode) {
+    if (!name || !mode || mode[0] != 'r') return nullptr;
+    const std::filesystem::path path = machine().settings().current_dir / name;
+    // O_NONBLOCK so that a FIFO does not block the open; only a regular
+    // file is accepted.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) ::close(fd);
+    return f;
+}
+
+long filelength(int handle) {
+    struct stat st {};
+    if (handle < 0 || ::fstat(handle, &st) != 0) return -1;
+    return static_cast<long>(st.st_size);
+}
+
+void halt() { machine().halt(); }
+
+void diagnostic(const char* format, ...) {
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    machine().diagnostic_write(line);
+}
+
+void exit(int status) { throw ProgramExit{status & 0xFF}; }
+
+void delay(unsigned ms) {
+    Machine& m = machine();
+    m.run_until(m.now() + ms_to_cycles(ms));
+}
+
+int getch() {
+    Machine& m = machine();
+    if (m.pending_scan() >= 0) {
+        const int scan = m.pending_scan();
+        m.pending_scan() = -1;
+        return scan;
+    }
+    for (;;) {
+        if (const std::optional<std::uint16_t> word = bios_take_key(m)) {
+            const int ascii = *word & 0xFF;
+            const int scan = *word >> 8;
+            if ((ascii == 0x00 || ascii == 0xE0) && scan != 0) {
+                m.pending_scan() = scan;
+                return 0;
+            }
+            return ascii;
+        }
+        m.halt();
+    }
+}
+
+} // namespace pc

@@ -18,8 +18,27 @@ extern std::int16_t ax;       // sprite x: the image's left column
 extern std::int16_t ay;       // sprite y: the image's top row
 extern std::uint8_t _act[kActImageBytes]; // the image record being drawn
 
+// Starts act actNo at its first frame: Bptr 0, _Frm 0, act_no, then one
+// move of the act's stored length from the block into Buf2nd. Rpt_cnt,
+// _Rpt, ax and ay are left alone. An act number outside 0-19 changes
+// nothing; an act never loaded (Fcnt 0) becomes current without a move,
+// and plays nothing. The move never carries more than Buf2nd's 64000 bytes.
 void set_act(int actNo);
+
+// The frame after _val in an act of _max frames; after the last frame it
+// starts act 0 and returns 0.
 int Pp(int _val, int _max);
+
+// Plays one tick of the current act: copies the frame's image record into
+// _act, moves the sprite by the tick's delta pair (x kept at 0 or more, y
+// unbounded), draws it into ScrBuf, and at the end of the frame's last tick
+// goes on to the next frame, or to act 0 after the act's last frame.
+// Does nothing while the current act has no frames. The player stays
+// inside its buffers whatever the tables and Buf2nd hold: the copy into
+// _act is cut to what Buf2nd and _act hold, a delta pair or repeat count
+// past Buf2nd's end reads 0, a frame index of 50 or more has a block of
+// size 0 and ends the act, a frame count above 50 counts as 50, and a
+// record that claims more pixels than _act holds is not drawn.
 void Do_act();
 
 } // namespace game15

@@ -1,0 +1,63 @@
+// The keys of a 101/102-key PC keyboard and what each one sends, for every
+// front end: a key's script name, its SDL2 scancode (the USB HID usage, as
+// SDL_Scancode numbers it), its browser KeyboardEvent.code, and the scan
+// code set 1 bytes it sends going down (make) and coming up (break).
+//
+// The grey keys (the separate Home, End, arrows, Insert, Delete, Page Up and
+// Down, keypad Enter and /, right Ctrl and Alt, the Windows and menu keys)
+// send the prefix E0h before their code, on make and on break. Print Screen
+// sends E0 2A E0 37 going down and E0 B7 E0 AA coming up; Pause sends
+// E1 1D 45 E1 9D C5 going down, nothing coming up, and never repeats. The
+// keyboard sends the bytes a key gives with no modifier held (Alt+PrtSc and
+// Ctrl+Pause keep their plain sequences) and never sends the "fake shift"
+// wrappers of the grey keys. The keypad sends its plain make codes, as with
+// Num Lock off.
+//
+// Names: esc, kp0-kp9, kpdot, kpenter, kpplus, kpminus, kpstar, kpslash,
+// numlock, home, end, pgup, pgdn, ins, del, left, right, up, down, enter,
+// space, tab, backspace, a-z, 0-9, minus, equals, lbracket, rbracket,
+// backslash, semicolon, quote, backquote, comma, period, slash, f1-f12,
+// lshift, rshift, lctrl, rctrl, lalt, ralt, lwin, rwin, menu, capslock,
+// scrolllock, prtsc, pause. A raw key is named sc:HH or sc:E0HH (two hex
+// digits 01-7F, either case): it sends that make code (with E0 before it
+// for sc:E0HH) going down and the code + 80h coming up, and repeats.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace pc {
+
+struct KeyDef {
+    std::string_view name;         // empty for a raw key
+    int sdl_scancode;              // 0 (SDL_SCANCODE_UNKNOWN) when none
+    std::string_view browser_code; // empty when none
+    std::uint8_t make[6];
+    std::uint8_t make_len;
+    std::uint8_t brk[4];
+    std::uint8_t brk_len;
+    bool repeats;
+};
+
+// Every named key, once.
+std::span<const KeyDef> key_table();
+
+// The key with this name, or a raw key for sc:HH / sc:E0HH; nullptr for any
+// other text.
+const KeyDef* key_by_name(std::string_view name);
+// The key for an SDL2 scancode, nullptr when the keyboard has none. Besides
+// the named keys: NONUSHASH (50) is the backslash key (make 2B) and
+// NONUSBACKSLASH (100) the ISO key left of Z (make 56, raw key sc:56).
+const KeyDef* key_by_sdl(int scancode);
+// The key for a browser KeyboardEvent.code ("Escape", "Numpad7", "KeyA",
+// ...), nullptr when the keyboard has none. "IntlBackslash" is sc:56;
+// "OSLeft"/"OSRight" (older browsers) are the Windows keys.
+const KeyDef* key_by_browser_code(std::string_view code);
+
+// The name a key script uses for the key: its name, or sc:HH / sc:E0HH
+// (upper-case hex) for a key without one.
+std::string key_script_name(const KeyDef& k);
+
+} // namespace pc

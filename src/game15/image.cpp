@@ -51,8 +51,8 @@ void get_img(std::int16_t x, std::int16_t y, std::uint8_t xs, std::uint8_t ys, s
     // the next row's place, which the next move overwrites, so the rows are
     // fetched top to bottom. The last row's extras go into the capture room.
     for (int i = 0; i < ys; ++i) {
-        const std::int32_t from = static_cast<std::int32_t>(frame) * 64000 +
-                                  (static_cast<std::int32_t>(y) + i) * 320 + x;
+        const std::int32_t from =
+            static_cast<std::int32_t>(frame) * 64000 + (static_cast<std::int32_t>(y) + i) * 320 + x;
         const std::optional<pc::FarPtr> to = pc::host_to_far(IMG + 10 + i * xs, L);
         xms_move(static_cast<std::int32_t>(L), XMS_xp, static_cast<std::uint32_t>(from), 0,
                  to ? *to : kUnreachable);

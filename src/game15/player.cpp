@@ -13,10 +13,14 @@ namespace game15 {
 namespace {
 
 // A byte of the current act's data in Buf2nd; 0 past its end.
-std::uint8_t act_byte(std::uint32_t offset) { return offset < kBuf2ndBytes ? Buf2nd[offset] : 0; }
+std::uint8_t act_byte(std::uint32_t offset) {
+    return offset < kBuf2ndBytes ? Buf2nd[offset] : 0;
+}
 
 // The size of the current frame's block; 0 for a frame index past the table.
-std::uint32_t frame_size() { return _Frm < kMaxFrames ? _Size[act_no][_Frm] : 0; }
+std::uint32_t frame_size() {
+    return _Frm < kMaxFrames ? _Size[act_no][_Frm] : 0;
+}
 
 } // namespace
 
@@ -47,7 +51,8 @@ void Do_act() {
     const std::uint32_t size = frame_size();
     std::uint32_t n = size > kFramePrefix ? size - kFramePrefix : 0;
     if (n > sizeof _act) n = sizeof _act;
-    const std::uint32_t from = Bptr < kBuf2ndBytes - kFramePrefix ? Bptr + kFramePrefix : kBuf2ndBytes;
+    const std::uint32_t from =
+        Bptr < kBuf2ndBytes - kFramePrefix ? Bptr + kFramePrefix : kBuf2ndBytes;
     if (n > kBuf2ndBytes - from) n = kBuf2ndBytes - from;
     std::memcpy(_act, Buf2nd + from, n);
 

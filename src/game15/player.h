@@ -36,9 +36,9 @@ int Pp(int _val, int _max);
 // Does nothing while the current act has no frames. The player stays
 // inside its buffers whatever the tables and Buf2nd hold: the copy into
 // _act is cut to what Buf2nd and _act hold, a delta pair or repeat count
-// past Buf2nd's end reads 0, a frame index of 50 or more has a block of
-// size 0 and ends the act, a frame count above 50 counts as 50, and a
-// record that claims more pixels than _act holds is not drawn.
+// past Buf2nd's end reads 0, a frame count above 50 counts as 50 (so a
+// frame index of 50 or more is the act's last frame, with a block size of
+// 0), and a record that claims more pixels than _act holds is not drawn.
 void Do_act();
 
 } // namespace game15

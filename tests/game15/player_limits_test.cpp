@@ -48,6 +48,10 @@ class PlayerLimits : public Player {
 };
 
 TEST_F(PlayerLimits, SetActOutsideZeroToNineteenChangesNothing) {
+    tick();
+    tick(); // into frame 1: no state variable is at its reset value
+    ASSERT_EQ(_Frm, 1);
+    ASSERT_NE(Bptr, 0u);
     const State before = state();
     for (int a : {-1, 20, 21, 255, 256, INT_MIN, INT_MAX}) {
         set_act(a);

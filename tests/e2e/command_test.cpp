@@ -1,0 +1,241 @@
+// The i3demo command: its start-up failures seen end to end, its own
+// errors, the tick limit, signals, recordings and determinism.
+#include "e2e/demo_fixture.h"
+
+#include <gif_lib.h>
+
+#include <fstream>
+
+#include <csignal>
+#include <thread>
+
+namespace {
+
+using test::DemoRun;
+using test::run_process;
+
+struct Failure {
+    const char* what;
+    std::vector<std::string> args;
+    const char* remove; // a data file to take away, or nullptr
+    bool directory;     // ... and put a directory of that name in its place
+    const char* out;
+};
+
+void PrintTo(const Failure& f, std::ostream* os) { *os << f.what; }
+
+class StartUpFailure : public DemoRun, public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(StartUpFailure, PrintsTheProgramsLineAndEndsWith255) {
+    const Failure& c = GetParam();
+    test::write_demo(dir.path(), data);
+    if (c.remove) {
+        std::filesystem::remove(dir.path() / c.remove);
+        if (c.directory) std::filesystem::create_directory(dir.path() / c.remove);
+    }
+    std::vector<std::string> argv = {test::bin_path("i3demo").string(), "--headless", "--dir",
+                                     dir.path().string()};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const test::ProcessResult r = run_process(argv);
+    EXPECT_EQ(r.status, 255) << r.err;
+    EXPECT_EQ(r.out, c.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartUpFailure,
+    ::testing::Values(
+        Failure{"no_xms", {"--no-xms"}, nullptr, false, "       Error! in EMS ! \n"},
+        Failure{"little_xms", {"--xms-kb", "100"}, nullptr, false, "       Error! in XMS ! \n"},
+        Failure{"no_back_pcx", {}, "back.pcx", false,
+                "       OK!  XMS ! \n\n       File Not Find File !!\n"},
+        Failure{"no_z3", {}, "z3.act", false, "       OK!  XMS ! \n ACT file error !!! "},
+        Failure{"z1_is_a_directory", {}, "z1.act", true, "       OK!  XMS ! \n ACT file error !!! "}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+struct UsageCase {
+    const char* what;
+    std::vector<std::string> args;
+    const char* script; // key script contents, when the case needs one
+    const char* says;   // part of the one line on standard error
+};
+
+void PrintTo(const UsageCase& u, std::ostream* os) { *os << u.what; }
+
+class UsageErrors : public DemoRun, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(UsageErrors, OneLineStatus2NothingRun) {
+    const UsageCase& c = GetParam();
+    test::write_demo(dir.path(), data);
+    const auto keys = dir.path() / "k.txt";
+    std::vector<std::string> argv = {test::bin_path("i3demo").string(), "--headless", "--dir",
+                                     dir.path().string()};
+    if (c.script) {
+        std::ofstream(keys) << c.script;
+        argv.push_back("--keys");
+        argv.push_back(keys.string());
+    }
+    for (std::string a : c.args) {
+        if (a == "@dir") a = dir.path().string();
+        argv.push_back(a);
+    }
+    const test::ProcessResult r = run_process(argv);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, ""); // the program never ran: not even its status line
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsageErrors,
+    ::testing::Values(
+        UsageCase{"unknown_option", {"--frobnicate"}, nullptr, "unknown option '--frobnicate'"},
+        UsageCase{"missing_value", {"--max-ticks"}, nullptr, "--max-ticks: missing N"},
+        UsageCase{"zero_ticks", {"--max-ticks", "0"}, nullptr, "--max-ticks"},
+        UsageCase{"huge_ticks", {"--max-ticks", "4294967296"}, nullptr, "--max-ticks"},
+        UsageCase{"bad_kb", {"--xms-kb", "lots"}, nullptr, "--xms-kb"},
+        UsageCase{"not_a_dir", {"--dir", "/nonexistent/i3demo"}, nullptr, "not a directory"},
+        UsageCase{"unwritable_trace", {"--trace", "/nonexistent/i3demo/t.txt"}, nullptr,
+                  "cannot write /nonexistent/i3demo/t.txt"},
+        UsageCase{"unwritable_gif", {"--record", "/nonexistent/x.gif"}, nullptr, "cannot write"},
+        UsageCase{"missing_script", {"--keys", "/nonexistent/keys"}, nullptr, "cannot read"},
+        UsageCase{"unknown_key", {}, "# tour\n5 down kp7\n6 up kp7\n7 tap nokey\n", "k.txt:4: unknown key 'nokey'"},
+        UsageCase{"bad_action", {}, "3 press esc\n", "k.txt:1: action 'press'"},
+        UsageCase{"bad_tick", {}, "\n-1 down esc\n", "k.txt:2: tick '-1'"},
+        UsageCase{"tick_too_big", {}, "4294967296 down esc\n", "k.txt:1: tick"},
+        UsageCase{"fields", {}, "1 down\n", "k.txt:1: expected 'TICK ACTION KEY'"},
+        UsageCase{"down_twice", {}, "1 down a\n2 down a\n", "k.txt:2: key 'a' is already down"},
+        UsageCase{"up_not_down", {}, "5 up kp4\n", "k.txt:1: key 'kp4' is not down"},
+        UsageCase{"raw_same_as_named", {}, "1 down kp7\n2 down sc:47\n", "k.txt:2: key 'sc:47'"},
+        UsageCase{"unsorted_checked_in_time_order", {}, "9 down esc\n3 down esc\n",
+                  "k.txt:1: key 'esc' is already down at tick 9"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(UsageErrorsLongLine, ALineOver4096BytesIsRefused) {
+    test::TempDir d;
+    test::write_demo(d.path());
+    std::ofstream(d.path() / "k.txt") << "1 down a " << std::string(4100, ' ') << "\n";
+    const auto r = run_process({test::bin_path("i3demo").string(), "--headless", "--dir",
+                                d.path().string(), "--keys", (d.path() / "k.txt").string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("k.txt:1: line longer than 4096 bytes"), std::string::npos) << r.err;
+}
+
+TEST(Command, HelpAndVersionPrintToStandardOutputAndRunNothing) {
+    const auto help = run_process({test::bin_path("i3demo").string(), "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--max-ticks"), std::string::npos);
+    EXPECT_NE(help.out.find("--keys"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+    const auto version = run_process({test::bin_path("i3demo").string(), "--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("i3demo ", 0), 0u);
+}
+
+TEST(Command, KeysFromStandardInput) {
+    test::TempDir d;
+    test::write_demo(d.path());
+    const auto r = run_process({test::bin_path("i3demo").string(), "--headless", "--dir",
+                                d.path().string(), "--keys", "-", "--trace",
+                                (d.path() / "t").string()},
+                               "3 tap esc\n40 tap space\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(test::parse_trace(test::read_file(d.path() / "t")).end, "end tick=39 status=0");
+}
+
+TEST_F(DemoRun, TheTickLimitEndsTheRunWithStatus0) {
+    const Result r = run("", 7);
+    EXPECT_EQ(r.process.status, 0);
+    EXPECT_EQ(r.trace.frames.size(), 8u);
+    EXPECT_EQ(r.trace.frames.back().tick, 7u);
+    EXPECT_EQ(r.trace.end, "end tick=7 limit");
+}
+
+// Reads a GIF back: its image count and the sum of its delays.
+struct GifSummary {
+    bool ok = false;
+    int images = 0;
+    long delay_sum = 0;
+    int min_delay = 1 << 30;
+};
+
+GifSummary read_gif(const std::filesystem::path& p) {
+    GifSummary s;
+    int error = 0;
+    GifFileType* g = DGifOpenFileName(p.c_str(), &error);
+    if (!g) return s;
+    if (DGifSlurp(g) == GIF_OK) {
+        s.ok = true;
+        s.images = g->ImageCount;
+        for (int i = 0; i < g->ImageCount; ++i) {
+            GraphicsControlBlock gcb{};
+            if (DGifSavedExtensionToGCB(g, i, &gcb) == GIF_OK) {
+                s.delay_sum += gcb.DelayTime;
+                s.min_delay = std::min(s.min_delay, gcb.DelayTime);
+            }
+        }
+    }
+    DGifCloseFile(g, &error);
+    return s;
+}
+
+TEST_F(DemoRun, TheRecordingHasOneImagePerPresentAndTrueTotalTime) {
+    const auto gif = dir.path() / "run.gif";
+    const auto png = dir.path() / "last.png";
+    const Result r = run("5 tap kp5\n", 40, {"--record", gif.string(), "--screenshot", png.string()});
+    ASSERT_EQ(r.process.status, 0) << r.process.err;
+    const GifSummary s = read_gif(gif);
+    ASSERT_TRUE(s.ok);
+    EXPECT_EQ(s.images, static_cast<int>(r.trace.frames.size()));
+    // From the first present (cycle 0) to the end (tick 41's cycle), in
+    // hundredths rounded to the nearest.
+    EXPECT_EQ(s.delay_sum, (100L * 41 * 65536 + 596591) / 1193182);
+    EXPECT_GE(s.min_delay, 2);
+    EXPECT_TRUE(std::filesystem::exists(png));
+    // No temporary files left behind.
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+}
+
+TEST_F(DemoRun, NoPresentNoRecording) {
+    const auto gif = dir.path() / "run.gif";
+    const Result r = run("", 10, {"--no-xms", "--record", gif.string()});
+    EXPECT_EQ(r.process.status, 255);
+    EXPECT_FALSE(std::filesystem::exists(gif));
+    EXPECT_NE(r.process.err.find("no frame"), std::string::npos) << r.process.err;
+}
+
+TEST_F(DemoRun, TwoRunsOfOneScriptAreByteIdentical) {
+    const std::string script = "5 tap kp7\n20 down kp4\n26 up kp4\n30 down kp6\n33 up kp6\n"
+                               "40 tap kp5\n50 down esc\n52 up esc\n90 tap enter\n";
+    const auto gif1 = dir.path() / "1.gif", gif2 = dir.path() / "2.gif";
+    const Result a = run(script, 200, {"--record", gif1.string()});
+    const std::string trace1 = test::read_file(dir.path() / "trace.txt");
+    const Result b = run(script, 200, {"--record", gif2.string()});
+    const std::string trace2 = test::read_file(dir.path() / "trace.txt");
+    ASSERT_EQ(a.process.status, 0);
+    EXPECT_EQ(trace1, trace2);
+    EXPECT_EQ(test::read_file(gif1), test::read_file(gif2));
+    EXPECT_EQ(a.trace.end, "end tick=89 status=0");
+}
+
+TEST_F(DemoRun, SigtermDuringARecordingLeavesACompleteGif) {
+    test::write_demo(dir.path(), data);
+    const auto gif = dir.path() / "run.gif";
+    const auto trace = dir.path() / "t.txt";
+    const auto r = run_process(
+        {test::bin_path("i3demo").string(), "--headless", "--dir", dir.path().string(), "--record",
+         gif.string(), "--trace", trace.string(), "--max-ticks", "4294967295"},
+        "", std::chrono::seconds(60), [](int pid) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ::kill(pid, SIGTERM);
+        });
+    EXPECT_EQ(r.status, 143) << r.err;
+    const GifSummary s = read_gif(gif);
+    ASSERT_TRUE(s.ok);
+    const test::Trace t = test::parse_trace(test::read_file(trace));
+    EXPECT_EQ(s.images, static_cast<int>(t.frames.size()));
+    EXPECT_EQ(t.end.rfind("end tick=", 0), 0u);
+    EXPECT_NE(t.end.find(" signal=SIGTERM"), std::string::npos) << t.end;
+}
+
+} // namespace

@@ -1,0 +1,30 @@
+// Runs a program of the build as a subprocess, for end-to-end tests.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace test {
+
+struct ProcessResult {
+    int status = -1;     // exit status, or 128 + signal
+    std::string out;     // standard output
+    std::string err;     // standard error
+};
+
+// The path of a program in the build's bin folder (from I3_BIN_DIR).
+std::filesystem::path bin_path(const std::string& name);
+
+// Runs `argv` (argv[0] a path) with `input` on standard input, waits for
+// it (killing it after `timeout`), and returns what it did. `while_running`
+// is called with the child's pid once it has started.
+ProcessResult run_process(const std::vector<std::string>& argv, const std::string& input = "",
+                          std::chrono::milliseconds timeout = std::chrono::seconds(60),
+                          const std::function<void(int pid)>& while_running = nullptr);
+
+std::string read_file(const std::filesystem::path& p);
+
+} // namespace test

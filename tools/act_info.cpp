@@ -1,0 +1,78 @@
+// act-info: an ACT file's header and frames, and what the demo's loader
+// would refuse in it.
+#include "act_file.h"
+#include "commands.h"
+#include "errors.h"
+
+#include <nlohmann/json.hpp>
+
+#include <ostream>
+#include <sstream>
+
+namespace tools {
+
+namespace {
+
+std::string pair_text(const Pair& p) {
+    return "(" + std::to_string(p.first) + ", " + std::to_string(p.second) + ")";
+}
+
+void print_text(const ActInfo& info, const std::string& name, std::ostream& out) {
+    out << name << ": " << info.file_size << " bytes, " << info.data_size << " bytes of act data, "
+        << "stored length " << info.stored_length << ", header word 63 = " << info.header[63] << " ("
+        << info.header[63] + 1 << " frames)\n";
+    for (std::size_t i = 0; i < info.frames.size(); ++i) {
+        const ActFrameInfo& f = info.frames[i];
+        const int used = pairs_used(f.repeat);
+        out << "  frame " << i << ": block " << f.size << " bytes at " << f.offset << ", repeat "
+            << f.repeat << ", image " << f.width << " x " << f.height << ", pairs";
+        for (int k = 0; k < used && k < kPairs; ++k) out << ' ' << pair_text(f.pairs[static_cast<std::size_t>(k)]);
+        std::string later;
+        for (int k = used; k < kPairs; ++k)
+            if (f.pairs[static_cast<std::size_t>(k)] != Pair{0, 0})
+                later += " " + std::to_string(k) + ":" + pair_text(f.pairs[static_cast<std::size_t>(k)]);
+        if (!later.empty()) out << "; beyond the repeat count" << later;
+        out << '\n';
+    }
+    if (info.problems.empty()) {
+        out << "The demo's loader accepts this act.\n";
+        return;
+    }
+    out << "The demo's loader refuses this act:\n";
+    for (const std::string& p : info.problems) out << "  " << p << '\n';
+}
+
+void print_json(const ActInfo& info, std::ostream& out) {
+    using Json = nlohmann::ordered_json;
+    Json frames = Json::array();
+    for (const ActFrameInfo& f : info.frames) {
+        Json pairs = Json::array();
+        for (const Pair& p : f.pairs) pairs.push_back(Json::array({p.first, p.second}));
+        frames.push_back(Json{{"size", f.size},
+                              {"repeat", f.repeat},
+                              {"pairs", pairs},
+                              {"width", f.width},
+                              {"height", f.height}});
+    }
+    const Json doc{{"frames", frames},
+                   {"data_size", info.data_size},
+                   {"stored_length", info.stored_length},
+                   {"problems", info.problems}};
+    out << doc.dump() << '\n';
+}
+
+} // namespace
+
+int act_info(const ActInfoOptions& o, Streams& io) {
+    const std::string name = display_name(o.input);
+    const ActInfo info = inspect_act(read_input(o.input, io.in));
+    if (o.json)
+        print_json(info, io.out);
+    else
+        print_text(info, name, io.out);
+    if (info.problems.empty()) return kStatusOk;
+    io.err << name << ": the demo's loader would refuse it: " << info.problems.front() << '\n';
+    return kStatusBadInput;
+}
+
+} // namespace tools

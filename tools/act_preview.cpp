@@ -1,0 +1,81 @@
+// act-preview: an act played once by the library's own player over a
+// background picture, one GIF image per tick.
+#include "act_file.h"
+#include "commands.h"
+#include "errors.h"
+#include "game15/game15.h"
+#include "gif_file.h"
+#include "pcx_file.h"
+#include "session.h"
+
+#include <filesystem>
+
+namespace tools {
+
+namespace {
+
+// The act's number in the player: not 0, so that the player falling back
+// to act 0 after its last frame shows that the act is over.
+constexpr int kPreviewAct = 1;
+// Far more ticks than an act can have (50 frames of 30 ticks).
+constexpr int kMaxTicks = kMaxFrames * kMaxRepeat + 1;
+
+// What the screen shows for a palette entry: set_plt keeps the top 6 bits,
+// the DAC widens them back to 8.
+Rgb shown(Rgb c) {
+    const auto widen = [](std::uint8_t v) {
+        const unsigned six = v >> 2;
+        return static_cast<std::uint8_t>((six << 2) | (six >> 4));
+    };
+    return {widen(c.r), widen(c.g), widen(c.b)};
+}
+
+} // namespace
+
+void act_preview(const ActPreviewOptions& o, Streams& io) {
+    namespace fs = std::filesystem;
+    if (o.input == "-") throw UsageError("act-preview reads the act from a file, not from standard input");
+    check_output(o.output, o.force);
+    const std::string name = o.input;
+    const ActInfo info = inspect_act(read_input(o.input, io.in));
+    if (!info.problems.empty())
+        throw InputError(name, "the demo's loader would refuse it: " + info.problems.front());
+    const std::string background_name = display_name(o.background);
+    const std::vector<std::uint8_t> background = read_input(o.background, io.in);
+    check_pcx(background, background_name, &io.err);
+
+    // act2xms opens its file in the machine's current directory.
+    const fs::path act_path(o.input);
+    const std::string act_file = act_path.filename().string();
+    LibrarySession session(act_path.has_parent_path() ? act_path.parent_path().string() : ".");
+    session.allocate_block();
+
+    Picture back;
+    session.call(background_name, [&] {
+        back = decode_pcx_with_library(background, background_name);
+        // Page 0 of the block, as the demo keeps its background.
+        game15::xms_move(static_cast<std::int32_t>(kScreenPixels), 0, game15::ScrBuf_far,
+                         game15::XMS_xp, 0);
+    });
+    Palette palette;
+    for (std::size_t i = 0; i < 256; ++i) palette.colours[i] = shown(back.palette.colours[i]);
+
+    GifWriter gif(kScreenWidth, kScreenHeight, palette);
+    session.call(name, [&] {
+        game15::act2xms(act_file.c_str(), kPreviewAct);
+        game15::ax = static_cast<std::int16_t>(o.at.first);
+        game15::ay = static_cast<std::int16_t>(o.at.second);
+        game15::set_act(kPreviewAct);
+        for (int tick = 0; tick < kMaxTicks; ++tick) {
+            game15::Do_act();
+            gif.add_frame(std::span<const std::uint8_t>(game15::ScrBuf, kScreenPixels), tick_delay_cs(tick));
+            // The frame loop's restore: page 0 back over ScrBuf.
+            game15::xms_move(static_cast<std::int32_t>(kScreenPixels), game15::XMS_xp, 0, 0,
+                             game15::ScrBuf_far);
+            if (game15::act_no == 0) break;
+        }
+    }, act_file);
+    write_output(o.output, gif.finish(), o.force, io.out);
+}
+
+} // namespace tools

@@ -1,0 +1,152 @@
+// act-unpack: an ACT file back into one indexed PNG per frame and a
+// manifest that act-build turns into the same act.
+#include "act_file.h"
+#include "commands.h"
+#include "errors.h"
+#include "palette.h"
+#include "png_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <ostream>
+#include <sstream>
+
+namespace tools {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kManifestName = "manifest.toml";
+
+std::string frame_file(std::size_t i) {
+    char s[32];
+    std::snprintf(s, sizeof s, "frame_%02zu.png", i);
+    return s;
+}
+
+std::string pair_list(const Pairs& p, std::size_t n) {
+    std::string s = "[";
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k) s += ", ";
+        s += "[" + std::to_string(p[k].first) + ", " + std::to_string(p[k].second) + "]";
+    }
+    return s + "]";
+}
+
+// The motion keys that give back exactly these 30 pairs for this repeat count.
+std::string motion_keys(const ActFrameInfo& f) {
+    const std::size_t used = static_cast<std::size_t>(pairs_used(f.repeat));
+    std::size_t last = 0; // one past the last non-zero pair
+    for (std::size_t k = 0; k < f.pairs.size(); ++k)
+        if (f.pairs[k] != Pair{0, 0}) last = k + 1;
+    if (last == 0) return "";
+    if (last > used) return "pairs = " + pair_list(f.pairs, last) + "\n";
+    bool same = true;
+    for (std::size_t k = 1; k < used; ++k) same = same && f.pairs[k] == f.pairs[0];
+    if (same)
+        return "step = [" + std::to_string(f.pairs[0].first) + ", " + std::to_string(f.pairs[0].second) + "]\n";
+    return "steps = " + pair_list(f.pairs, last) + "\n";
+}
+
+// Where the files go: straight into an existing folder, or into a new
+// folder beside it that is renamed into place when everything is written.
+class OutputFolder {
+public:
+    OutputFolder(const std::string& dir, bool force) : final_(dir) {
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(final_, ec))) {
+            if (!fs::is_directory(final_)) throw InputError(dir, "exists and is not a folder");
+            if (!fs::is_empty(final_, ec) && !force)
+                throw InputError(dir, "already exists and is not empty; give --force to write into it");
+            folder_ = final_;
+            return;
+        }
+        const fs::path parent = final_.has_parent_path() ? final_.parent_path() : fs::path(".");
+        if (!fs::is_directory(parent, ec)) throw InputError(dir, "cannot be made: no folder " + parent.string());
+        std::string tmpl = (parent / ("." + final_.filename().string() + ".tmpXXXXXX")).string();
+        if (!::mkdtemp(tmpl.data()))
+            throw InputError(dir, std::string("cannot be made: ") + std::strerror(errno));
+        folder_ = tmpl;
+        temporary_ = true;
+    }
+    ~OutputFolder() {
+        if (temporary_) {
+            std::error_code ec;
+            fs::remove_all(folder_, ec);
+        }
+    }
+    OutputFolder(const OutputFolder&) = delete;
+    OutputFolder& operator=(const OutputFolder&) = delete;
+
+    void write(const std::string& name, std::span<const std::uint8_t> bytes) {
+        std::ostringstream unused;
+        write_output((folder_ / name).string(), bytes, true, unused);
+    }
+    void commit() {
+        if (!temporary_) return;
+        std::error_code ec;
+        fs::rename(folder_, final_, ec);
+        if (ec) throw InputError(final_.string(), "cannot be made: " + ec.message());
+        temporary_ = false;
+    }
+
+private:
+    fs::path final_, folder_;
+    bool temporary_ = false;
+};
+
+} // namespace
+
+void act_unpack(const ActUnpackOptions& o, Streams& io) {
+    const std::string name = display_name(o.input);
+    const std::vector<std::uint8_t> file = read_input(o.input, io.in);
+    const ActInfo info = inspect_act(file);
+    if (!info.problems.empty())
+        throw InputError(name, "the demo's loader would refuse it: " + info.problems.front());
+    const Palette palette = o.palette ? palette_from_file(read_input(*o.palette, io.in), display_name(*o.palette))
+                                      : grey_ramp();
+    const std::span<const std::uint8_t> data = std::span(file).subspan(kActHeaderBytes);
+    for (std::size_t i = 0; i < info.frames.size(); ++i) {
+        const ActFrameInfo& f = info.frames[i];
+        if (f.width == 0 || f.height == 0)
+            throw InputError(name, "frame " + std::to_string(i) + " has an empty image (" +
+                                       std::to_string(f.width) + " x " + std::to_string(f.height) +
+                                       "), which no PNG can hold");
+    }
+
+    OutputFolder folder(o.output_dir, o.force);
+    std::string manifest = "# Unpacked from " + fs::path(name).filename().string() +
+                           " by game15 act-unpack. Build it again with\n#   game15 act-build " +
+                           kManifestName + " -o " + fs::path(name).filename().string() + "\n";
+    std::uint32_t end = 0;
+    for (std::size_t i = 0; i < info.frames.size(); ++i) {
+        const ActFrameInfo& f = info.frames[i];
+        const std::size_t pixels = static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height);
+        const std::span<const std::uint8_t> record = data.subspan(f.offset + kFramePrefix, kRecordHeader + pixels);
+        folder.write(frame_file(i), write_indexed_png(f.width, f.height, record.subspan(kRecordHeader), palette, true));
+
+        bool reserved = false;
+        for (std::size_t k = 2; k < kRecordHeader; ++k) reserved = reserved || record[k] != 0;
+        const std::size_t padding = f.size - kMinFrameBlock - pixels;
+        if (reserved || padding > 0)
+            warn(io.err, name, "frame " + std::to_string(i) + ": " +
+                                   (reserved ? "its 8 reserved bytes" : "") +
+                                   (reserved && padding ? " and " : "") +
+                                   (padding ? "the " + std::to_string(padding) + " bytes after its image" : "") +
+                                   " are not kept (nothing draws them)");
+        manifest += "\n[[frame]]\nimage = \"" + frame_file(i) + "\"\nticks = " + std::to_string(f.repeat) + "\n" +
+                    motion_keys(f);
+        end = f.offset + f.size;
+    }
+    if (end < info.data_size)
+        warn(io.err, name, "the " + std::to_string(info.data_size - end) +
+                               " bytes after the last frame are not kept (nothing reads them)");
+    folder.write(kManifestName, std::span(reinterpret_cast<const std::uint8_t*>(manifest.data()), manifest.size()));
+    folder.commit();
+}
+
+} // namespace tools

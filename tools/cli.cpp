@@ -1,0 +1,152 @@
+// The game15 command line: one table of subcommands and options, which
+// also prints --help.
+#include "commands.h"
+#include "errors.h"
+
+#include <CLI/CLI.hpp>
+
+#include <ostream>
+
+namespace tools {
+
+namespace {
+
+std::optional<std::pair<int, int>> parse_position(const std::string& s) {
+    const auto comma = s.find(',');
+    if (comma == std::string::npos) return std::nullopt;
+    try {
+        std::size_t n1 = 0, n2 = 0;
+        const int x = std::stoi(s.substr(0, comma), &n1);
+        const int y = std::stoi(s.substr(comma + 1), &n2);
+        if (n1 != comma || n2 != s.size() - comma - 1) return std::nullopt;
+        return std::pair{x, y};
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+void add_force(CLI::App* c, bool& force) {
+    c->add_flag("--force", force, "Overwrite an output that already exists");
+}
+
+} // namespace
+
+int run(int argc, const char* const* argv, Streams& io) {
+    CLI::App app{"Makes pictures and acts for the demo: converts PCX backgrounds to and from PNG, "
+                 "builds ACT files from PNG frames and a manifest, and takes them apart again.",
+                 "game15"};
+    app.require_subcommand(1);
+
+    Pcx2PngOptions p2p;
+    CLI::App* c_p2p = app.add_subcommand(
+        "pcx2png", "Decode a PCX picture with the game library's own decoder into an 8-bit indexed "
+                   "PNG, 320 x 200: the indices as decoded, the palette as the file's 256-colour trailer");
+    c_p2p->add_option("input", p2p.input, "The PCX picture (- for standard input)")->required();
+    c_p2p->add_option("-o,--output", p2p.output, "The PNG to write (- for standard output)")->required();
+    add_force(c_p2p, p2p.force);
+
+    Png2PcxOptions p2x;
+    std::string p2x_palette;
+    CLI::App* c_p2x = app.add_subcommand(
+        "png2pcx", "Encode a 320 x 200 PNG as a PCX picture of the kind the demo reads. An indexed PNG "
+                   "keeps its indices and palette; an RGB(A) picture of at most 256 colours gets its "
+                   "own palette, or is mapped to the --palette");
+    c_p2x->add_option("input", p2x.input, "The PNG picture (- for standard input)")->required();
+    c_p2x->add_option("-o,--output", p2x.output, "The PCX to write (- for standard output)")->required();
+    CLI::Option* p2x_pal = c_p2x->add_option(
+        "--palette", p2x_palette,
+        "A PCX or indexed PNG whose palette an RGB(A) picture is mapped to (nearest colour)");
+    add_force(c_p2x, p2x.force);
+
+    ActInfoOptions info;
+    CLI::App* c_info = app.add_subcommand(
+        "act-info", "Show an ACT file's frames (block size, repeat count, delta pairs, image size), "
+                    "its stored length, and what the demo's loader would refuse (then status 1)");
+    c_info->add_option("input", info.input, "The ACT file (- for standard input)")->required();
+    c_info->add_flag("--json", info.json, "Print the report as one JSON object");
+
+    ActBuildOptions build;
+    std::string build_palette;
+    CLI::App* c_build = app.add_subcommand(
+        "act-build", "Build an ACT file from a manifest (TOML, or JSON for a .json name) of PNG "
+                     "frames; the format is described in docs/act-manifest.md");
+    c_build->add_option("manifest", build.manifest, "The manifest (- for standard input)")->required();
+    c_build->add_option("-o,--output", build.output, "The ACT file to write (- for standard output)")->required();
+    CLI::Option* build_pal = c_build->add_option(
+        "--palette", build_palette,
+        "A PCX or indexed PNG to map RGB(A) frames to; overrides the manifest's palette");
+    add_force(c_build, build.force);
+
+    ActUnpackOptions unpack;
+    std::string unpack_palette;
+    CLI::App* c_unpack = app.add_subcommand(
+        "act-unpack", "Take an ACT file apart into a folder: frame_NN.png (indexed, 0 transparent) "
+                      "and manifest.toml, from which act-build gives back the same act");
+    c_unpack->add_option("input", unpack.input, "The ACT file (- for standard input)")->required();
+    c_unpack->add_option("-o,--output", unpack.output_dir, "The folder to write into (made when missing)")->required();
+    CLI::Option* unpack_pal = c_unpack->add_option(
+        "--palette", unpack_palette, "A PCX or indexed PNG whose palette the PNGs get (a grey ramp without it)");
+    add_force(c_unpack, unpack.force);
+
+    ActPreviewOptions preview;
+    std::string at;
+    CLI::App* c_preview = app.add_subcommand(
+        "act-preview", "Play an act once with the game library's own player over a background "
+                       "picture and record every tick as an animated GIF");
+    c_preview->add_option("input", preview.input, "The ACT file")->required();
+    c_preview->add_option("--background", preview.background, "The background PCX (- for standard input)")->required();
+    CLI::Option* at_opt = c_preview->add_option("--at", at, "The sprite's start position X,Y (default 250,50, as in the demo)");
+    c_preview->add_option("-o,--output", preview.output, "The GIF to write (- for standard output)")->required();
+    add_force(c_preview, preview.force);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int status = app.exit(e, io.out, io.err);
+        return status == 0 ? kStatusOk : kStatusUsage;
+    }
+
+    try {
+        if (c_p2p->parsed()) {
+            pcx2png(p2p, io);
+        } else if (c_p2x->parsed()) {
+            if (*p2x_pal) p2x.palette = p2x_palette;
+            if (p2x.input == "-" && p2x.palette == "-")
+                throw UsageError("only one input can come from standard input");
+            png2pcx(p2x, io);
+        } else if (c_info->parsed()) {
+            return act_info(info, io);
+        } else if (c_build->parsed()) {
+            if (*build_pal) build.palette = build_palette;
+            if (build.manifest == "-" && build.palette == "-")
+                throw UsageError("only one input can come from standard input");
+            act_build(build, io);
+        } else if (c_unpack->parsed()) {
+            if (*unpack_pal) unpack.palette = unpack_palette;
+            if (unpack.input == "-" && unpack.palette == "-")
+                throw UsageError("only one input can come from standard input");
+            act_unpack(unpack, io);
+        } else if (c_preview->parsed()) {
+            if (*at_opt) {
+                const auto pos = parse_position(at);
+                if (!pos) throw UsageError("--at wants X,Y, two whole numbers such as 250,50");
+                if (pos->first < 0 || pos->first > 319 || pos->second < 0 || pos->second > 199)
+                    throw UsageError("--at " + at + " is off the screen (X 0-319, Y 0-199)");
+                preview.at = *pos;
+            }
+            act_preview(preview, io);
+        }
+    } catch (const InputError& e) {
+        io.err << e.what() << '\n';
+        return kStatusBadInput;
+    } catch (const UsageError& e) {
+        io.err << "game15: " << e.what() << "\nRun with --help for more information.\n";
+        return kStatusUsage;
+    } catch (const std::bad_alloc&) {
+        io.err << "game15: out of memory\n";
+        return kStatusBadInput;
+    }
+    return kStatusOk;
+}
+
+} // namespace tools

@@ -1,0 +1,103 @@
+// pcx2png and png2pcx.
+#include "commands.h"
+#include "errors.h"
+#include "palette.h"
+#include "pcx_file.h"
+#include "png_file.h"
+#include "session.h"
+
+#include <map>
+
+namespace tools {
+
+void pcx2png(const Pcx2PngOptions& o, Streams& io) {
+    check_output(o.output, o.force);
+    const std::string name = display_name(o.input);
+    const std::vector<std::uint8_t> bytes = read_input(o.input, io.in);
+    check_pcx(bytes, name, &io.err);
+    Picture pic;
+    {
+        LibrarySession session;
+        session.call(name, [&] { pic = decode_pcx_with_library(bytes, name); });
+    }
+    write_output(o.output, write_indexed_png(kScreenWidth, kScreenHeight, pic.pixels, pic.palette, false),
+                 o.force, io.out);
+}
+
+namespace {
+
+// An RGB(A) picture of at most 256 colours: its own palette, in the order
+// the colours first appear (alpha is not looked at).
+bool exact_palette(const Image& img, Palette& palette, std::vector<std::uint8_t>& indices) {
+    std::map<std::uint32_t, std::uint8_t> index_of;
+    palette = Palette{};
+    indices.resize(kScreenPixels);
+    for (std::size_t i = 0; i < kScreenPixels; ++i) {
+        const std::uint8_t* p = img.pixels.data() + 4 * i;
+        const std::uint32_t key = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+        auto it = index_of.find(key);
+        if (it == index_of.end()) {
+            if (index_of.size() == 256) return false;
+            const auto index = static_cast<std::uint8_t>(index_of.size());
+            palette.colours[index] = {p[0], p[1], p[2]};
+            it = index_of.emplace(key, index).first;
+        }
+        indices[i] = it->second;
+    }
+    return true;
+}
+
+std::size_t count_colours(const Image& img) {
+    std::map<std::uint32_t, bool> seen;
+    for (std::size_t i = 0; i < kScreenPixels; ++i) {
+        const std::uint8_t* p = img.pixels.data() + 4 * i;
+        seen[(std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2]] = true;
+    }
+    return seen.size();
+}
+
+} // namespace
+
+void png2pcx(const Png2PcxOptions& o, Streams& io) {
+    check_output(o.output, o.force);
+    const std::string name = display_name(o.input);
+    const Image img = read_png(read_input(o.input, io.in), name);
+    if (img.width != kScreenWidth || img.height != kScreenHeight)
+        throw InputError(name, "is " + std::to_string(img.width) + " x " + std::to_string(img.height) +
+                                   "; a background picture is 320 x 200");
+    std::optional<Palette> target;
+    if (o.palette) {
+        if (img.indexed)
+            warn(io.err, name, "is an indexed PNG: it keeps its own indices and palette, and --palette is not used");
+        else
+            target = palette_from_file(read_input(*o.palette, io.in), display_name(*o.palette));
+    }
+
+    Palette palette;
+    std::vector<std::uint8_t> indices;
+    if (img.indexed) {
+        palette = img.palette;
+        palette.count = 256; // entries the PNG does not define stay black
+        indices = img.pixels;
+    } else if (target) {
+        palette = *target;
+        NearestColour nearest(palette, 0);
+        indices.resize(kScreenPixels);
+        for (std::size_t i = 0; i < kScreenPixels; ++i) {
+            const std::uint8_t* p = img.pixels.data() + 4 * i;
+            indices[i] = nearest.map({p[0], p[1], p[2]});
+        }
+        if (nearest.worst() > 0)
+            warn(io.err, name, "mapped to the palette; the colour furthest from it, " +
+                                   hex(nearest.worst_colour()) + ", became index " +
+                                   std::to_string(nearest.worst_index()) + " (" +
+                                   hex(palette.colours[nearest.worst_index()]) + ")");
+    } else if (!exact_palette(img, palette, indices)) {
+        throw InputError(name, "has " + std::to_string(count_colours(img)) +
+                                   " colours, more than 256; give --palette FILE (a PCX or an "
+                                   "indexed PNG) to map them to");
+    }
+    write_output(o.output, encode_pcx(indices, palette), o.force, io.out);
+}
+
+} // namespace tools

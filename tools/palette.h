@@ -1,0 +1,56 @@
+// Palettes: 256 colours of 8-bit red, green and blue, as a PCX trailer and
+// an indexed PNG hold them, and the mapping of true colours onto them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <unordered_map>
+
+namespace tools {
+
+struct Rgb {
+    std::uint8_t r = 0, g = 0, b = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+struct Palette {
+    std::array<Rgb, 256> colours{};
+    int count = 256; // entries that are defined (an indexed PNG may hold fewer)
+};
+
+// Entry i = (i, i, i): for frames unpacked without a picture's palette.
+Palette grey_ramp();
+
+// The palette of a PCX file (its 256-colour trailer) or of an indexed PNG,
+// told apart by their first bytes. `name` is used in messages.
+Palette palette_from_file(std::span<const std::uint8_t> bytes, const std::string& name);
+
+std::uint32_t squared_distance(Rgb a, Rgb b);
+
+// Maps colours to the nearest entry from `first` on, by squared RGB
+// distance; the lowest index wins a tie. Remembers what it has mapped and
+// the largest error met.
+class NearestColour {
+public:
+    NearestColour(const Palette& palette, int first);
+    std::uint8_t map(Rgb c);
+    // The largest squared distance of any colour mapped so far, and that colour.
+    std::uint32_t worst() const { return worst_; }
+    Rgb worst_colour() const { return worst_colour_; }
+    std::uint8_t worst_index() const { return worst_index_; }
+
+private:
+    const Palette& palette_;
+    int first_;
+    std::unordered_map<std::uint32_t, std::uint8_t> cache_;
+    std::uint32_t worst_ = 0;
+    Rgb worst_colour_{};
+    std::uint8_t worst_index_ = 0;
+};
+
+// "#rrggbb".
+std::string hex(Rgb c);
+
+} // namespace tools

@@ -1,0 +1,158 @@
+#include "png_file.h"
+
+#include "errors.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+namespace tools {
+
+namespace {
+
+constexpr std::uint32_t kMaxSide = 16384;
+
+// libpng reports errors by longjmp. Everything a decoding step touches is
+// owned by its caller, so the jump never skips a destructor.
+struct IoState {
+    std::span<const std::uint8_t> input;
+    std::size_t pos = 0;
+    std::vector<std::uint8_t>* output = nullptr;
+    char error[200] = "";
+};
+
+void on_error(png_structp png, png_const_charp msg) {
+    auto* s = static_cast<IoState*>(png_get_error_ptr(png));
+    std::snprintf(s->error, sizeof s->error, "%s", msg);
+    png_longjmp(png, 1);
+}
+
+void on_warning(png_structp, png_const_charp) {}
+
+void read_bytes(png_structp png, png_bytep out, png_size_t n) {
+    auto* s = static_cast<IoState*>(png_get_io_ptr(png));
+    if (n > s->input.size() - s->pos) png_error(png, "the file ends too early");
+    std::memcpy(out, s->input.data() + s->pos, n);
+    s->pos += n;
+}
+
+void write_bytes(png_structp png, png_bytep data, png_size_t n) {
+    auto* s = static_cast<IoState*>(png_get_io_ptr(png));
+    s->output->insert(s->output->end(), data, data + n);
+}
+
+void flush_nothing(png_structp) {}
+
+bool decode(png_structp png, png_infop info, Image& img, std::vector<png_bytep>& rows) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_user_limits(png, kMaxSide, kMaxSide);
+    png_read_info(png, info);
+    const int colour_type = png_get_color_type(png, info);
+    const int depth = png_get_bit_depth(png, info);
+    img.indexed = colour_type == PNG_COLOR_TYPE_PALETTE;
+    if (img.indexed) {
+        // Indices stay indices: only packed pixels are spread to a byte each.
+        if (depth < 8) png_set_packing(png);
+        png_colorp plte = nullptr;
+        int n = 0;
+        if (png_get_PLTE(png, info, &plte, &n) == 0 || n <= 0)
+            png_error(png, "indexed PNG without a palette");
+        img.palette.count = n > 256 ? 256 : n;
+        for (int i = 0; i < img.palette.count; ++i)
+            img.palette.colours[static_cast<std::size_t>(i)] = {plte[i].red, plte[i].green, plte[i].blue};
+    } else {
+        if (depth == 16) png_set_strip_16(png);
+        if (colour_type == PNG_COLOR_TYPE_GRAY || colour_type == PNG_COLOR_TYPE_GRAY_ALPHA) {
+            if (depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+            png_set_gray_to_rgb(png);
+        }
+        if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+        if (!(colour_type & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
+            png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    }
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    img.width = static_cast<int>(png_get_image_width(png, info));
+    img.height = static_cast<int>(png_get_image_height(png, info));
+    const std::size_t row_bytes = png_get_rowbytes(png, info);
+    const std::size_t expected = static_cast<std::size_t>(img.width) * (img.indexed ? 1 : 4);
+    if (row_bytes != expected) png_error(png, "unexpected pixel layout after conversion");
+    img.pixels.resize(row_bytes * static_cast<std::size_t>(img.height));
+    rows.resize(static_cast<std::size_t>(img.height));
+    for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = img.pixels.data() + y * row_bytes;
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    return true;
+}
+
+bool encode(png_structp png, png_infop info, int width, int height,
+            std::span<const std::uint8_t> indices, const Palette& palette, bool transparent_zero,
+            std::vector<png_color>& plte, std::vector<png_bytep>& rows) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    plte.resize(static_cast<std::size_t>(palette.count));
+    for (std::size_t i = 0; i < plte.size(); ++i)
+        plte[i] = {palette.colours[i].r, palette.colours[i].g, palette.colours[i].b};
+    png_set_PLTE(png, info, plte.data(), palette.count);
+    png_byte alpha0 = 0;
+    if (transparent_zero) png_set_tRNS(png, info, &alpha0, 1, nullptr);
+    rows.resize(static_cast<std::size_t>(height));
+    for (std::size_t y = 0; y < rows.size(); ++y)
+        rows[y] = const_cast<png_bytep>(indices.data() + y * static_cast<std::size_t>(width));
+    png_write_info(png, info);
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    return true;
+}
+
+} // namespace
+
+bool is_png(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0;
+}
+
+Image read_png(std::span<const std::uint8_t> bytes, const std::string& name) {
+    if (!is_png(bytes)) throw InputError(name, "is not a PNG file");
+    IoState state;
+    state.input = bytes;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, on_error, on_warning);
+    if (!png) throw InputError(name, "cannot be read: out of memory");
+    png_infop info = png_create_info_struct(png);
+    Image img;
+    std::vector<png_bytep> rows;
+    bool ok = info != nullptr;
+    if (ok) {
+        png_set_read_fn(png, &state, read_bytes);
+        ok = decode(png, info, img, rows);
+    }
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    if (!ok) throw InputError(name, std::string("is not a readable PNG: ") + state.error);
+    return img;
+}
+
+std::vector<std::uint8_t> write_indexed_png(int width, int height,
+                                            std::span<const std::uint8_t> indices,
+                                            const Palette& palette, bool transparent_zero) {
+    std::vector<std::uint8_t> out;
+    IoState state;
+    state.output = &out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, on_error, on_warning);
+    if (!png) throw std::bad_alloc();
+    png_infop info = png_create_info_struct(png);
+    std::vector<png_color> plte;
+    std::vector<png_bytep> rows;
+    bool ok = info != nullptr;
+    if (ok) {
+        png_set_write_fn(png, &state, write_bytes, flush_nothing);
+        ok = encode(png, info, width, height, indices, palette, transparent_zero, plte, rows);
+    }
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    if (!ok) throw std::runtime_error(std::string("PNG encoding failed: ") + state.error);
+    return out;
+}
+
+} // namespace tools

@@ -1,0 +1,28 @@
+// Sprite sheets as Aseprite and TexturePacker export them: a JSON file
+// whose "frames" (an object in file order, or an array) give each frame's
+// rectangle in the sheet image ("meta.image"); a trimmed frame is placed
+// back by spriteSourceSize within sourceSize, so every frame keeps the
+// anchor of its untrimmed picture.
+#pragma once
+
+#include "png_file.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tools {
+
+struct SheetFrame {
+    std::string label;                // the frame's name in the sheet
+    Image image;                      // sourceSize, transparent around the cut rectangle
+    std::optional<double> duration_ms; // Aseprite's "duration"
+};
+
+// Reads the sheet and its image; paths are relative to the sheet's folder.
+// A bad sheet is an InputError naming `display` (the sheet as the manifest
+// names it).
+std::vector<SheetFrame> read_sheet(const std::filesystem::path& sheet_path, const std::string& display);
+
+} // namespace tools

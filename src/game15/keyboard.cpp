@@ -18,8 +18,8 @@ void SET_KEY() {
 }
 
 void RESET_KEY() {
-    // Only a handler that is installed is taken out.
-    if (pc::getvect(9) != new_key_address()) return;
+    // Before any SET_KEY there is no vector to give back.
+    if (OLD_KEY == 0) return;
     pc::setvect(9, OLD_KEY);
 }
 

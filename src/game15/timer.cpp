@@ -20,7 +20,8 @@ void SET_TIME() {
 }
 
 void RESET_TIME() {
-    if (pc::getvect(0x1C) != new_timer_address()) return;
+    // Before any SET_TIME there is no vector to give back.
+    if (OLD_TIMER == 0) return;
     pc::setvect(0x1C, OLD_TIMER);
 }
 

@@ -13,19 +13,18 @@ namespace game15 {
 
 namespace {
 
-constexpr const char *kFileNotFound = "\n       File Not Find File !!\n";
+constexpr const char* kFileNotFound = "\n       File Not Find File !!\n";
 
 // Opens a picture and reads its header into PCX and its last 769 bytes into
 // p256, leaving the stream at the first byte of picture data; ends the
 // program when the file cannot be opened. A file too short for the header
 // leaves PCX zero past the bytes it has; one too short for the trailer
 // leaves p256 all zero.
-std::FILE *open_pcx(const char *pcx_name) {
-    std::FILE *fp = pc::fopen(pcx_name, "rb");
+std::FILE* open_pcx(const char* pcx_name) {
+    std::FILE* fp = pc::fopen(pcx_name, "rb");
     if (!fp) fail_after_start(kFileNotFound, -1);
     const std::size_t header_bytes = std::fread(&PCX, 1, sizeof PCX, fp);
-    std::memset(reinterpret_cast<std::uint8_t *>(&PCX) + header_bytes, 0,
-                sizeof PCX - header_bytes);
+    std::memset(reinterpret_cast<std::uint8_t*>(&PCX) + header_bytes, 0, sizeof PCX - header_bytes);
     // The trailer is the last 769 bytes, found by position alone.
     std::size_t trailer_bytes = 0;
     if (std::fseek(fp, -769L, SEEK_END) == 0) trailer_bytes = std::fread(&p256, 1, sizeof p256, fp);
@@ -36,7 +35,7 @@ std::FILE *open_pcx(const char *pcx_name) {
 
 } // namespace
 
-void expand_pcx(std::FILE *pcx) {
+void expand_pcx(std::FILE* pcx) {
     std::uint32_t i = 0; // bytes written to ScrBuf
     std::uint16_t cnt;   // run length
     std::int16_t ch;     // the code just read: 0-255, or -1 at end of file
@@ -52,8 +51,12 @@ void expand_pcx(std::FILE *pcx) {
             ch = static_cast<std::int16_t>(getc_unlocked(pcx));
             // A run that would pass the end of ScrBuf is cut there.
             if (cnt > kScreenBytes - i) cnt = static_cast<std::uint16_t>(kScreenBytes - i);
-            std::memset(ScrBuf + i, static_cast<std::uint8_t>(ch), cnt);
-            i += cnt;
+            if (cnt == 1) {
+                ScrBuf[i++] = static_cast<std::uint8_t>(ch); // a single pixel of C0h or more
+            } else {
+                std::memset(ScrBuf + i, static_cast<std::uint8_t>(ch), cnt);
+                i += cnt;
+            }
         } else {
             ScrBuf[i++] = static_cast<std::uint8_t>(ch);
         }
@@ -61,8 +64,8 @@ void expand_pcx(std::FILE *pcx) {
     funlockfile(pcx);
 }
 
-void pcx2xms(const char *pcx_name, int _frame) {
-    std::FILE *fp = open_pcx(pcx_name);
+void pcx2xms(const char* pcx_name, int _frame) {
+    std::FILE* fp = open_pcx(pcx_name);
     expand_pcx(fp);
     const std::int32_t page = static_cast<std::int16_t>(_frame);
     xms_move(static_cast<std::int32_t>(kScreenBytes), 0, ScrBuf_far, XMS_xp,
@@ -70,8 +73,8 @@ void pcx2xms(const char *pcx_name, int _frame) {
     std::fclose(fp);
 }
 
-void pcx2buf(const char *pcx_name) {
-    std::FILE *fp = open_pcx(pcx_name);
+void pcx2buf(const char* pcx_name) {
+    std::FILE* fp = open_pcx(pcx_name);
     expand_pcx(fp);
     std::fclose(fp);
 }

@@ -43,7 +43,7 @@ void rect(std::int16_t x, std::int16_t y, std::int16_t xx, std::int16_t yy, std:
     }
 }
 
-void set_pal(ColorRegister *p) {
+void set_pal(ColorRegister* p) {
     // The BIOS reads the table from real-mode memory. A table that lives
     // elsewhere (p256 is a host global) goes through the transfer buffer,
     // as a DOS extender passes data to a real-mode service.
@@ -66,7 +66,7 @@ void set_pal(ColorRegister *p) {
 void set_plt() {
     // The shift works on p256 itself: a second call without a new picture
     // shifts the 6-bit values again and darkens the screen.
-    for (ColorRegister &c : p256.Palette) {
+    for (ColorRegister& c : p256.Palette) {
         c.red = static_cast<std::uint8_t>(c.red >> 2);
         c.green = static_cast<std::uint8_t>(c.green >> 2);
         c.blue = static_cast<std::uint8_t>(c.blue >> 2);

@@ -35,7 +35,7 @@ std::array<DacEntry, 256> make_default_palette() {
         {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
         {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
     for (int blk = 0; blk < 9; ++blk) {
-        const std::uint8_t *r = ramps[blk];
+        const std::uint8_t* r = ramps[blk];
         const int base = 32 + blk * 24;
         const int lo = r[0], hi = r[4];
         for (int k = 0; k < 4; ++k) {
@@ -52,7 +52,7 @@ std::array<DacEntry, 256> make_default_palette() {
 }
 } // namespace
 
-const std::array<DacEntry, 256> &default_vga_palette() {
+const std::array<DacEntry, 256>& default_vga_palette() {
     static const std::array<DacEntry, 256> palette = make_default_palette();
     return palette;
 }
@@ -61,12 +61,12 @@ void Vga::set_mode(std::uint8_t al) {
     const std::uint8_t mode = al & 0x7F;
     const bool keep_memory = (al & 0x80) != 0;
     if (mode != 0x03 && mode != 0x13) return;
-    RealMemory &mem = m_.memory();
+    RealMemory& mem = m_.memory();
     if (!keep_memory) {
         if (mode == 0x13) {
             std::memset(mem.at(kVideoBase, kVideoBytes), 0, kVideoBytes);
         } else {
-            std::uint8_t *text = mem.at(kTextBase, kTextBytes);
+            std::uint8_t* text = mem.at(kTextBase, kTextBytes);
             for (std::uint32_t i = 0; i < kTextBytes; i += 2) {
                 text[i] = 0x20;
                 text[i + 1] = 0x07;
@@ -81,9 +81,9 @@ void Vga::set_mode(std::uint8_t al) {
     ++generation_;
 }
 
-void Vga::write_dac(unsigned first, unsigned count, const std::uint8_t *rgb) {
+void Vga::write_dac(unsigned first, unsigned count, const std::uint8_t* rgb) {
     for (unsigned i = 0; i < count; ++i) {
-        DacEntry &e = dac_[(first + i) & 0xFF];
+        DacEntry& e = dac_[(first + i) & 0xFF];
         e.r = rgb[3 * i] & 0x3F;
         e.g = rgb[3 * i + 1] & 0x3F;
         e.b = rgb[3 * i + 2] & 0x3F;
@@ -97,22 +97,22 @@ void Vga::on_write(std::uint32_t lin, std::size_t n) {
     if (mode_ == 0x13 && lin == kVideoBase && n >= kScreenBytes) m_.notify_present();
 }
 
-void Vga::visible_rgb(std::uint8_t *out) const {
+void Vga::visible_rgb(std::uint8_t* out) const {
     if (mode_ != 0x13) {
         std::memset(out, 0, kRgbBytes);
         return;
     }
-    const std::uint8_t *pixels = m_.memory().at(kVideoBase, kScreenBytes);
+    const std::uint8_t* pixels = m_.memory().at(kVideoBase, kScreenBytes);
     for (std::uint32_t i = 0; i < kScreenBytes; ++i) {
-        const DacEntry &e = dac_[pixels[i]];
+        const DacEntry& e = dac_[pixels[i]];
         out[3 * i] = widen_dac(e.r);
         out[3 * i + 1] = widen_dac(e.g);
         out[3 * i + 2] = widen_dac(e.b);
     }
 }
 
-void bios_int10(Regs &r) {
-    Machine &m = machine();
+void bios_int10(Regs& r) {
+    Machine& m = machine();
     if (r.ah() == 0x00) {
         m.vga().set_mode(r.al());
     } else if (r.ax == 0x1012) {

@@ -37,7 +37,7 @@ class Machine;
 struct DacEntry {
     std::uint8_t r = 0, g = 0, b = 0; // 6-bit components, 0-63
 
-    friend bool operator==(const DacEntry &, const DacEntry &) = default;
+    friend bool operator==(const DacEntry&, const DacEntry&) = default;
 };
 
 class Vga {
@@ -47,16 +47,16 @@ class Vga {
     static constexpr std::uint32_t kScreenBytes = 64000;
     static constexpr std::size_t kRgbBytes = kScreenBytes * 3;
 
-    explicit Vga(Machine &m) : m_(m) {}
+    explicit Vga(Machine& m) : m_(m) {}
 
     std::uint8_t mode() const { return mode_; }
     // Interrupt 10h AH = 00h with AL = `al` (bit 7: keep video memory).
     void set_mode(std::uint8_t al);
 
-    const std::array<DacEntry, 256> &dac() const { return dac_; }
+    const std::array<DacEntry, 256>& dac() const { return dac_; }
     // Writes `count` DAC registers from `first` on (the index wraps at 256),
     // three bytes each from `rgb`; only the low 6 bits of each are kept.
-    void write_dac(unsigned first, unsigned count, const std::uint8_t *rgb);
+    void write_dac(unsigned first, unsigned count, const std::uint8_t* rgb);
 
     // Grows whenever video memory or the DAC may have changed (a mode set,
     // a DAC write, a noted write to linear A0000h-BFFFFh).
@@ -65,7 +65,7 @@ class Vga {
     // The visible 320 x 200 picture as RGB into out[0, kRgbBytes): 3 bytes a
     // pixel, rows top first, each 6-bit component widened to 8 bits as
     // v * 4 + v / 16 (0 -> 0, 63 -> 255). In text mode the picture is black.
-    void visible_rgb(std::uint8_t *out) const;
+    void visible_rgb(std::uint8_t* out) const;
 
     // The machine calls this after any write of its services to
     // [lin, lin + n). A copy of a whole screen to A000:0000 in mode 13h is
@@ -73,7 +73,7 @@ class Vga {
     void on_write(std::uint32_t lin, std::size_t n);
 
   private:
-    Machine &m_;
+    Machine& m_;
     std::uint8_t mode_ = 0x03;
     std::array<DacEntry, 256> dac_{};
     std::uint64_t generation_ = 0;
@@ -85,8 +85,8 @@ constexpr std::uint8_t widen_dac(std::uint8_t v) {
 }
 
 // The default 256-colour DAC palette that a mode 13h set loads.
-const std::array<DacEntry, 256> &default_vga_palette();
+const std::array<DacEntry, 256>& default_vga_palette();
 
-void bios_int10(Regs &r);
+void bios_int10(Regs& r);
 
 } // namespace pc

@@ -15,10 +15,10 @@ using namespace game15;
 // A real ImageMagick, or nothing. A `convert` elsewhere on the PATH may be
 // a stand-in that only serves image viewing, so only these are tried.
 std::optional<std::string> image_tool() {
-    for (const char *tool : {"/usr/bin/convert", "/usr/bin/magick"}) {
+    for (const char* tool : {"/usr/bin/convert", "/usr/bin/magick"}) {
         if (!std::filesystem::exists(tool)) continue;
         const std::string command = std::string(tool) + " -version 2>/dev/null";
-        std::FILE *pipe = ::popen(command.c_str(), "r");
+        std::FILE* pipe = ::popen(command.c_str(), "r");
         if (!pipe) continue;
         std::string out;
         std::array<char, 256> chunk;
@@ -31,8 +31,8 @@ std::optional<std::string> image_tool() {
 
 struct Rgb {
     std::uint8_t r, g, b;
-    friend bool operator==(const Rgb &, const Rgb &) = default;
-    friend std::ostream &operator<<(std::ostream &os, const Rgb &c) {
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+    friend std::ostream& operator<<(std::ostream& os, const Rgb& c) {
         return os << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ")";
     }
 };
@@ -61,10 +61,10 @@ std::vector<Rgb> source_picture() {
     return p;
 }
 
-void write_ppm(const std::filesystem::path &path, const std::vector<Rgb> &pixels) {
+void write_ppm(const std::filesystem::path& path, const std::vector<Rgb>& pixels) {
     std::ofstream out(path, std::ios::binary);
     out << "P6\n320 200\n255\n";
-    for (const Rgb &c : pixels)
+    for (const Rgb& c : pixels)
         out.put(static_cast<char>(c.r)).put(static_cast<char>(c.g)).put(static_cast<char>(c.b));
 }
 
@@ -91,7 +91,7 @@ TEST_F(PcxFromImageMagick, DecodesToTheSourceColourAtEveryPixel) {
 
     // Colours, not indices: the tool numbers its palette its own way.
     for (std::size_t i = 0; i < 64000; ++i) {
-        const ColorRegister &c = p256.Palette[ScrBuf[i]];
+        const ColorRegister& c = p256.Palette[ScrBuf[i]];
         ASSERT_EQ((Rgb{c.red, c.green, c.blue}), source[i])
             << "pixel " << i % 320 << "," << i / 320 << " index " << int(ScrBuf[i]);
     }

@@ -23,7 +23,7 @@ class PcxPages : public test::MachineTest {
         std::fill(game_block().begin(), game_block().end(), kUntouched);
         m().set_present_observer([this] { ++presents; });
     }
-    std::vector<std::uint8_t> &game_block() { return block(XMS_xp); }
+    std::vector<std::uint8_t>& game_block() { return block(XMS_xp); }
     bool block_untouched(std::size_t from, std::size_t to) {
         return std::all_of(game_block().begin() + static_cast<std::ptrdiff_t>(from),
                            game_block().begin() + static_cast<std::ptrdiff_t>(to),
@@ -35,7 +35,7 @@ class PcxPages : public test::MachineTest {
     }
     Bytes screen() const { return Bytes(ScrBuf, ScrBuf + kScreenBytes); }
     Bytes video() const {
-        const std::uint8_t *v = pc::far_to_host(Scr, kScreenBytes);
+        const std::uint8_t* v = pc::far_to_host(Scr, kScreenBytes);
         return Bytes(v, v + kScreenBytes);
     }
     int presents = 0;
@@ -108,7 +108,7 @@ TEST_F(PcxPages, Pcx2bufLeavesThePictureInScrBufOnly) {
 struct XmsSpy {
     static inline pc::FarPtr driver = 0;
     static inline std::vector<XMSMOVE> moves;
-    static void entry(pc::Regs &r) {
+    static void entry(pc::Regs& r) {
         if (r.ah() == 0x0B) {
             XMSMOVE mv;
             std::memcpy(&mv, pc::far_to_host(pc::make_far(r.ds, r.si), sizeof mv), sizeof mv);
@@ -133,7 +133,7 @@ TEST_F(PcxPages, Load320BringsAPageBackRowByRowAndShowsIt) {
     EXPECT_EQ(presents, 1);
     ASSERT_EQ(XmsSpy::moves.size(), 200u);
     for (std::uint32_t i = 0; i < 200; ++i) {
-        const XMSMOVE &mv = XmsSpy::moves[i];
+        const XMSMOVE& mv = XmsSpy::moves[i];
         EXPECT_EQ(mv.length, 320u);
         EXPECT_EQ(mv.sourcehandle, XMS_xp);
         EXPECT_EQ(mv.sourceoffset, 2 * 64000 + i * 320);
@@ -156,19 +156,19 @@ TEST_F(PcxPages, Load320OfAnotherPageReplacesTheScreen) {
     EXPECT_EQ(presents, 2);
 }
 
-constexpr const char *kStatusLine = "       OK!  XMS ! \n";
-constexpr const char *kNotFound = "\n       File Not Find File !!\n";
+constexpr const char* kStatusLine = "       OK!  XMS ! \n";
+constexpr const char* kNotFound = "\n       File Not Find File !!\n";
 
 class PcxMissing : public test::MachineTest {
   protected:
-    static void load_page(const char *name) { pcx2xms(name, 0); }
-    static void load_buf(const char *name) { pcx2buf(name); }
+    static void load_page(const char* name) { pcx2xms(name, 0); }
+    static void load_buf(const char* name) { pcx2buf(name); }
 };
 
 TEST_F(PcxMissing, AfterStartUpTheGameStateIsGivenBackFirst) {
     struct Case {
-        const char *what;
-        void (*load)(const char *);
+        const char* what;
+        void (*load)(const char*);
         bool directory;
     };
     const Case cases[] = {
@@ -177,7 +177,7 @@ TEST_F(PcxMissing, AfterStartUpTheGameStateIsGivenBackFirst) {
         {"pcx2xms, a directory", load_page, true},
         {"pcx2buf, a directory", load_buf, true},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         boot({});
         if (c.directory) std::filesystem::create_directory(dir_.path() / "back.pcx");

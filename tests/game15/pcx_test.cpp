@@ -14,7 +14,7 @@ using test::Bytes;
 Bytes repeat(std::size_t n, std::uint8_t v) {
     return Bytes(n, v);
 }
-Bytes operator+(Bytes a, const Bytes &b) {
+Bytes operator+(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
@@ -27,9 +27,9 @@ class PcxDecode : public test::MachineTest {
         long position;
         bool eof;
     };
-    After decode(const Bytes &file, long start = 0) {
+    After decode(const Bytes& file, long start = 0) {
         const auto path = dir_.write("codes.bin", file);
-        std::FILE *f = std::fopen(path.c_str(), "rb");
+        std::FILE* f = std::fopen(path.c_str(), "rb");
         EXPECT_NE(f, nullptr);
         std::fseek(f, start, SEEK_SET);
         std::memset(ScrBuf, 0xAB, kScreenBytes);
@@ -40,7 +40,7 @@ class PcxDecode : public test::MachineTest {
     }
     Bytes screen() const { return Bytes(ScrBuf, ScrBuf + kScreenBytes); }
     // The first n bytes of ScrBuf equal `head` and every byte after it is v.
-    ::testing::AssertionResult screen_is(const Bytes &head, std::uint8_t v) const {
+    ::testing::AssertionResult screen_is(const Bytes& head, std::uint8_t v) const {
         for (std::size_t i = 0; i < kScreenBytes; ++i) {
             const int want = i < head.size() ? head[i] : v;
             if (ScrBuf[i] != want)
@@ -53,7 +53,7 @@ class PcxDecode : public test::MachineTest {
 
 TEST_F(PcxDecode, SingleCodes) {
     struct Case {
-        const char *what;
+        const char* what;
         Bytes codes;
         Bytes pixels;
     };
@@ -66,7 +66,7 @@ TEST_F(PcxDecode, SingleCodes) {
         {"a code below C0h is one pixel", {0x00, 0xBF, 0x7F, 0x40}, {0x00, 0xBF, 0x7F, 0x40}},
         {"colour 200 is C1h C8h", {0xC1, 0xC8}, {0xC8}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         const After after = decode(c.codes);
         // The codes ran out: the rest of ScrBuf is colour 255.
         EXPECT_TRUE(screen_is(c.pixels, 255)) << c.what;
@@ -124,14 +124,14 @@ class PcxLoad : public PcxDecode {
         std::memset(&p256, 0xAA, sizeof p256);
     }
     Bytes pcx_bytes() const {
-        const auto *p = reinterpret_cast<const std::uint8_t *>(&PCX);
+        const auto* p = reinterpret_cast<const std::uint8_t*>(&PCX);
         return Bytes(p, p + sizeof PCX);
     }
     Bytes p256_bytes() const {
-        const auto *p = reinterpret_cast<const std::uint8_t *>(&p256);
+        const auto* p = reinterpret_cast<const std::uint8_t*>(&p256);
         return Bytes(p, p + sizeof p256);
     }
-    void load(const Bytes &bytes) {
+    void load(const Bytes& bytes) {
         dir_.write("back.pcx", bytes);
         ASSERT_EQ(run([] { pcx2buf("back.pcx"); }), std::nullopt);
     }

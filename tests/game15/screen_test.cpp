@@ -13,7 +13,7 @@ class Screen : public test::MachineTest {
   protected:
     void SetUp() override { init_256(); }
 
-    const std::uint8_t *video() { return pc::far_to_host(Scr, kScreenBytes); }
+    const std::uint8_t* video() { return pc::far_to_host(Scr, kScreenBytes); }
     bool video_blank() {
         return std::all_of(video(), video() + kScreenBytes, [](std::uint8_t b) { return b == 0; });
     }
@@ -54,7 +54,7 @@ TEST_F(Screen, PutPixelWritesScrBufAtYTimes320PlusX) {
         {32000, 0, 32000}, {-319, 200, 63681},
     };
     const std::uint64_t generation = m().vga().generation();
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         std::memset(ScrBuf, 0, kScreenBytes);
         put_pixel(static_cast<std::int16_t>(c.x), static_cast<std::int16_t>(c.y), 0x9C);
         EXPECT_EQ(drawn(), std::set<std::int32_t>{c.offset}) << c.x << "," << c.y;
@@ -72,14 +72,14 @@ TEST_F(Screen, PutPixelWritesScrBufAtYTimes320PlusX) {
 
 TEST_F(Screen, PutPixelOutsideScrBufIsDropped) {
     // Guard bytes on both sides of ScrBuf in real-mode memory.
-    std::uint8_t *before = ScrBuf - 16;
-    std::uint8_t *after = ScrBuf + kScreenBytes;
+    std::uint8_t* before = ScrBuf - 16;
+    std::uint8_t* after = ScrBuf + kScreenBytes;
     std::memset(before, 0xEE, 16);
     std::memset(after, 0xEE, 16);
     const int cases[][2] = {{0, 200},     {-1, 0},      {64000, 0},      {0, -1},
                             {319, 200},   {-32768, 0},  {32767, 32767},  {-32768, -32768},
                             {32767, 199}, {-320, -200}, {100, 32767 / 2}};
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         put_pixel(static_cast<std::int16_t>(c[0]), static_cast<std::int16_t>(c[1]), 0x77);
         EXPECT_TRUE(drawn().empty()) << c[0] << "," << c[1];
     }
@@ -113,7 +113,7 @@ TEST_F(Screen, RectDrawsTheOutlineInEitherCornerOrder) {
         {-2, -1, 1, 0, {0, 1}},
         {-2, 0, 1, 1, {0, 1, 318, 319, 320, 321}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         std::memset(ScrBuf, 0, kScreenBytes);
         rect(static_cast<std::int16_t>(c.x), static_cast<std::int16_t>(c.y),
              static_cast<std::int16_t>(c.xx), static_cast<std::int16_t>(c.yy), 0x2A);
@@ -125,7 +125,7 @@ TEST_F(Screen, RectDrawsTheOutlineInEitherCornerOrder) {
 }
 
 TEST_F(Screen, RectAcrossTheWholeCoordinateRangeStaysInside) {
-    std::uint8_t *after = ScrBuf + kScreenBytes;
+    std::uint8_t* after = ScrBuf + kScreenBytes;
     std::memset(after, 0xEE, 16);
     rect(-32768, -32768, 32767, 32767, 5);
     // Only the edges that pass through the screen land in ScrBuf, and
@@ -140,7 +140,7 @@ struct Int10Spy {
     static inline int calls = 0;
     static inline pc::Regs last{};
     static inline pc::FarPtr bios = 0;
-    static void handler(pc::Regs &r) {
+    static void handler(pc::Regs& r) {
         ++calls;
         last = r;
         pc::machine().call(bios, r);
@@ -167,13 +167,13 @@ TEST_F(Screen, SetPalLoadsAll256RegistersInOneCall) {
     EXPECT_EQ(pc::make_far(Int10Spy::last.es, Int10Spy::last.dx),
               pc::make_far(pc::kTransferSeg, 0));
     for (int i = 0; i < 256; ++i) {
-        const pc::DacEntry &d = m().vga().dac()[i];
+        const pc::DacEntry& d = m().vga().dac()[i];
         EXPECT_EQ(d, (pc::DacEntry{table[i].red, table[i].green, table[i].blue})) << i;
     }
 }
 
 TEST_F(Screen, SetPalHandsATableInRealModeMemoryByItsAddress) {
-    auto *table = reinterpret_cast<ColorRegister *>(Buf2nd + 6);
+    auto* table = reinterpret_cast<ColorRegister*>(Buf2nd + 6);
     for (int i = 0; i < 256; ++i)
         table[i] = {static_cast<std::uint8_t>(i % 64), 1, static_cast<std::uint8_t>(i / 4)};
     // A stale transfer buffer must not be what the BIOS reads.

@@ -15,7 +15,7 @@ class VgaTest : public ::testing::Test {
   protected:
     pc::Machine m;
     pc::CurrentMachine current{m};
-    pc::RealMemory &mem = m.memory();
+    pc::RealMemory& mem = m.memory();
 
     void int10(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0, std::uint16_t es = 0,
                std::uint16_t dx = 0) {
@@ -27,7 +27,7 @@ class VgaTest : public ::testing::Test {
         r.dx = dx;
         pc::int86(0x10, r);
     }
-    std::uint8_t *video() { return mem.at(kVideo, 0x10000); }
+    std::uint8_t* video() { return mem.at(kVideo, 0x10000); }
     void scribble_video() {
         for (std::uint32_t i = 0; i < 0x10000; ++i)
             video()[i] = static_cast<std::uint8_t>(i * 7 + 1);
@@ -65,8 +65,8 @@ TEST_F(VgaTest, Mode13hClearsVideoMemoryAndLoadsTheDefaultPalette) {
         {80, 45, 45, 63},  {104, 0, 0, 28},  {128, 14, 14, 28}, {176, 0, 0, 16}, {244, 11, 16, 16},
         {247, 11, 12, 16}, {248, 0, 0, 0},   {255, 0, 0, 0},
     };
-    for (const Entry &e : known) {
-        const pc::DacEntry &d = m.vga().dac()[e.i];
+    for (const Entry& e : known) {
+        const pc::DacEntry& d = m.vga().dac()[e.i];
         EXPECT_EQ(d, (pc::DacEntry{e.r, e.g, e.b})) << "register " << e.i;
     }
 }

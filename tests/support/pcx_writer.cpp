@@ -6,7 +6,7 @@
 namespace test {
 
 namespace {
-void put16(Bytes &b, std::size_t at, int v) {
+void put16(Bytes& b, std::size_t at, int v) {
     b[at] = static_cast<std::uint8_t>(v & 0xFF);
     b[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
 }
@@ -32,7 +32,7 @@ Bytes pcx_header(int width, int height) {
     return h;
 }
 
-Bytes pcx_encode(const Bytes &pixels, int width, int height) {
+Bytes pcx_encode(const Bytes& pixels, int width, int height) {
     if (width <= 0 || height <= 0 || pixels.size() != static_cast<std::size_t>(width) * height)
         throw std::invalid_argument("pcx_encode: pixels do not match the size");
     Bytes out;
@@ -58,7 +58,7 @@ Bytes pcx_encode(const Bytes &pixels, int width, int height) {
     return out;
 }
 
-Bytes pcx_trailer(const Bytes &palette768) {
+Bytes pcx_trailer(const Bytes& palette768) {
     if (palette768.size() != 768)
         throw std::invalid_argument("pcx_trailer: palette is not 768 bytes");
     Bytes t;
@@ -77,7 +77,7 @@ Bytes test_palette() {
     return p;
 }
 
-Bytes pcx_file(const Bytes &header, const Bytes &data, const Bytes &palette768) {
+Bytes pcx_file(const Bytes& header, const Bytes& data, const Bytes& palette768) {
     Bytes f = header;
     f.insert(f.end(), data.begin(), data.end());
     if (!palette768.empty()) {
@@ -87,7 +87,7 @@ Bytes pcx_file(const Bytes &header, const Bytes &data, const Bytes &palette768) 
     return f;
 }
 
-Bytes pcx_picture(const Bytes &pixels, int width, int height, const Bytes &palette768) {
+Bytes pcx_picture(const Bytes& pixels, int width, int height, const Bytes& palette768) {
     return pcx_file(pcx_header(width, height), pcx_encode(pixels, width, height), palette768);
 }
 

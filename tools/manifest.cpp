@@ -62,7 +62,11 @@ public:
             if (!root["palette"].is_string()) fail("palette must be a file name");
             const fs::path p = base_ / root["palette"].get<std::string>();
             std::istringstream none;
-            palette_ = palette_from_file(read_input(p.string(), none), p.string());
+            try {
+                palette_ = palette_from_file(read_input(p.string(), none), p.string());
+            } catch (const InputError& e) {
+                fail(std::string("palette: ") + e.what());
+            }
         }
         Json defaults = Json::object();
         if (root.contains("defaults")) {
@@ -157,7 +161,15 @@ private:
             for (const char* k : kMotionKeys)
                 if (defaults.contains(k)) merged[k] = defaults[k];
 
-        for (Source& s : sources(entry, where)) add_frame(merged, own_timing, s, where);
+        std::vector<Source> found;
+        try {
+            found = sources(entry, where);
+        } catch (const InputError& e) {
+            // The picture's own line, told with the entry that names it.
+            if (std::string(e.what()).rfind(display_ + ": ", 0) == 0) throw;
+            fail(where + ": " + e.what());
+        }
+        for (Source& s : found) add_frame(merged, own_timing, s, where);
     }
 
     std::vector<Source> sources(const Json& entry, const std::string& where) const {
@@ -194,12 +206,12 @@ private:
         const std::string full =
             fs::path(pattern).is_absolute() || base.empty() ? pattern : escaped + "/" + pattern;
         glob_t g{};
-        const int rc = ::glob(full.c_str(), GLOB_ERR, nullptr, &g);
+        const int rc = ::glob(full.c_str(), 0, nullptr, &g);
         std::vector<std::string> out;
         if (rc == 0)
             for (std::size_t i = 0; i < g.gl_pathc; ++i) out.emplace_back(g.gl_pathv[i]);
         globfree(&g);
-        if (rc == GLOB_NOMATCH || (rc == 0 && out.empty()))
+        if (rc == GLOB_NOMATCH || rc == GLOB_ABORTED || (rc == 0 && out.empty()))
             fail(where + ": glob \"" + pattern + "\" matches no file");
         if (rc != 0) fail(where + ": glob \"" + pattern + "\" cannot be searched");
         std::sort(out.begin(), out.end()); // byte order of the names

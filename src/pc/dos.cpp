@@ -120,6 +120,7 @@ void exit(int status) { throw ProgramExit{status & 0xFF}; }
 
 void delay(unsigned ms) {
     Machine& m = machine();
+    m.sync_clock();
     m.run_until(m.now() + ms_to_cycles(ms));
 }
 

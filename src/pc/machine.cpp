@@ -62,7 +62,8 @@ void Machine::set_vector(std::uint8_t n, FarPtr handler) {
 void Machine::call(FarPtr address, Regs& r) {
     const CodeFn fn = code_at(address);
     if (!fn) return;
-    // An interrupt entry clears IF; the routine's IRET restores the flags.
+    // The routine's return (IRET or RETF after a pushed flags word)
+    // restores the caller's interrupt flag.
     const bool saved_if = interrupts_enabled_;
     fn(r);
     interrupts_enabled_ = saved_if;
@@ -100,7 +101,14 @@ bool Machine::deliver_next(Cycles limit) {
     }
 }
 
-void Machine::halt() { deliver_next(kNever); }
+void Machine::sync_clock() {
+    if (real_time_) now_ = std::max(now_, real_time_->now());
+}
+
+void Machine::halt() {
+    sync_clock();
+    deliver_next(kNever);
+}
 
 void Machine::run_until(Cycles end) {
     while (deliver_next(end)) {

@@ -85,6 +85,9 @@ public:
     // The clock.
     Cycles now() const { return now_; }
     void set_real_time_host(RealTimeHost* host) { real_time_ = host; }
+    // In real time, brings the clock up to the host's: the program's code
+    // took time since the last event. Nothing in virtual time.
+    void sync_clock();
     // Waits for the next due event and delivers it (HLT).
     void halt();
     // Delivers, in order, every event due up to and including `end`, then

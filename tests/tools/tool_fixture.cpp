@@ -26,6 +26,7 @@ struct File {
 
 void write_png(const std::filesystem::path& p, int w, int h, int colour_type, const Bytes& pixels,
                const std::vector<Rgb>& palette) {
+    if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
     File file(p, "wb");
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);

@@ -133,12 +133,15 @@ TEST_F(PcxPages, Load320BringsAPageBackRowByRowAndShowsIt) {
     EXPECT_EQ(presents, 1);
     ASSERT_EQ(XmsSpy::moves.size(), 200u);
     for (std::uint32_t i = 0; i < 200; ++i) {
+        // Copies of the packed members: gtest takes its arguments by reference.
         const XMSMOVE& mv = XmsSpy::moves[i];
-        EXPECT_EQ(mv.length, 320u);
-        EXPECT_EQ(mv.sourcehandle, XMS_xp);
-        EXPECT_EQ(mv.sourceoffset, 2 * 64000 + i * 320);
-        EXPECT_EQ(mv.desthandle, 0);
-        EXPECT_EQ(pc::linear(mv.destoffset), pc::linear(ScrBuf_far) + i * 320);
+        const std::uint32_t length = mv.length, source = mv.sourceoffset, dest = mv.destoffset;
+        const std::uint16_t source_handle = mv.sourcehandle, dest_handle = mv.desthandle;
+        EXPECT_EQ(length, 320u);
+        EXPECT_EQ(source_handle, XMS_xp);
+        EXPECT_EQ(source, 2 * 64000 + i * 320);
+        EXPECT_EQ(dest_handle, 0);
+        EXPECT_EQ(pc::linear(dest), pc::linear(ScrBuf_far) + i * 320);
     }
 }
 

@@ -141,8 +141,9 @@ TEST_F(PcxLoad, KeepsTheHeaderAndTheEightBitTrailer) {
     load(file);
     EXPECT_EQ(screen(), pixels);
     EXPECT_EQ(pcx_bytes(), Bytes(file.begin(), file.begin() + 128));
-    EXPECT_EQ(PCX.PCXHeader.x2, 319);
-    EXPECT_EQ(PCX.Info.Byte_line, 320);
+    const std::uint16_t x2 = PCX.PCXHeader.x2, byte_line = PCX.Info.Byte_line; // packed members
+    EXPECT_EQ(x2, 319);
+    EXPECT_EQ(byte_line, 320);
     EXPECT_EQ(p256.ExtendPalette, 12);
     EXPECT_EQ(p256_bytes(), Bytes(file.end() - 769, file.end()));
     EXPECT_EQ(p256.Palette[200].red, 200);

@@ -33,9 +33,14 @@ class PcxDecode : public test::MachineTest {
         EXPECT_NE(f, nullptr);
         std::fseek(f, start, SEEK_SET);
         std::memset(ScrBuf, 0xAB, kScreenBytes);
+        // Guard bytes after ScrBuf (real-mode memory goes on there).
+        std::uint8_t* guard = ScrBuf + kScreenBytes;
+        std::memset(guard, 0xEE, 64);
         expand_pcx(f);
         const After after{std::ftell(f), std::feof(f) != 0};
         std::fclose(f);
+        EXPECT_TRUE(std::all_of(guard, guard + 64, [](std::uint8_t b) { return b == 0xEE; }))
+            << "written past the end of ScrBuf";
         return after;
     }
     Bytes screen() const { return Bytes(ScrBuf, ScrBuf + kScreenBytes); }

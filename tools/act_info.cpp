@@ -42,23 +42,23 @@ void print_text(const ActInfo& info, const std::string& name, std::ostream& out)
     for (const std::string& p : info.problems) out << "  " << p << '\n';
 }
 
+// The report in the layout of the format's description, one line:
+// {"frames": [{"size": S, "repeat": R, "pairs": [[dx, dy], ...], "width": W,
+// "height": H}, ...], "data_size": D, "stored_length": L, "problems": [...]}
 void print_json(const ActInfo& info, std::ostream& out) {
-    using Json = nlohmann::ordered_json;
-    Json frames = Json::array();
-    for (const ActFrameInfo& f : info.frames) {
-        Json pairs = Json::array();
-        for (const Pair& p : f.pairs) pairs.push_back(Json::array({p.first, p.second}));
-        frames.push_back(Json{{"size", f.size},
-                              {"repeat", f.repeat},
-                              {"pairs", pairs},
-                              {"width", f.width},
-                              {"height", f.height}});
+    out << "{\"frames\": [";
+    for (std::size_t i = 0; i < info.frames.size(); ++i) {
+        const ActFrameInfo& f = info.frames[i];
+        out << (i ? ", " : "") << "{\"size\": " << f.size << ", \"repeat\": " << f.repeat << ", \"pairs\": [";
+        for (std::size_t k = 0; k < f.pairs.size(); ++k)
+            out << (k ? ", " : "") << '[' << f.pairs[k].first << ", " << f.pairs[k].second << ']';
+        out << "], \"width\": " << f.width << ", \"height\": " << f.height << '}';
     }
-    const Json doc{{"frames", frames},
-                   {"data_size", info.data_size},
-                   {"stored_length", info.stored_length},
-                   {"problems", info.problems}};
-    out << doc.dump() << '\n';
+    out << "], \"data_size\": " << info.data_size << ", \"stored_length\": " << info.stored_length
+        << ", \"problems\": [";
+    for (std::size_t i = 0; i < info.problems.size(); ++i)
+        out << (i ? ", " : "") << nlohmann::json(info.problems[i]).dump();
+    out << "]}\n";
 }
 
 } // namespace

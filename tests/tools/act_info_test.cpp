@@ -55,7 +55,9 @@ TEST_F(ActInfo, JsonReportOfASoundAct) {
     // The keys in the order of the format.
     write("x.act", file);
     const std::string out = run_tool({"act-info", str("x.act"), "--json"}).out;
-    EXPECT_EQ(out.rfind("{\"frames\":[{\"size\":83,\"repeat\":2,\"pairs\":[[1,-2],[-128,127],", 0), 0u) << out;
+    EXPECT_EQ(out.rfind("{\"frames\": [{\"size\": 83, \"repeat\": 2, \"pairs\": [[1, -2], [-128, 127], [0, 0], ", 0), 0u) << out;
+    EXPECT_NE(out.find("[5, 6]], \"width\": 4, \"height\": 3}, {\"size\": 86, "), std::string::npos) << out;
+    EXPECT_NE(out.find("}], \"data_size\": 224, \"stored_length\": 240, \"problems\": []}\n"), std::string::npos) << out;
     EXPECT_LT(out.find("\"data_size\""), out.find("\"stored_length\""));
     EXPECT_LT(out.find("\"stored_length\""), out.find("\"problems\""));
 }

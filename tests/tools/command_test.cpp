@@ -37,7 +37,9 @@ TEST_F(Command, EverySubcommandHasHelp) {
         const test::ProcessResult r = game15({sub, "--help"});
         EXPECT_EQ(r.status, 0) << sub;
         EXPECT_NE(r.out.find(std::string("game15 ") + sub), std::string::npos) << r.out;
-        if (std::string(sub) != "act-info") EXPECT_NE(r.out.find("--force"), std::string::npos) << r.out;
+        if (std::string(sub) != "act-info") {
+            EXPECT_NE(r.out.find("--force"), std::string::npos) << r.out;
+        }
     }
     const test::ProcessResult top = game15({"--help"});
     EXPECT_EQ(top.status, 0);

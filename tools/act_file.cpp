@@ -6,11 +6,15 @@ namespace tools {
 
 namespace {
 
-std::string frame_text(std::size_t i) { return "frame " + std::to_string(i) + ": "; }
+std::string frame_text(std::size_t i) {
+    return "frame " + std::to_string(i) + ": ";
+}
 
 } // namespace
 
-int pairs_used(int repeat) { return repeat < 1 ? 1 : repeat; }
+int pairs_used(int repeat) {
+    return repeat < 1 ? 1 : repeat;
+}
 
 ActInfo inspect_act(std::span<const std::uint8_t> file) {
     ActInfo info;
@@ -32,9 +36,8 @@ ActInfo inspect_act(std::span<const std::uint8_t> file) {
 
     const unsigned last = info.header[63];
     if (last > kMaxFrames - 1)
-        info.problems.push_back("header word 63 is " + std::to_string(last) +
-                                ": that is " + std::to_string(last + 1) +
-                                " frames, more than 50");
+        info.problems.push_back("header word 63 is " + std::to_string(last) + ": that is " +
+                                std::to_string(last + 1) + " frames, more than 50");
     const std::size_t n = last > kMaxFrames - 1 ? kMaxFrames : last + 1;
 
     std::uint32_t at = 0;
@@ -44,8 +47,9 @@ ActInfo inspect_act(std::span<const std::uint8_t> file) {
         f.size = info.header[i];
         if (static_cast<std::uint64_t>(at) + f.size > info.data_size)
             info.problems.push_back(frame_text(i) + "its block of " + std::to_string(f.size) +
-                                    " bytes at " + std::to_string(at) + " runs past the end of the " +
-                                    std::to_string(info.data_size) + " bytes of act data");
+                                    " bytes at " + std::to_string(at) +
+                                    " runs past the end of the " + std::to_string(info.data_size) +
+                                    " bytes of act data");
         if (static_cast<std::uint64_t>(at) + kFramePrefix + 2 > info.data_size) {
             info.problems.push_back(frame_text(i) + "the act data ends before the frame's " +
                                     "repeat count, pairs and image size");
@@ -58,9 +62,10 @@ ActInfo inspect_act(std::span<const std::uint8_t> file) {
                                                     static_cast<std::int8_t>(b[2 + 2 * k])};
         f.width = b[kFramePrefix];
         f.height = b[kFramePrefix + 1];
-        const std::uint32_t needed =
-            kMinFrameBlock + static_cast<std::uint32_t>(f.width) * static_cast<std::uint32_t>(f.height);
-        f.image_complete = f.size >= needed && static_cast<std::uint64_t>(at) + needed <= info.data_size;
+        const std::uint32_t needed = kMinFrameBlock + static_cast<std::uint32_t>(f.width) *
+                                                          static_cast<std::uint32_t>(f.height);
+        f.image_complete =
+            f.size >= needed && static_cast<std::uint64_t>(at) + needed <= info.data_size;
 
         if (f.size < kMinFrameBlock)
             info.problems.push_back(frame_text(i) + "its block of " + std::to_string(f.size) +
@@ -71,8 +76,9 @@ ActInfo inspect_act(std::span<const std::uint8_t> file) {
                                     std::to_string(f.height) + " image (" + std::to_string(needed) +
                                     " bytes needed)");
         if (f.size > kMaxFrameBlock)
-            info.problems.push_back(frame_text(i) + "its block of " + std::to_string(f.size) +
-                                    " bytes is above 20071, more than the player's image buffer takes");
+            info.problems.push_back(
+                frame_text(i) + "its block of " + std::to_string(f.size) +
+                " bytes is above 20071, more than the player's image buffer takes");
         if (f.repeat > kMaxRepeat)
             info.problems.push_back(frame_text(i) + "repeat count " + std::to_string(f.repeat) +
                                     " is above 30, the number of delta pairs");

@@ -19,18 +19,20 @@ std::string pair_text(const Pair& p) {
 
 void print_text(const ActInfo& info, const std::string& name, std::ostream& out) {
     out << name << ": " << info.file_size << " bytes, " << info.data_size << " bytes of act data, "
-        << "stored length " << info.stored_length << ", header word 63 = " << info.header[63] << " ("
-        << info.header[63] + 1 << (info.header[63] == 0 ? " frame)\n" : " frames)\n");
+        << "stored length " << info.stored_length << ", header word 63 = " << info.header[63]
+        << " (" << info.header[63] + 1 << (info.header[63] == 0 ? " frame)\n" : " frames)\n");
     for (std::size_t i = 0; i < info.frames.size(); ++i) {
         const ActFrameInfo& f = info.frames[i];
         const int used = pairs_used(f.repeat);
         out << "  frame " << i << ": block " << f.size << " bytes at " << f.offset << ", repeat "
             << f.repeat << ", image " << f.width << " x " << f.height << ", pairs";
-        for (int k = 0; k < used && k < kPairs; ++k) out << ' ' << pair_text(f.pairs[static_cast<std::size_t>(k)]);
+        for (int k = 0; k < used && k < kPairs; ++k)
+            out << ' ' << pair_text(f.pairs[static_cast<std::size_t>(k)]);
         std::string later;
         for (int k = used; k < kPairs; ++k)
             if (f.pairs[static_cast<std::size_t>(k)] != Pair{0, 0})
-                later += " " + std::to_string(k) + ":" + pair_text(f.pairs[static_cast<std::size_t>(k)]);
+                later +=
+                    " " + std::to_string(k) + ":" + pair_text(f.pairs[static_cast<std::size_t>(k)]);
         if (!later.empty()) out << "; beyond the repeat count" << later;
         out << '\n';
     }
@@ -39,7 +41,8 @@ void print_text(const ActInfo& info, const std::string& name, std::ostream& out)
         return;
     }
     out << "The demo's loader refuses this act:\n";
-    for (const std::string& p : info.problems) out << "  " << p << '\n';
+    for (const std::string& p : info.problems)
+        out << "  " << p << '\n';
 }
 
 // The report in the layout of the format's description, one line:
@@ -49,7 +52,8 @@ void print_json(const ActInfo& info, std::ostream& out) {
     out << "{\"frames\": [";
     for (std::size_t i = 0; i < info.frames.size(); ++i) {
         const ActFrameInfo& f = info.frames[i];
-        out << (i ? ", " : "") << "{\"size\": " << f.size << ", \"repeat\": " << f.repeat << ", \"pairs\": [";
+        out << (i ? ", " : "") << "{\"size\": " << f.size << ", \"repeat\": " << f.repeat
+            << ", \"pairs\": [";
         for (std::size_t k = 0; k < f.pairs.size(); ++k)
             out << (k ? ", " : "") << '[' << f.pairs[k].first << ", " << f.pairs[k].second << ']';
         out << "], \"width\": " << f.width << ", \"height\": " << f.height << '}';

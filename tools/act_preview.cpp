@@ -34,7 +34,8 @@ Rgb shown(Rgb c) {
 
 void act_preview(const ActPreviewOptions& o, Streams& io) {
     namespace fs = std::filesystem;
-    if (o.input == "-") throw UsageError("act-preview reads the act from a file, not from standard input");
+    if (o.input == "-")
+        throw UsageError("act-preview reads the act from a file, not from standard input");
     check_output(o.output, o.force);
     const std::string name = o.input;
     const ActInfo info = inspect_act(read_input(o.input, io.in));
@@ -58,23 +59,28 @@ void act_preview(const ActPreviewOptions& o, Streams& io) {
                          game15::XMS_xp, 0);
     });
     Palette palette;
-    for (std::size_t i = 0; i < 256; ++i) palette.colours[i] = shown(back.palette.colours[i]);
+    for (std::size_t i = 0; i < 256; ++i)
+        palette.colours[i] = shown(back.palette.colours[i]);
 
     GifWriter gif(kScreenWidth, kScreenHeight, palette);
-    session.call(name, [&] {
-        game15::act2xms(act_file.c_str(), kPreviewAct);
-        game15::ax = static_cast<std::int16_t>(o.at.first);
-        game15::ay = static_cast<std::int16_t>(o.at.second);
-        game15::set_act(kPreviewAct);
-        for (int tick = 0; tick < kMaxTicks; ++tick) {
-            game15::Do_act();
-            gif.add_frame(std::span<const std::uint8_t>(game15::ScrBuf, kScreenPixels), tick_delay_cs(tick));
-            // The frame loop's restore: page 0 back over ScrBuf.
-            game15::xms_move(static_cast<std::int32_t>(kScreenPixels), game15::XMS_xp, 0, 0,
-                             game15::ScrBuf_far);
-            if (game15::act_no == 0) break;
-        }
-    }, act_file);
+    session.call(
+        name,
+        [&] {
+            game15::act2xms(act_file.c_str(), kPreviewAct);
+            game15::ax = static_cast<std::int16_t>(o.at.first);
+            game15::ay = static_cast<std::int16_t>(o.at.second);
+            game15::set_act(kPreviewAct);
+            for (int tick = 0; tick < kMaxTicks; ++tick) {
+                game15::Do_act();
+                gif.add_frame(std::span<const std::uint8_t>(game15::ScrBuf, kScreenPixels),
+                              tick_delay_cs(tick));
+                // The frame loop's restore: page 0 back over ScrBuf.
+                game15::xms_move(static_cast<std::int32_t>(kScreenPixels), game15::XMS_xp, 0, 0,
+                                 game15::ScrBuf_far);
+                if (game15::act_no == 0) break;
+            }
+        },
+        act_file);
     write_output(o.output, gif.finish(), o.force, io.out);
 }
 

@@ -46,27 +46,31 @@ std::string motion_keys(const ActFrameInfo& f) {
     if (last == 0) return "";
     if (last > used) return "pairs = " + pair_list(f.pairs, last) + "\n";
     bool same = true;
-    for (std::size_t k = 1; k < used; ++k) same = same && f.pairs[k] == f.pairs[0];
+    for (std::size_t k = 1; k < used; ++k)
+        same = same && f.pairs[k] == f.pairs[0];
     if (same)
-        return "step = [" + std::to_string(f.pairs[0].first) + ", " + std::to_string(f.pairs[0].second) + "]\n";
+        return "step = [" + std::to_string(f.pairs[0].first) + ", " +
+               std::to_string(f.pairs[0].second) + "]\n";
     return "steps = " + pair_list(f.pairs, last) + "\n";
 }
 
 // Where the files go: straight into an existing folder, or into a new
 // folder beside it that is renamed into place when everything is written.
 class OutputFolder {
-public:
+  public:
     OutputFolder(const std::string& dir, bool force) : final_(dir) {
         std::error_code ec;
         if (fs::exists(fs::symlink_status(final_, ec))) {
             if (!fs::is_directory(final_)) throw InputError(dir, "exists and is not a folder");
             if (!fs::is_empty(final_, ec) && !force)
-                throw InputError(dir, "already exists and is not empty; give --force to write into it");
+                throw InputError(dir,
+                                 "already exists and is not empty; give --force to write into it");
             folder_ = final_;
             return;
         }
         const fs::path parent = final_.has_parent_path() ? final_.parent_path() : fs::path(".");
-        if (!fs::is_directory(parent, ec)) throw InputError(dir, "cannot be made: no folder " + parent.string());
+        if (!fs::is_directory(parent, ec))
+            throw InputError(dir, "cannot be made: no folder " + parent.string());
         std::string tmpl = (parent / ("." + final_.filename().string() + ".tmpXXXXXX")).string();
         if (!::mkdtemp(tmpl.data()))
             throw InputError(dir, std::string("cannot be made: ") + std::strerror(errno));
@@ -94,7 +98,7 @@ public:
         temporary_ = false;
     }
 
-private:
+  private:
     fs::path final_, folder_;
     bool temporary_ = false;
 };
@@ -107,8 +111,9 @@ void act_unpack(const ActUnpackOptions& o, Streams& io) {
     const ActInfo info = inspect_act(file);
     if (!info.problems.empty())
         throw InputError(name, "the demo's loader would refuse it: " + info.problems.front());
-    const Palette palette = o.palette ? palette_from_file(read_input(*o.palette, io.in), display_name(*o.palette))
-                                      : grey_ramp();
+    const Palette palette =
+        o.palette ? palette_from_file(read_input(*o.palette, io.in), display_name(*o.palette))
+                  : grey_ramp();
     const std::span<const std::uint8_t> data = std::span(file).subspan(kActHeaderBytes);
     for (std::size_t i = 0; i < info.frames.size(); ++i) {
         const ActFrameInfo& f = info.frames[i];
@@ -125,27 +130,34 @@ void act_unpack(const ActUnpackOptions& o, Streams& io) {
     std::uint32_t end = 0;
     for (std::size_t i = 0; i < info.frames.size(); ++i) {
         const ActFrameInfo& f = info.frames[i];
-        const std::size_t pixels = static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height);
-        const std::span<const std::uint8_t> record = data.subspan(f.offset + kFramePrefix, kRecordHeader + pixels);
-        folder.write(frame_file(i), write_indexed_png(f.width, f.height, record.subspan(kRecordHeader), palette, true));
+        const std::size_t pixels =
+            static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height);
+        const std::span<const std::uint8_t> record =
+            data.subspan(f.offset + kFramePrefix, kRecordHeader + pixels);
+        folder.write(
+            frame_file(i),
+            write_indexed_png(f.width, f.height, record.subspan(kRecordHeader), palette, true));
 
         bool reserved = false;
-        for (std::size_t k = 2; k < kRecordHeader; ++k) reserved = reserved || record[k] != 0;
+        for (std::size_t k = 2; k < kRecordHeader; ++k)
+            reserved = reserved || record[k] != 0;
         const std::size_t padding = f.size - kMinFrameBlock - pixels;
         if (reserved || padding > 0)
-            warn(io.err, name, "frame " + std::to_string(i) + ": " +
-                                   (reserved ? "its 8 reserved bytes" : "") +
-                                   (reserved && padding ? " and " : "") +
-                                   (padding ? "the " + std::to_string(padding) + " bytes after its image" : "") +
-                                   " are not kept (nothing draws them)");
-        manifest += "\n[[frame]]\nimage = \"" + frame_file(i) + "\"\nticks = " + std::to_string(f.repeat) + "\n" +
-                    motion_keys(f);
+            warn(io.err, name,
+                 "frame " + std::to_string(i) + ": " + (reserved ? "its 8 reserved bytes" : "") +
+                     (reserved && padding ? " and " : "") +
+                     (padding ? "the " + std::to_string(padding) + " bytes after its image" : "") +
+                     " are not kept (nothing draws them)");
+        manifest += "\n[[frame]]\nimage = \"" + frame_file(i) +
+                    "\"\nticks = " + std::to_string(f.repeat) + "\n" + motion_keys(f);
         end = f.offset + f.size;
     }
     if (end < info.data_size)
-        warn(io.err, name, "the " + std::to_string(info.data_size - end) +
-                               " bytes after the last frame are not kept (nothing reads them)");
-    folder.write(kManifestName, std::span(reinterpret_cast<const std::uint8_t*>(manifest.data()), manifest.size()));
+        warn(io.err, name,
+             "the " + std::to_string(info.data_size - end) +
+                 " bytes after the last frame are not kept (nothing reads them)");
+    folder.write(kManifestName, std::span(reinterpret_cast<const std::uint8_t*>(manifest.data()),
+                                          manifest.size()));
     folder.commit();
 }
 

@@ -39,20 +39,24 @@ int run(int argc, const char* const* argv, Streams& io) {
 
     Pcx2PngOptions p2p;
     CLI::App* c_p2p = app.add_subcommand(
-        "pcx2png", "Decode a PCX picture with the game library's own decoder into an 8-bit indexed "
-                   "PNG, 320 x 200: the indices as decoded, the palette as the file's 256-colour trailer");
+        "pcx2png",
+        "Decode a PCX picture with the game library's own decoder into an 8-bit indexed "
+        "PNG, 320 x 200: the indices as decoded, the palette as the file's 256-colour trailer");
     c_p2p->add_option("input", p2p.input, "The PCX picture (- for standard input)")->required();
-    c_p2p->add_option("-o,--output", p2p.output, "The PNG to write (- for standard output)")->required();
+    c_p2p->add_option("-o,--output", p2p.output, "The PNG to write (- for standard output)")
+        ->required();
     add_force(c_p2p, p2p.force);
 
     Png2PcxOptions p2x;
     std::string p2x_palette;
     CLI::App* c_p2x = app.add_subcommand(
-        "png2pcx", "Encode a 320 x 200 PNG as a PCX picture of the kind the demo reads. An indexed PNG "
-                   "keeps its indices and palette; an RGB(A) picture of at most 256 colours gets its "
-                   "own palette, or is mapped to the --palette");
+        "png2pcx",
+        "Encode a 320 x 200 PNG as a PCX picture of the kind the demo reads. An indexed PNG "
+        "keeps its indices and palette; an RGB(A) picture of at most 256 colours gets its "
+        "own palette, or is mapped to the --palette");
     c_p2x->add_option("input", p2x.input, "The PNG picture (- for standard input)")->required();
-    c_p2x->add_option("-o,--output", p2x.output, "The PCX to write (- for standard output)")->required();
+    c_p2x->add_option("-o,--output", p2x.output, "The PCX to write (- for standard output)")
+        ->required();
     CLI::Option* p2x_pal = c_p2x->add_option(
         "--palette", p2x_palette,
         "A PCX or indexed PNG whose palette an RGB(A) picture is mapped to (nearest colour)");
@@ -60,8 +64,9 @@ int run(int argc, const char* const* argv, Streams& io) {
 
     ActInfoOptions info;
     CLI::App* c_info = app.add_subcommand(
-        "act-info", "Show an ACT file's frames (block size, repeat count, delta pairs, image size), "
-                    "its stored length, and what the demo's loader would refuse (then status 1)");
+        "act-info",
+        "Show an ACT file's frames (block size, repeat count, delta pairs, image size), "
+        "its stored length, and what the demo's loader would refuse (then status 1)");
     c_info->add_option("input", info.input, "The ACT file (- for standard input)")->required();
     c_info->add_flag("--json", info.json, "Print the report as one JSON object");
 
@@ -70,8 +75,11 @@ int run(int argc, const char* const* argv, Streams& io) {
     CLI::App* c_build = app.add_subcommand(
         "act-build", "Build an ACT file from a manifest (TOML, or JSON for a .json name) of PNG "
                      "frames; the format is described in docs/act-manifest.md");
-    c_build->add_option("manifest", build.manifest, "The manifest (- for standard input)")->required();
-    c_build->add_option("-o,--output", build.output, "The ACT file to write (- for standard output)")->required();
+    c_build->add_option("manifest", build.manifest, "The manifest (- for standard input)")
+        ->required();
+    c_build
+        ->add_option("-o,--output", build.output, "The ACT file to write (- for standard output)")
+        ->required();
     CLI::Option* build_pal = c_build->add_option(
         "--palette", build_palette,
         "A PCX or indexed PNG to map RGB(A) frames to; overrides the manifest's palette");
@@ -83,9 +91,13 @@ int run(int argc, const char* const* argv, Streams& io) {
         "act-unpack", "Take an ACT file apart into a folder: frame_NN.png (indexed, 0 transparent) "
                       "and manifest.toml, from which act-build gives back the same act");
     c_unpack->add_option("input", unpack.input, "The ACT file (- for standard input)")->required();
-    c_unpack->add_option("-o,--output", unpack.output_dir, "The folder to write into (made when missing)")->required();
+    c_unpack
+        ->add_option("-o,--output", unpack.output_dir,
+                     "The folder to write into (made when missing)")
+        ->required();
     CLI::Option* unpack_pal = c_unpack->add_option(
-        "--palette", unpack_palette, "A PCX or indexed PNG whose palette the PNGs get (a grey ramp without it)");
+        "--palette", unpack_palette,
+        "A PCX or indexed PNG whose palette the PNGs get (a grey ramp without it)");
     add_force(c_unpack, unpack.force);
 
     ActPreviewOptions preview;
@@ -94,9 +106,14 @@ int run(int argc, const char* const* argv, Streams& io) {
         "act-preview", "Play an act once with the game library's own player over a background "
                        "picture and record every tick as an animated GIF");
     c_preview->add_option("input", preview.input, "The ACT file")->required();
-    c_preview->add_option("--background", preview.background, "The background PCX (- for standard input)")->required();
-    CLI::Option* at_opt = c_preview->add_option("--at", at, "The sprite's start position X,Y (default 250,50, as in the demo)");
-    c_preview->add_option("-o,--output", preview.output, "The GIF to write (- for standard output)")->required();
+    c_preview
+        ->add_option("--background", preview.background,
+                     "The background PCX (- for standard input)")
+        ->required();
+    CLI::Option* at_opt = c_preview->add_option(
+        "--at", at, "The sprite's start position X,Y (default 250,50, as in the demo)");
+    c_preview->add_option("-o,--output", preview.output, "The GIF to write (- for standard output)")
+        ->required();
     add_force(c_preview, preview.force);
 
     try {

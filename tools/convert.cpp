@@ -20,7 +20,8 @@ void pcx2png(const Pcx2PngOptions& o, Streams& io) {
         LibrarySession session;
         session.call(name, [&] { pic = decode_pcx_with_library(bytes, name); });
     }
-    write_output(o.output, write_indexed_png(kScreenWidth, kScreenHeight, pic.pixels, pic.palette, false),
+    write_output(o.output,
+                 write_indexed_png(kScreenWidth, kScreenHeight, pic.pixels, pic.palette, false),
                  o.force, io.out);
 }
 
@@ -63,12 +64,15 @@ void png2pcx(const Png2PcxOptions& o, Streams& io) {
     const std::string name = display_name(o.input);
     const Image img = read_png(read_input(o.input, io.in), name);
     if (img.width != kScreenWidth || img.height != kScreenHeight)
-        throw InputError(name, "is " + std::to_string(img.width) + " x " + std::to_string(img.height) +
+        throw InputError(name, "is " + std::to_string(img.width) + " x " +
+                                   std::to_string(img.height) +
                                    "; a background picture is 320 x 200");
     std::optional<Palette> target;
     if (o.palette) {
         if (img.indexed)
-            warn(io.err, name, "is an indexed PNG: it keeps its own indices and palette, and --palette is not used");
+            warn(io.err, name,
+                 "is an indexed PNG: it keeps its own indices and palette, and --palette is not "
+                 "used");
         else
             target = palette_from_file(read_input(*o.palette, io.in), display_name(*o.palette));
     }
@@ -88,10 +92,11 @@ void png2pcx(const Png2PcxOptions& o, Streams& io) {
             indices[i] = nearest.map({p[0], p[1], p[2]});
         }
         if (nearest.worst() > 0)
-            warn(io.err, name, "mapped to the palette; the colour furthest from it, " +
-                                   hex(nearest.worst_colour()) + ", became index " +
-                                   std::to_string(nearest.worst_index()) + " (" +
-                                   hex(palette.colours[nearest.worst_index()]) + ")");
+            warn(io.err, name,
+                 "mapped to the palette; the colour furthest from it, " +
+                     hex(nearest.worst_colour()) + ", became index " +
+                     std::to_string(nearest.worst_index()) + " (" +
+                     hex(palette.colours[nearest.worst_index()]) + ")");
     } else if (!exact_palette(img, palette, indices)) {
         throw InputError(name, "has " + std::to_string(count_colours(img)) +
                                    " colours, more than 256; give --palette FILE (a PCX or an "

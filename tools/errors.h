@@ -14,14 +14,14 @@ constexpr int kStatusUsage = 2;
 // A bad input file (or an output that may not be written): status 1. The
 // message is the whole line, "FILE: what is wrong".
 class InputError : public std::runtime_error {
-public:
+  public:
     InputError(const std::string& file, const std::string& what)
         : std::runtime_error(file.empty() ? what : file + ": " + what) {}
 };
 
 // A command line that cannot be carried out: status 2.
 class UsageError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

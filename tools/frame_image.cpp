@@ -27,7 +27,8 @@ std::vector<std::uint8_t> frame_indices(const Image& image, const std::optional<
     if (palette->count < 2)
         throw InputError(file, what + ": the palette has no colour besides index 0 (transparent)");
     NearestColour nearest(*palette, 1);
-    const std::size_t n = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+    const std::size_t n =
+        static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
     std::vector<std::uint8_t> out(n);
     std::size_t partial = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -43,13 +44,15 @@ std::vector<std::uint8_t> frame_indices(const Image& image, const std::optional<
         char s[64];
         std::snprintf(s, sizeof s, "%.1f", std::sqrt(static_cast<double>(nearest.worst())));
         const Rgb got = palette->colours[nearest.worst_index()];
-        warn(err, file, what + ": mapped to the palette with a largest colour error of " + s + " (" +
-                            hex(nearest.worst_colour()) + " became index " +
-                            std::to_string(nearest.worst_index()) + ", " + hex(got) + ")");
+        warn(err, file,
+             what + ": mapped to the palette with a largest colour error of " + s + " (" +
+                 hex(nearest.worst_colour()) + " became index " +
+                 std::to_string(nearest.worst_index()) + ", " + hex(got) + ")");
     }
     if (partial > 0)
-        warn(err, file, what + ": " + std::to_string(partial) +
-                            " partly transparent pixels are drawn opaque (only alpha 0 is transparent)");
+        warn(err, file,
+             what + ": " + std::to_string(partial) +
+                 " partly transparent pixels are drawn opaque (only alpha 0 is transparent)");
     return out;
 }
 

@@ -31,7 +31,8 @@ int write_bytes(GifFileType* gif, const GifByteType* data, int n) {
 
 } // namespace
 
-GifWriter::GifWriter(int width, int height, const Palette& palette) : state_(std::make_unique<State>()) {
+GifWriter::GifWriter(int width, int height, const Palette& palette)
+    : state_(std::make_unique<State>()) {
     state_->width = width;
     state_->height = height;
     int error = 0;

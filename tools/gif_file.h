@@ -13,7 +13,7 @@
 namespace tools {
 
 class GifWriter {
-public:
+  public:
     GifWriter(int width, int height, const Palette& palette);
     ~GifWriter();
     GifWriter(const GifWriter&) = delete;
@@ -23,7 +23,7 @@ public:
     // The finished file.
     std::vector<std::uint8_t> finish();
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> state_;
 };

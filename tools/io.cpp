@@ -55,7 +55,7 @@ namespace {
 // An output file under a temporary name, removed unless it was renamed into
 // place.
 class TemporaryFile {
-public:
+  public:
     explicit TemporaryFile(const fs::path& final_path) {
         std::random_device rd;
         const fs::path folder = final_path.has_parent_path() ? final_path.parent_path() : ".";
@@ -83,7 +83,8 @@ public:
         while (done < bytes.size()) {
             const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) throw InputError(name, std::string("cannot be written: ") + std::strerror(errno));
+            if (n <= 0)
+                throw InputError(name, std::string("cannot be written: ") + std::strerror(errno));
             done += static_cast<std::size_t>(n);
         }
         const int fd = fd_;
@@ -98,7 +99,7 @@ public:
         committed_ = true;
     }
 
-private:
+  private:
     fs::path path_;
     int fd_ = -1;
     bool committed_ = false;
@@ -109,7 +110,8 @@ private:
 void write_output(const std::string& path, std::span<const std::uint8_t> bytes, bool force,
                   std::ostream& out) {
     if (path == "-") {
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
         out.flush();
         if (!out) throw InputError("<stdout>", "cannot be written");
         return;

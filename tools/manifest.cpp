@@ -26,10 +26,10 @@ constexpr std::array kSourceKeys{"image", "glob", "sheet"};
 constexpr std::array kTimingKeys{"ticks", "duration_ms"};
 constexpr std::array kMotionKeys{"step", "steps", "move", "pairs"};
 
-template <std::size_t N>
-int count_keys(const Json& obj, const std::array<const char*, N>& keys) {
+template <std::size_t N> int count_keys(const Json& obj, const std::array<const char*, N>& keys) {
     int n = 0;
-    for (const char* k : keys) n += obj.contains(k) ? 1 : 0;
+    for (const char* k : keys)
+        n += obj.contains(k) ? 1 : 0;
     return n;
 }
 
@@ -46,7 +46,7 @@ struct Source {
 };
 
 class ManifestReader {
-public:
+  public:
     ManifestReader(std::string display, fs::path base, const std::optional<Palette>& palette,
                    std::ostream& err)
         : display_(std::move(display)), base_(std::move(base)), palette_(palette), err_(err) {}
@@ -56,7 +56,8 @@ public:
         for (const auto& [key, value] : root.items()) {
             (void)value;
             if (key != "palette" && key != "defaults" && key != "frame")
-                fail("unknown key \"" + key + "\" (a manifest has palette, [defaults] and [[frame]])");
+                fail("unknown key \"" + key +
+                     "\" (a manifest has palette, [defaults] and [[frame]])");
         }
         if (!palette_ && root.contains("palette")) {
             if (!root["palette"].is_string()) fail("palette must be a file name");
@@ -75,7 +76,8 @@ public:
             for (const auto& [key, value] : defaults.items()) {
                 (void)value;
                 if (!one_of(key, kTimingKeys) && !one_of(key, kMotionKeys))
-                    fail("[defaults]: \"" + key + "\" cannot be a default (only ticks, duration_ms, " +
+                    fail("[defaults]: \"" + key +
+                         "\" cannot be a default (only ticks, duration_ms, " +
                          "step, steps, move and pairs)");
             }
             check_exclusive(defaults, "[defaults]");
@@ -99,7 +101,7 @@ public:
         return std::move(frames_);
     }
 
-private:
+  private:
     [[noreturn]] void fail(const std::string& what) const { throw InputError(display_, what); }
 
     void check_exclusive(const Json& obj, const std::string& where) const {
@@ -114,8 +116,7 @@ private:
     }
 
     int delta(long long v, const std::string& what) const {
-        if (v < -128 || v > 127)
-            fail(what + " " + std::to_string(v) + " is outside -128..127");
+        if (v < -128 || v > 127) fail(what + " " + std::to_string(v) + " is outside -128..127");
         return static_cast<int>(v);
     }
 
@@ -169,7 +170,8 @@ private:
             if (std::string(e.what()).rfind(display_ + ": ", 0) == 0) throw;
             fail(where + ": " + e.what());
         }
-        for (Source& s : found) add_frame(merged, own_timing, s, where);
+        for (Source& s : found)
+            add_frame(merged, own_timing, s, where);
     }
 
     std::vector<Source> sources(const Json& entry, const std::string& where) const {
@@ -186,8 +188,9 @@ private:
         } else if (entry.contains("glob")) {
             const std::string pattern = name_of("glob");
             for (const std::string& match : glob_files(pattern, where))
-                out.push_back({base_.empty() ? match : fs::path(match).lexically_relative(base_).string(),
-                               read_png(read_input(match, none), match), std::nullopt});
+                out.push_back(
+                    {base_.empty() ? match : fs::path(match).lexically_relative(base_).string(),
+                     read_png(read_input(match, none), match), std::nullopt});
         } else {
             const std::string name = name_of("sheet");
             for (SheetFrame& f : read_sheet(base_ / name, (base_ / name).string()))
@@ -196,7 +199,8 @@ private:
         return out;
     }
 
-    std::vector<std::string> glob_files(const std::string& pattern, const std::string& where) const {
+    std::vector<std::string> glob_files(const std::string& pattern,
+                                        const std::string& where) const {
         std::string base = base_.string();
         std::string escaped;
         for (char c : base) {
@@ -209,7 +213,8 @@ private:
         const int rc = ::glob(full.c_str(), 0, nullptr, &g);
         std::vector<std::string> out;
         if (rc == 0)
-            for (std::size_t i = 0; i < g.gl_pathc; ++i) out.emplace_back(g.gl_pathv[i]);
+            for (std::size_t i = 0; i < g.gl_pathc; ++i)
+                out.emplace_back(g.gl_pathv[i]);
         globfree(&g);
         if (rc == GLOB_NOMATCH || rc == GLOB_ABORTED || (rc == 0 && out.empty()))
             fail(where + ": glob \"" + pattern + "\" matches no file");
@@ -236,7 +241,8 @@ private:
             const long long t = integer(merged["ticks"], frame + ": ticks");
             if (t < 0) fail(frame + ": ticks " + std::to_string(t) + " is below 0");
             if (t > kMaxRepeat)
-                fail(frame + ": ticks " + std::to_string(t) + " is above 30, the most a frame can have");
+                fail(frame + ": ticks " + std::to_string(t) +
+                     " is above 30, the most a frame can have");
             return static_cast<int>(t);
         }
         if ((own_timing || !sheet_ms) && merged.contains("duration_ms")) {
@@ -249,11 +255,13 @@ private:
 
     Pairs motion(const Json& merged, int ticks, const std::string& frame) const {
         const int r = pairs_used(ticks);
-        if (merged.contains("step")) return repeat_step(pair(merged["step"], frame + ": step"), ticks);
+        if (merged.contains("step"))
+            return repeat_step(pair(merged["step"], frame + ": step"), ticks);
         if (merged.contains("steps")) {
             Pairs p{};
-            const auto list = pair_list(merged["steps"], frame + ": steps", static_cast<std::size_t>(r),
-                                        "its " + std::to_string(r) + " ticks");
+            const auto list =
+                pair_list(merged["steps"], frame + ": steps", static_cast<std::size_t>(r),
+                          "its " + std::to_string(r) + " ticks");
             std::copy(list.begin(), list.end(), p.begin());
             return p;
         }
@@ -276,7 +284,8 @@ private:
     void add_frame(const Json& merged, bool own_timing, Source& s, const std::string& where) {
         const std::string frame =
             where + ", frame " + std::to_string(frames_.size()) + " (" + s.label + ")";
-        check_image_size(s.image.width, s.image.height, [&](const std::string& what) { fail(frame + ": " + what); });
+        check_image_size(s.image.width, s.image.height,
+                         [&](const std::string& what) { fail(frame + ": " + what); });
         ActFrame f;
         f.repeat = timing(merged, s.duration_ms, own_timing, frame);
         f.pairs = motion(merged, f.repeat, frame);
@@ -296,18 +305,22 @@ private:
 };
 
 bool ends_with(const std::string& s, const std::string& suffix) {
-    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return s.size() >= suffix.size() &&
+           s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 } // namespace
 
-std::vector<ActFrame> frames_from_manifest(const std::string& path, std::span<const std::uint8_t> text,
-                                           const std::optional<Palette>& palette, std::ostream& err) {
+std::vector<ActFrame> frames_from_manifest(const std::string& path,
+                                           std::span<const std::uint8_t> text,
+                                           const std::optional<Palette>& palette,
+                                           std::ostream& err) {
     const std::string display = display_name(path);
     bool json = ends_with(path, ".json");
     fs::path base;
     if (path == "-") {
-        const auto first = std::find_if(text.begin(), text.end(), [](std::uint8_t c) { return !std::isspace(c); });
+        const auto first =
+            std::find_if(text.begin(), text.end(), [](std::uint8_t c) { return !std::isspace(c); });
         json = first != text.end() && *first == '{';
     } else if (fs::path(path).has_parent_path()) {
         base = fs::path(path).parent_path();

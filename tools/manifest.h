@@ -20,7 +20,9 @@ namespace tools {
 // name ("-" for standard input: TOML, or JSON when it starts with "{", paths
 // relative to the current folder); `palette`, when given, overrides the
 // manifest's own. Warnings go to `err`.
-std::vector<ActFrame> frames_from_manifest(const std::string& path, std::span<const std::uint8_t> text,
-                                           const std::optional<Palette>& palette, std::ostream& err);
+std::vector<ActFrame> frames_from_manifest(const std::string& path,
+                                           std::span<const std::uint8_t> text,
+                                           const std::optional<Palette>& palette,
+                                           std::ostream& err);
 
 } // namespace tools

@@ -16,12 +16,14 @@ using Json = nlohmann::ordered_json;
 Json to_json(const toml::node& node, const std::string& display) {
     if (const toml::table* t = node.as_table()) {
         Json obj = Json::object();
-        for (auto&& [key, value] : *t) obj[std::string(key.str())] = to_json(value, display);
+        for (auto&& [key, value] : *t)
+            obj[std::string(key.str())] = to_json(value, display);
         return obj;
     }
     if (const toml::array* a = node.as_array()) {
         Json arr = Json::array();
-        for (const toml::node& el : *a) arr.push_back(to_json(el, display));
+        for (const toml::node& el : *a)
+            arr.push_back(to_json(el, display));
         return arr;
     }
     if (const auto* v = node.as_integer()) return v->get();
@@ -56,7 +58,8 @@ ManifestDocument parse_manifest_document(std::span<const std::uint8_t> text, boo
     }
     doc.root = to_json(table, display);
     if (const toml::array* frames = table["frame"].as_array())
-        for (const toml::node& f : *frames) doc.frame_lines.push_back(static_cast<int>(f.source().begin.line));
+        for (const toml::node& f : *frames)
+            doc.frame_lines.push_back(static_cast<int>(f.source().begin.line));
     return doc;
 }
 

@@ -41,7 +41,8 @@ Pairs spread_move(long long tx, long long ty, int ticks) {
 
 Pairs repeat_step(Pair step, int ticks) {
     Pairs p{};
-    for (int k = 0; k < pairs_used(ticks); ++k) p[static_cast<std::size_t>(k)] = step;
+    for (int k = 0; k < pairs_used(ticks); ++k)
+        p[static_cast<std::size_t>(k)] = step;
     return p;
 }
 

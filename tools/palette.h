@@ -33,7 +33,7 @@ std::uint32_t squared_distance(Rgb a, Rgb b);
 // distance; the lowest index wins a tie. Remembers what it has mapped and
 // the largest error met.
 class NearestColour {
-public:
+  public:
     NearestColour(const Palette& palette, int first);
     std::uint8_t map(Rgb c);
     // The largest squared distance of any colour mapped so far, and that colour.
@@ -41,7 +41,7 @@ public:
     Rgb worst_colour() const { return worst_colour_; }
     std::uint8_t worst_index() const { return worst_index_; }
 
-private:
+  private:
     const Palette& palette_;
     int first_;
     std::unordered_map<std::uint32_t, std::uint8_t> cache_;

@@ -27,7 +27,8 @@ void encode_line(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> l
     while (i < line.size()) {
         const std::uint8_t v = line[i];
         std::size_t run = 1;
-        while (i + run < line.size() && line[i + run] == v && run < 63) ++run;
+        while (i + run < line.size() && line[i + run] == v && run < 63)
+            ++run;
         if (run == 1 && v < 0xC0) {
             out.push_back(v);
         } else {
@@ -76,8 +77,8 @@ void check_pcx(std::span<const std::uint8_t> bytes, const std::string& name, std
         throw InputError(name, std::to_string(bytes.size()) +
                                    " bytes, too short for a PCX header and a 256-colour palette");
     if (bytes[0] != 10)
-        throw InputError(name, "is not a PCX file (first byte " + std::to_string(bytes[0]) +
-                                   ", not 10)");
+        throw InputError(name,
+                         "is not a PCX file (first byte " + std::to_string(bytes[0]) + ", not 10)");
     if (!err) return;
     const unsigned width = get16(bytes, 8) - get16(bytes, 4) + 1;
     const unsigned height = get16(bytes, 10) - get16(bytes, 6) + 1;

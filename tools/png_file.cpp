@@ -61,7 +61,8 @@ bool decode(png_structp png, png_infop info, Image& img, std::vector<png_bytep>&
             png_error(png, "indexed PNG without a palette");
         img.palette.count = n > 256 ? 256 : n;
         for (int i = 0; i < img.palette.count; ++i)
-            img.palette.colours[static_cast<std::size_t>(i)] = {plte[i].red, plte[i].green, plte[i].blue};
+            img.palette.colours[static_cast<std::size_t>(i)] = {plte[i].red, plte[i].green,
+                                                                plte[i].blue};
     } else {
         if (depth == 16) png_set_strip_16(png);
         if (colour_type == PNG_COLOR_TYPE_GRAY || colour_type == PNG_COLOR_TYPE_GRAY_ALPHA) {
@@ -81,7 +82,8 @@ bool decode(png_structp png, png_infop info, Image& img, std::vector<png_bytep>&
     if (row_bytes != expected) png_error(png, "unexpected pixel layout after conversion");
     img.pixels.resize(row_bytes * static_cast<std::size_t>(img.height));
     rows.resize(static_cast<std::size_t>(img.height));
-    for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = img.pixels.data() + y * row_bytes;
+    for (std::size_t y = 0; y < rows.size(); ++y)
+        rows[y] = img.pixels.data() + y * row_bytes;
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);
     return true;

@@ -24,7 +24,8 @@ std::string trimmed(const std::string& s) {
 
 } // namespace
 
-LibrarySession::LibrarySession(const std::string& current_dir) : machine_(settings_for(current_dir)) {
+LibrarySession::LibrarySession(const std::string& current_dir)
+    : machine_(settings_for(current_dir)) {
     machine_.set_console([this](std::string_view s) { console_.append(s); });
     machine_.set_diagnostics([this](std::string_view s) { diagnostics_.emplace_back(s); });
     current_.emplace(machine_);

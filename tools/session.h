@@ -15,7 +15,7 @@
 namespace tools {
 
 class LibrarySession {
-public:
+  public:
     // `current_dir` is the machine's current directory, where the library's
     // loaders open their files.
     explicit LibrarySession(const std::string& current_dir = ".");
@@ -36,7 +36,7 @@ public:
     const std::string& console() const { return console_; }
     const std::vector<std::string>& diagnostics() const { return diagnostics_; }
 
-private:
+  private:
     pc::Machine machine_;
     std::optional<pc::CurrentMachine> current_;
     std::string console_;

@@ -16,7 +16,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 class SheetReader {
-public:
+  public:
     explicit SheetReader(std::string display) : display_(std::move(display)) {}
 
     [[noreturn]] void fail(const std::string& what) const { throw InputError(display_, what); }
@@ -32,7 +32,8 @@ public:
         long long x = 0, y = 0, w = 0, h = 0;
     };
 
-    Rect rect(const Json& obj, const char* key, const std::string& where, bool with_position) const {
+    Rect rect(const Json& obj, const char* key, const std::string& where,
+              bool with_position) const {
         const auto it = obj.find(key);
         if (it == obj.end() || !it->is_object()) fail(where + ": no \"" + key + "\" object");
         Rect r;
@@ -51,14 +52,15 @@ public:
     SheetFrame frame(const Json& f, const std::string& name, const Image& sheet) const {
         const std::string where = "frame \"" + name + "\"";
         if (!f.is_object()) fail(where + " is not an object");
-        if (const auto rot = f.find("rotated"); rot != f.end() && rot->is_boolean() && rot->get<bool>())
+        if (const auto rot = f.find("rotated");
+            rot != f.end() && rot->is_boolean() && rot->get<bool>())
             fail(where + " is rotated in the sheet; export the sheet without rotation");
         const Rect cut = rect(f, "frame", where, true);
         if (cut.x < 0 || cut.y < 0 || cut.x + cut.w > sheet.width || cut.y + cut.h > sheet.height)
-            fail(where + ": its rectangle " + std::to_string(cut.w) + " x " + std::to_string(cut.h) +
-                 " at (" + std::to_string(cut.x) + ", " + std::to_string(cut.y) +
-                 ") lies outside the " + std::to_string(sheet.width) + " x " +
-                 std::to_string(sheet.height) + " sheet image");
+            fail(where + ": its rectangle " + std::to_string(cut.w) + " x " +
+                 std::to_string(cut.h) + " at (" + std::to_string(cut.x) + ", " +
+                 std::to_string(cut.y) + ") lies outside the " + std::to_string(sheet.width) +
+                 " x " + std::to_string(sheet.height) + " sheet image");
         Rect place{0, 0, cut.w, cut.h};
         if (f.contains("spriteSourceSize")) place = rect(f, "spriteSourceSize", where, true);
         Rect canvas{0, 0, cut.w, cut.h};
@@ -67,7 +69,8 @@ public:
             fail(where + ": spriteSourceSize is " + std::to_string(place.w) + " x " +
                  std::to_string(place.h) + " but its rectangle in the sheet is " +
                  std::to_string(cut.w) + " x " + std::to_string(cut.h));
-        if (place.x < 0 || place.y < 0 || place.x + place.w > canvas.w || place.y + place.h > canvas.h)
+        if (place.x < 0 || place.y < 0 || place.x + place.w > canvas.w ||
+            place.y + place.h > canvas.h)
             fail(where + ": spriteSourceSize places it outside its sourceSize " +
                  std::to_string(canvas.w) + " x " + std::to_string(canvas.h));
 
@@ -81,28 +84,34 @@ public:
         const std::size_t bpp = sheet.indexed ? 1 : 4;
         img.pixels.assign(static_cast<std::size_t>(canvas.w * canvas.h) * bpp, 0); // transparent
         for (long long y = 0; y < cut.h; ++y) {
-            const std::size_t src = (static_cast<std::size_t>(cut.y + y) * static_cast<std::size_t>(sheet.width) +
-                                     static_cast<std::size_t>(cut.x)) * bpp;
-            const std::size_t dst = (static_cast<std::size_t>(place.y + y) * static_cast<std::size_t>(canvas.w) +
-                                     static_cast<std::size_t>(place.x)) * bpp;
+            const std::size_t src =
+                (static_cast<std::size_t>(cut.y + y) * static_cast<std::size_t>(sheet.width) +
+                 static_cast<std::size_t>(cut.x)) *
+                bpp;
+            const std::size_t dst =
+                (static_cast<std::size_t>(place.y + y) * static_cast<std::size_t>(canvas.w) +
+                 static_cast<std::size_t>(place.x)) *
+                bpp;
             std::copy_n(sheet.pixels.begin() + static_cast<std::ptrdiff_t>(src),
                         static_cast<std::size_t>(cut.w) * bpp,
                         img.pixels.begin() + static_cast<std::ptrdiff_t>(dst));
         }
         if (const auto d = f.find("duration"); d != f.end()) {
-            if (!d->is_number() || d->get<double>() < 0) fail(where + ": \"duration\" is not a number of milliseconds");
+            if (!d->is_number() || d->get<double>() < 0)
+                fail(where + ": \"duration\" is not a number of milliseconds");
             out.duration_ms = d->get<double>();
         }
         return out;
     }
 
-private:
+  private:
     std::string display_;
 };
 
 } // namespace
 
-std::vector<SheetFrame> read_sheet(const std::filesystem::path& sheet_path, const std::string& display) {
+std::vector<SheetFrame> read_sheet(const std::filesystem::path& sheet_path,
+                                   const std::string& display) {
     SheetReader reader(display);
     std::istringstream none;
     const std::vector<std::uint8_t> text = read_input(sheet_path.string(), none);
@@ -114,7 +123,8 @@ std::vector<SheetFrame> read_sheet(const std::filesystem::path& sheet_path, cons
     }
     if (!doc.is_object()) reader.fail("is not a sprite sheet (no JSON object)");
     const auto meta = doc.find("meta");
-    if (meta == doc.end() || !meta->is_object() || !meta->contains("image") || !(*meta)["image"].is_string())
+    if (meta == doc.end() || !meta->is_object() || !meta->contains("image") ||
+        !(*meta)["image"].is_string())
         reader.fail("has no \"meta\": {\"image\": ...} naming the sheet image");
     const std::filesystem::path image_path =
         sheet_path.parent_path() / (*meta)["image"].get<std::string>();
@@ -125,7 +135,8 @@ std::vector<SheetFrame> read_sheet(const std::filesystem::path& sheet_path, cons
         reader.fail("has no \"frames\"");
     std::vector<SheetFrame> out;
     if (frames->is_object()) {
-        for (const auto& [name, f] : frames->items()) out.push_back(reader.frame(f, name, sheet));
+        for (const auto& [name, f] : frames->items())
+            out.push_back(reader.frame(f, name, sheet));
     } else {
         std::size_t i = 0;
         for (const Json& f : *frames) {

@@ -15,14 +15,15 @@
 namespace tools {
 
 struct SheetFrame {
-    std::string label;                // the frame's name in the sheet
-    Image image;                      // sourceSize, transparent around the cut rectangle
+    std::string label;                 // the frame's name in the sheet
+    Image image;                       // sourceSize, transparent around the cut rectangle
     std::optional<double> duration_ms; // Aseprite's "duration"
 };
 
 // Reads the sheet and its image; paths are relative to the sheet's folder.
 // A bad sheet is an InputError naming `display` (the sheet as the manifest
 // names it).
-std::vector<SheetFrame> read_sheet(const std::filesystem::path& sheet_path, const std::string& display);
+std::vector<SheetFrame> read_sheet(const std::filesystem::path& sheet_path,
+                                   const std::string& display);
 
 } // namespace tools

@@ -16,11 +16,12 @@ struct BuiltAct {
 };
 
 class ActBuild : public ToolTest {
-protected:
+  protected:
     // A small indexed frame: w x h pixels of colour `c`.
     void indexed_frame(const std::string& name, int w, int h, std::uint8_t c) const {
         std::filesystem::create_directories(path(name).parent_path());
-        write_indexed_png(path(name), w, h, Bytes(static_cast<std::size_t>(w * h), c), test_palette());
+        write_indexed_png(path(name), w, h, Bytes(static_cast<std::size_t>(w * h), c),
+                          test_palette());
     }
     BuiltAct build(const std::string& manifest, const std::string& name = "act.toml",
                    std::vector<std::string> extra = {}) {
@@ -45,17 +46,19 @@ std::vector<Pair> first_pairs(const tools::ActFrameInfo& f, std::size_t n) {
 TEST_F(ActBuild, WritesTheActFileLayout) {
     indexed_frame("a.png", 3, 2, 5);
     indexed_frame("b.png", 1, 4, 200);
-    const BuiltAct act = build("[[frame]]\nimage = \"a.png\"\nticks = 4\n[[frame]]\nimage = \"b.png\"\n");
+    const BuiltAct act =
+        build("[[frame]]\nimage = \"a.png\"\nticks = 4\n[[frame]]\nimage = \"b.png\"\n");
     const Bytes& f = act.file;
     ASSERT_EQ(f.size(), 128u + (71 + 6) + (71 + 4));
-    EXPECT_EQ(f[0] | f[1] << 8, 77);      // header word 0: size of block 0
-    EXPECT_EQ(f[2] | f[3] << 8, 75);      // word 1
-    EXPECT_EQ(f[126] | f[127] << 8, 1);   // word 63: the last frame's index
-    EXPECT_EQ(f[128], 4);                 // repeat count
-    EXPECT_EQ(f[128 + 61], 3);            // width
-    EXPECT_EQ(f[128 + 62], 2);            // height
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(f[128 + 71 + static_cast<std::size_t>(i)], 5);
-    EXPECT_EQ(f[128 + 77], 1);            // frame 1: no ticks given, 1 tick
+    EXPECT_EQ(f[0] | f[1] << 8, 77);    // header word 0: size of block 0
+    EXPECT_EQ(f[2] | f[3] << 8, 75);    // word 1
+    EXPECT_EQ(f[126] | f[127] << 8, 1); // word 63: the last frame's index
+    EXPECT_EQ(f[128], 4);               // repeat count
+    EXPECT_EQ(f[128 + 61], 3);          // width
+    EXPECT_EQ(f[128 + 62], 2);          // height
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(f[128 + 71 + static_cast<std::size_t>(i)], 5);
+    EXPECT_EQ(f[128 + 77], 1); // frame 1: no ticks given, 1 tick
     EXPECT_EQ(f[128 + 77 + 71], 200);
 }
 
@@ -67,17 +70,15 @@ TEST_F(ActBuild, DurationInMillisecondsBecomesTicks) {
         bool warned;
     };
     const Case cases[] = {
-        {165, 3, false},  // 3.004 ticks
-        {55, 1, false},   // 1.001
-        {82, 1, false},   // 1.493: rounded down
-        {83, 2, false},   // 1.511: rounded up
-        {1000, 18, false},
-        {1620, 29, false}, // 29.49
-        {1648, 30, false}, // 30.004
-        {27, 1, true},    // 0.49: clamped up to 1
-        {0, 1, true},
-        {2000, 30, true}, // 36.4: clamped down to 30
-        {137.5, 3, false}, // 2.503: fractions are allowed
+        {165, 3, false},                      // 3.004 ticks
+        {55, 1, false},                       // 1.001
+        {82, 1, false},                       // 1.493: rounded down
+        {83, 2, false},                       // 1.511: rounded up
+        {1000, 18, false}, {1620, 29, false}, // 29.49
+        {1648, 30, false},                    // 30.004
+        {27, 1, true},                        // 0.49: clamped up to 1
+        {0, 1, true},      {2000, 30, true},  // 36.4: clamped down to 30
+        {137.5, 3, false},                    // 2.503: fractions are allowed
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ms);
@@ -106,11 +107,13 @@ TEST_F(ActBuild, MoveIsSpreadOverTheTicks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.tx << "," << c.ty << " over " << c.ticks);
-        const BuiltAct act = build("[[frame]]\nimage = \"a.png\"\nticks = " + std::to_string(c.ticks) +
-                                   "\nmove = [" + std::to_string(c.tx) + ", " + std::to_string(c.ty) + "]\n");
+        const BuiltAct act =
+            build("[[frame]]\nimage = \"a.png\"\nticks = " + std::to_string(c.ticks) +
+                  "\nmove = [" + std::to_string(c.tx) + ", " + std::to_string(c.ty) + "]\n");
         const tools::ActFrameInfo& f = act.info.frames.at(0);
         EXPECT_EQ(first_pairs(f, c.pairs.size()), c.pairs);
-        for (std::size_t k = c.pairs.size(); k < 30; ++k) EXPECT_EQ(f.pairs[k], (Pair{0, 0})) << k;
+        for (std::size_t k = c.pairs.size(); k < 30; ++k)
+            EXPECT_EQ(f.pairs[k], (Pair{0, 0})) << k;
     }
 }
 
@@ -139,13 +142,15 @@ ticks = 2
     const auto& fr = act.info.frames;
     ASSERT_EQ(fr.size(), 4u);
     Pair expect[4][30] = {};
-    for (int k = 0; k < 3; ++k) expect[0][k] = {2, -1};
+    for (int k = 0; k < 3; ++k)
+        expect[0][k] = {2, -1};
     expect[1][0] = {0, -4};
     expect[1][1] = {1, -2};
     expect[2][2] = {1, 0};
     expect[2][3] = {-128, 127};
     for (std::size_t i = 0; i < 4; ++i)
-        for (std::size_t k = 0; k < 30; ++k) EXPECT_EQ(fr[i].pairs[k], expect[i][k]) << "frame " << i << " pair " << k;
+        for (std::size_t k = 0; k < 30; ++k)
+            EXPECT_EQ(fr[i].pairs[k], expect[i][k]) << "frame " << i << " pair " << k;
 }
 
 TEST_F(ActBuild, DefaultsFillWhatAnEntryLeavesOut) {
@@ -190,8 +195,9 @@ TEST_F(ActBuild, GlobTakesFilesInByteOrderOfTheirNames) {
 
 TEST_F(ActBuild, JsonManifestIsReadLikeToml) {
     indexed_frame("a.png", 2, 3, 9);
-    const BuiltAct toml = build("[defaults]\nticks = 2\n[[frame]]\nimage = \"a.png\"\nmove = [4, 0]\n"
-                                "[[frame]]\nimage = \"a.png\"\nduration_ms = 300\n");
+    const BuiltAct toml =
+        build("[defaults]\nticks = 2\n[[frame]]\nimage = \"a.png\"\nmove = [4, 0]\n"
+              "[[frame]]\nimage = \"a.png\"\nduration_ms = 300\n");
     const BuiltAct json = build(R"({"defaults": {"ticks": 2},
         "frame": [{"image": "a.png", "move": [4, 0]}, {"image": "a.png", "duration_ms": 300}]})",
                                 "act.json");
@@ -238,7 +244,8 @@ TEST_F(ActBuild, CommandLinePaletteOverridesTheManifests) {
 
 TEST_F(ActBuild, IndexedFramesKeepTheirIndices) {
     Bytes px(6 * 4);
-    for (std::size_t i = 0; i < px.size(); ++i) px[i] = static_cast<std::uint8_t>(i * 11);
+    for (std::size_t i = 0; i < px.size(); ++i)
+        px[i] = static_cast<std::uint8_t>(i * 11);
     write_indexed_png(path("a.png"), 6, 4, px, test_palette());
     const BuiltAct act = build("[[frame]]\nimage = \"a.png\"\n");
     EXPECT_EQ(Bytes(act.file.begin() + 128 + 71, act.file.end()), px);
@@ -251,7 +258,8 @@ TEST_F(ActBuild, AsepriteSheetWithATrimmedFrame) {
     const int sw = 8, sh = 4;
     Bytes sheet(sw * sh, 0);
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 6; ++x) sheet[static_cast<std::size_t>(y * sw + x)] = static_cast<std::uint8_t>(10 + y * 6 + x);
+        for (int x = 0; x < 6; ++x)
+            sheet[static_cast<std::size_t>(y * sw + x)] = static_cast<std::uint8_t>(10 + y * 6 + x);
     sheet[0 * sw + 6] = 50; // the trimmed frame's 2 x 2 pixels at (6, 0)
     sheet[0 * sw + 7] = 51;
     sheet[1 * sw + 6] = 52;
@@ -280,10 +288,12 @@ TEST_F(ActBuild, AsepriteSheetWithATrimmedFrame) {
     }
     const auto pixels = [&](std::size_t i) {
         const std::size_t at = 128 + fr[i].offset + 71;
-        return Bytes(act.file.begin() + static_cast<std::ptrdiff_t>(at), act.file.begin() + static_cast<std::ptrdiff_t>(at + 24));
+        return Bytes(act.file.begin() + static_cast<std::ptrdiff_t>(at),
+                     act.file.begin() + static_cast<std::ptrdiff_t>(at + 24));
     };
     Bytes first(24);
-    for (std::size_t i = 0; i < 24; ++i) first[i] = static_cast<std::uint8_t>(10 + i);
+    for (std::size_t i = 0; i < 24; ++i)
+        first[i] = static_cast<std::uint8_t>(10 + i);
     EXPECT_EQ(pixels(0), first);
     Bytes second(24, 0);
     second[1 * 6 + 3] = 50;
@@ -314,10 +324,12 @@ TEST_F(ActBuild, TexturePackerArraySheet) {
     std::vector<Rgb> pal(256, Rgb{0, 0, 0});
     pal[5] = {255, 0, 0};
     write_indexed_png(path("pal.png"), 1, 1, Bytes{0}, pal);
-    const BuiltAct act = build("palette = \"pal.png\"\n[[frame]]\nsheet = \"sheet.json\"\nticks = 1\n");
+    const BuiltAct act =
+        build("palette = \"pal.png\"\n[[frame]]\nsheet = \"sheet.json\"\nticks = 1\n");
     ASSERT_EQ(act.info.frames.size(), 2u);
     const std::size_t at = 128 + act.info.frames[1].offset + 71;
-    EXPECT_EQ(Bytes(act.file.begin() + static_cast<std::ptrdiff_t>(at), act.file.end()), (Bytes{0, 0, 5, 5, 0, 0, 5, 5}));
+    EXPECT_EQ(Bytes(act.file.begin() + static_cast<std::ptrdiff_t>(at), act.file.end()),
+              (Bytes{0, 0, 5, 5, 0, 0, 5, 5}));
 }
 
 } // namespace

@@ -16,7 +16,7 @@ void set_word(Bytes& f, std::size_t word, unsigned v) {
 }
 
 class ActInfo : public ToolTest {
-protected:
+  protected:
     Json json_of(const Bytes& file, int expect_status) {
         write("x.act", file);
         const Result r = run_tool({"act-info", str("x.act"), "--json"});
@@ -42,12 +42,19 @@ TEST_F(ActInfo, JsonReportOfASoundAct) {
 
     Json pairs_a = Json::array(), pairs_b = Json::array();
     for (int k = 0; k < 30; ++k) {
-        pairs_a.push_back(Json::array({a.pairs[static_cast<std::size_t>(k)].first, a.pairs[static_cast<std::size_t>(k)].second}));
+        pairs_a.push_back(Json::array({a.pairs[static_cast<std::size_t>(k)].first,
+                                       a.pairs[static_cast<std::size_t>(k)].second}));
         pairs_b.push_back(Json::array({0, 0}));
     }
     const Json expected = {
-        {"frames", Json::array({{{"size", 71 + 12}, {"repeat", 2}, {"pairs", pairs_a}, {"width", 4}, {"height", 3}},
-                                {{"size", 71 + 10 + 5}, {"repeat", 30}, {"pairs", pairs_b}, {"width", 10}, {"height", 1}}})},
+        {"frames",
+         Json::array(
+             {{{"size", 71 + 12}, {"repeat", 2}, {"pairs", pairs_a}, {"width", 4}, {"height", 3}},
+              {{"size", 71 + 10 + 5},
+               {"repeat", 30},
+               {"pairs", pairs_b},
+               {"width", 10},
+               {"height", 1}}})},
         {"data_size", 224},
         {"stored_length", 240},
         {"problems", Json::array()}};
@@ -55,23 +62,33 @@ TEST_F(ActInfo, JsonReportOfASoundAct) {
     // The keys in the order of the format.
     write("x.act", file);
     const std::string out = run_tool({"act-info", str("x.act"), "--json"}).out;
-    EXPECT_EQ(out.rfind("{\"frames\": [{\"size\": 83, \"repeat\": 2, \"pairs\": [[1, -2], [-128, 127], [0, 0], ", 0), 0u) << out;
-    EXPECT_NE(out.find("[5, 6]], \"width\": 4, \"height\": 3}, {\"size\": 86, "), std::string::npos) << out;
-    EXPECT_NE(out.find("}], \"data_size\": 224, \"stored_length\": 240, \"problems\": []}\n"), std::string::npos) << out;
+    EXPECT_EQ(out.rfind("{\"frames\": [{\"size\": 83, \"repeat\": 2, \"pairs\": [[1, -2], [-128, "
+                        "127], [0, 0], ",
+                        0),
+              0u)
+        << out;
+    EXPECT_NE(out.find("[5, 6]], \"width\": 4, \"height\": 3}, {\"size\": 86, "), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("}], \"data_size\": 224, \"stored_length\": 240, \"problems\": []}\n"),
+              std::string::npos)
+        << out;
     EXPECT_LT(out.find("\"data_size\""), out.find("\"stored_length\""));
     EXPECT_LT(out.find("\"stored_length\""), out.find("\"problems\""));
 }
 
 TEST_F(ActInfo, TextReportShowsPairsInUseAndBeyond) {
     TestFrame a = test::solid_frame(2, 2, 1, 2, 3, 0);
-    for (std::size_t k = 2; k < 30; ++k) a.pairs[k] = {0, 0};
+    for (std::size_t k = 2; k < 30; ++k)
+        a.pairs[k] = {0, 0};
     a.pairs[7] = {1, 1};
     write("x.act", test::act_file({a}));
     const Result r = run_tool({"act-info", str("x.act")});
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("frame 0: block 75 bytes at 0, repeat 2, image 2 x 2, pairs (3, 0) (3, 0); "
-                         "beyond the repeat count 7:(1, 1)"),
-              std::string::npos) << r.out;
+    EXPECT_NE(
+        r.out.find("frame 0: block 75 bytes at 0, repeat 2, image 2 x 2, pairs (3, 0) (3, 0); "
+                   "beyond the repeat count 7:(1, 1)"),
+        std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("stored length 80"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("accepts"), std::string::npos) << r.out;
 }
@@ -79,7 +96,8 @@ TEST_F(ActInfo, TextReportShowsPairsInUseAndBeyond) {
 // Every refusal of the demo's loader, said plainly; status 1, the full
 // report still printed.
 TEST_F(ActInfo, MalformedFilesListTheirProblems) {
-    const Bytes good = test::act_file({test::solid_frame(3, 3, 1, 2), test::solid_frame(2, 2, 1, 1)});
+    const Bytes good =
+        test::act_file({test::solid_frame(3, 3, 1, 2), test::solid_frame(2, 2, 1, 1)});
     struct Case {
         std::string what;
         Bytes file;
@@ -97,7 +115,8 @@ TEST_F(ActInfo, MalformedFilesListTheirProblems) {
     {
         Bytes f = good;
         set_word(f, 63, 50);
-        cases.push_back({"51 frames", f, "header word 63 is 50: that is 51 frames, more than 50", 2});
+        cases.push_back(
+            {"51 frames", f, "header word 63 is 50: that is 51 frames, more than 50", 2});
     }
     {
         Bytes f = good;
@@ -107,23 +126,29 @@ TEST_F(ActInfo, MalformedFilesListTheirProblems) {
     {
         Bytes f = good;
         set_word(f, 1, 500);
-        cases.push_back({"block past the end", f, "frame 1: its block of 500 bytes at 80 runs past the end of the 155 bytes", 2});
+        cases.push_back({"block past the end", f,
+                         "frame 1: its block of 500 bytes at 80 runs past the end of the 155 bytes",
+                         2});
     }
     {
         Bytes f = good;
         set_word(f, 0, 70);
-        cases.push_back({"block below 71", f, "frame 0: its block of 70 bytes is below the 71 bytes", 2});
+        cases.push_back(
+            {"block below 71", f, "frame 0: its block of 70 bytes is below the 71 bytes", 2});
     }
     {
         Bytes f = good;
         set_word(f, 0, 75);
-        cases.push_back({"block below its image", f, "frame 0: its block of 75 bytes cannot hold its 3 x 3 image (80 bytes needed)", 2});
+        cases.push_back(
+            {"block below its image", f,
+             "frame 0: its block of 75 bytes cannot hold its 3 x 3 image (80 bytes needed)", 2});
     }
     {
         Bytes f = test::act_file({test::solid_frame(200, 100, 1)});
         f.resize(f.size() + 10, 0);
         set_word(f, 0, 20081);
-        cases.push_back({"block above 20071", f, "frame 0: its block of 20081 bytes is above 20071", 1});
+        cases.push_back(
+            {"block above 20071", f, "frame 0: its block of 20081 bytes is above 20071", 1});
     }
     {
         Bytes f = good;
@@ -133,7 +158,8 @@ TEST_F(ActInfo, MalformedFilesListTheirProblems) {
     {
         Bytes f = good;
         set_word(f, 63, 49);
-        for (std::size_t i = 0; i < 50; ++i) set_word(f, i, 0);
+        for (std::size_t i = 0; i < 50; ++i)
+            set_word(f, i, 0);
         cases.push_back({"fifty empty blocks", f, "frame 0: its block of 0 bytes is below", 50});
     }
     {
@@ -151,7 +177,8 @@ TEST_F(ActInfo, MalformedFilesListTheirProblems) {
         const Json j = json_of(c.file, 1);
         ASSERT_TRUE(j["problems"].is_array());
         bool found = false;
-        for (const Json& p : j["problems"]) found = found || p.get<std::string>().find(c.problem) != std::string::npos;
+        for (const Json& p : j["problems"])
+            found = found || p.get<std::string>().find(c.problem) != std::string::npos;
         EXPECT_TRUE(found) << j["problems"].dump(1);
         EXPECT_EQ(j["frames"].size(), c.frames);
         EXPECT_EQ(j["data_size"], c.file.size() < 128 ? 0 : c.file.size() - 128);
@@ -159,7 +186,8 @@ TEST_F(ActInfo, MalformedFilesListTheirProblems) {
         const Result text = run_tool({"act-info", str("x.act")});
         EXPECT_EQ(text.status, 1);
         EXPECT_NE(text.out.find(c.problem), std::string::npos) << text.out;
-        EXPECT_NE(text.err.find("the demo's loader would refuse it"), std::string::npos) << text.err;
+        EXPECT_NE(text.err.find("the demo's loader would refuse it"), std::string::npos)
+            << text.err;
     }
 }
 

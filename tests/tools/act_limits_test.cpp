@@ -7,20 +7,22 @@ namespace tooltest {
 namespace {
 
 class ActLimits : public ToolTest {
-protected:
+  protected:
     void SetUp() override {
         frame("a.png", 2, 2);
         frame("wide.png", 256, 1);
         frame("high.png", 1, 256);
-        frame("max_side.png", 255, 78);   // 19890 pixels: fits
-        frame("big.png", 200, 101);      // 20200 pixels
-        frame("full.png", 200, 100);     // 20000 pixels, a block of 20071 bytes
-        for (int i = 0; i < 51; ++i) frame("many/" + std::to_string(100 + i) + ".png", 1, 1);
+        frame("max_side.png", 255, 78); // 19890 pixels: fits
+        frame("big.png", 200, 101);     // 20200 pixels
+        frame("full.png", 200, 100);    // 20000 pixels, a block of 20071 bytes
+        for (int i = 0; i < 51; ++i)
+            frame("many/" + std::to_string(100 + i) + ".png", 1, 1);
         write_rgba_png(path("rgb.png"), 1, 1, Bytes{1, 2, 3, 255});
     }
     void frame(const std::string& name, int w, int h) const {
         std::filesystem::create_directories(path(name).parent_path());
-        write_indexed_png(path(name), w, h, Bytes(static_cast<std::size_t>(w * h), 1), test_palette());
+        write_indexed_png(path(name), w, h, Bytes(static_cast<std::size_t>(w * h), 1),
+                          test_palette());
     }
 };
 
@@ -41,21 +43,30 @@ TEST_F(ActLimits, EachLimitIsRefusedWithItsMessage) {
         {"[[frame]]\nimage = \"big.png\"\n", "200 x 101 = 20200 pixels, more than 20000"},
         {"[[frame]]\nimage = \"a.png\"\nstep = [128, 0]\n", "step dx 128 is outside -128..127"},
         {"[[frame]]\nimage = \"a.png\"\nstep = [0, -129]\n", "step dy -129 is outside -128..127"},
-        {"[[frame]]\nimage = \"a.png\"\nticks = 2\nsteps = [[0, 0], [0, 200]]\n", "steps pair 1 dy 200 is outside -128..127"},
-        {"[[frame]]\nimage = \"a.png\"\nticks = 2\nsteps = [[0, 0], [0, 0], [1, 0]]\n", "3 pairs, more than its 2 ticks"},
-        {"[[frame]]\nimage = \"a.png\"\npairs = [[-200, 0]]\n", "pairs pair 0 dx -200 is outside -128..127"},
-        {"[[frame]]\nimage = \"a.png\"\nticks = 2\nmove = [300, 0]\n", "needs a step outside -128..127"},
+        {"[[frame]]\nimage = \"a.png\"\nticks = 2\nsteps = [[0, 0], [0, 200]]\n",
+         "steps pair 1 dy 200 is outside -128..127"},
+        {"[[frame]]\nimage = \"a.png\"\nticks = 2\nsteps = [[0, 0], [0, 0], [1, 0]]\n",
+         "3 pairs, more than its 2 ticks"},
+        {"[[frame]]\nimage = \"a.png\"\npairs = [[-200, 0]]\n",
+         "pairs pair 0 dx -200 is outside -128..127"},
+        {"[[frame]]\nimage = \"a.png\"\nticks = 2\nmove = [300, 0]\n",
+         "needs a step outside -128..127"},
         {"[[frame]]\nimage = \"a.png\"\nstep = [1]\n", "step must be a pair [dx, dy]"},
-        {"[[frame]]\nimage = \"full.png\"\n[[frame]]\nimage = \"full.png\"\n[[frame]]\nimage = \"full.png\"\n"
+        {"[[frame]]\nimage = \"full.png\"\n[[frame]]\nimage = \"full.png\"\n[[frame]]\nimage = "
+         "\"full.png\"\n"
          "[[frame]]\nimage = \"max_side.png\"\n",
          "act data would be 80174 bytes, more than 63999"},
-        {"[[frame]]\nimage = \"a.png\"\nglob = \"*.png\"\n", "exactly one of image, glob and sheet"},
+        {"[[frame]]\nimage = \"a.png\"\nglob = \"*.png\"\n",
+         "exactly one of image, glob and sheet"},
         {"[[frame]]\nticks = 2\n", "exactly one of image, glob and sheet"},
-        {"[[frame]]\nimage = \"a.png\"\nstep = [1, 0]\nmove = [2, 0]\n", "only one of step, steps, move and pairs"},
-        {"[[frame]]\nimage = \"a.png\"\nticks = 2\nduration_ms = 100\n", "ticks or duration_ms, not both"},
+        {"[[frame]]\nimage = \"a.png\"\nstep = [1, 0]\nmove = [2, 0]\n",
+         "only one of step, steps, move and pairs"},
+        {"[[frame]]\nimage = \"a.png\"\nticks = 2\nduration_ms = 100\n",
+         "ticks or duration_ms, not both"},
         {"[[frame]]\nimage = \"a.png\"\ntick = 2\n", "[[frame]] 1 (line 1): unknown key \"tick\""},
         {"frames = 3\n", "unknown key \"frames\""},
-        {"[defaults]\nimage = \"a.png\"\n[[frame]]\nimage = \"a.png\"\n", "\"image\" cannot be a default"},
+        {"[defaults]\nimage = \"a.png\"\n[[frame]]\nimage = \"a.png\"\n",
+         "\"image\" cannot be a default"},
         {"[[frame]]\nglob = \"nothing/*.png\"\n", "glob \"nothing/*.png\" matches no file"},
         {"[[frame]]\nimage = \"gone.png\"\n", "gone.png: no such file"},
         {"[[frame]]\nimage = \"rgb.png\"\n", "an RGB picture needs a palette"},
@@ -68,7 +79,8 @@ TEST_F(ActLimits, EachLimitIsRefusedWithItsMessage) {
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        EXPECT_EQ(r.err.rfind(str("act.toml") + ": ", 0), 0u) << "the line names the manifest: " << r.err;
+        EXPECT_EQ(r.err.rfind(str("act.toml") + ": ", 0), 0u)
+            << "the line names the manifest: " << r.err;
         EXPECT_FALSE(std::filesystem::exists(path("out.act")));
     }
 }
@@ -76,7 +88,8 @@ TEST_F(ActLimits, EachLimitIsRefusedWithItsMessage) {
 TEST_F(ActLimits, TheLargestFramesAndActsAreAccepted) {
     // 50 frames, 30 ticks, a 255-wide image, the extreme deltas.
     std::string m = "[defaults]\nticks = 30\npairs = [";
-    for (int k = 0; k < 30; ++k) m += std::string(k ? ", " : "") + (k % 2 ? "[-128, 127]" : "[127, -128]");
+    for (int k = 0; k < 30; ++k)
+        m += std::string(k ? ", " : "") + (k % 2 ? "[-128, 127]" : "[127, -128]");
     m += "]\n[[frame]]\nimage = \"max_side.png\"\n[[frame]]\nglob = \"many/1[0-3]?.png\"\n"
          "[[frame]]\nglob = \"many/14[0-8].png\"\n";
     write_text("act.toml", m);

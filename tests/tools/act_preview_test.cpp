@@ -60,7 +60,8 @@ Gif decode_gif(const Bytes& bytes) {
 
 Bytes background() {
     Bytes px(64000);
-    for (std::size_t i = 0; i < px.size(); ++i) px[i] = static_cast<std::uint8_t>(100 + (i % 7));
+    for (std::size_t i = 0; i < px.size(); ++i)
+        px[i] = static_cast<std::uint8_t>(100 + (i % 7));
     return px;
 }
 
@@ -68,21 +69,24 @@ Bytes background() {
 Bytes with_square(int x, int y, int w, int h, std::uint8_t c) {
     Bytes s = background();
     for (int j = 0; j < h; ++j)
-        for (int i = 0; i < w; ++i) s[static_cast<std::size_t>((y + j) * 320 + x + i)] = c;
+        for (int i = 0; i < w; ++i)
+            s[static_cast<std::size_t>((y + j) * 320 + x + i)] = c;
     return s;
 }
 
 class ActPreview : public ToolTest {
-protected:
+  protected:
     void SetUp() override {
         write("back.pcx", test::pcx_picture(background(), 320, 200, test::test_palette()));
         // Frame 0: 2 ticks moving (2, 1); frame 1: 1 tick moving (-3, 0).
-        write("walk.act", test::act_file({test::solid_frame(4, 3, 9, 2, 2, 1), test::solid_frame(2, 2, 5, 1, -3, 0)}));
+        write("walk.act", test::act_file({test::solid_frame(4, 3, 9, 2, 2, 1),
+                                          test::solid_frame(2, 2, 5, 1, -3, 0)}));
     }
 };
 
 TEST_F(ActPreview, PlaysTheActOnceFromTheStartPosition) {
-    const Result r = run_tool({"act-preview", str("walk.act"), "--background", str("back.pcx"), "-o", str("walk.gif")});
+    const Result r = run_tool(
+        {"act-preview", str("walk.act"), "--background", str("back.pcx"), "-o", str("walk.gif")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, ""); // the library's status line never reaches standard output
     const Gif g = decode_gif(read_bytes(path("walk.gif")));
@@ -90,7 +94,8 @@ TEST_F(ActPreview, PlaysTheActOnceFromTheStartPosition) {
     EXPECT_EQ(g.screens[0], with_square(252, 51, 4, 3, 9));
     EXPECT_EQ(g.screens[1], with_square(254, 52, 4, 3, 9));
     EXPECT_EQ(g.screens[2], with_square(251, 52, 2, 2, 5));
-    for (int d : g.delays) EXPECT_TRUE(d == 5 || d == 6) << d;
+    for (int d : g.delays)
+        EXPECT_TRUE(d == 5 || d == 6) << d;
     // What the screen shows: the palette's top 6 bits, widened by the DAC.
     const Bytes pal = test::test_palette();
     ASSERT_EQ(g.palette.size(), 256u);
@@ -103,16 +108,18 @@ TEST_F(ActPreview, PlaysTheActOnceFromTheStartPosition) {
 
 TEST_F(ActPreview, StartsWhereAskedAndKeepsTheTimersPace) {
     std::vector<TestFrame> frames;
-    for (int i = 0; i < 10; ++i) frames.push_back(test::solid_frame(1, 1, 7, 10));
+    for (int i = 0; i < 10; ++i)
+        frames.push_back(test::solid_frame(1, 1, 7, 10));
     write("long.act", test::act_file(frames));
-    const Result r = run_tool({"act-preview", str("long.act"), "--background", str("back.pcx"), "--at", "10,20",
-                               "-o", str("long.gif")});
+    const Result r = run_tool({"act-preview", str("long.act"), "--background", str("back.pcx"),
+                               "--at", "10,20", "-o", str("long.gif")});
     ASSERT_EQ(r.status, 0) << r.err;
     const Gif g = decode_gif(read_bytes(path("long.gif")));
     ASSERT_EQ(g.screens.size(), 100u);
     EXPECT_EQ(g.screens[0], with_square(10, 20, 1, 1, 7));
     int total = 0;
-    for (int d : g.delays) total += d;
+    for (int d : g.delays)
+        total += d;
     EXPECT_EQ(total, 549); // 100 ticks at 18.2065 a second: 5.49 s
 }
 
@@ -125,12 +132,26 @@ TEST_F(ActPreview, BadInputsAndUsage) {
         std::string message;
     };
     const Case cases[] = {
-        {{"act-preview", str("bad.act"), "--background", str("back.pcx"), "-o", str("o.gif")}, 1, "repeat count 40 is above 30"},
-        {{"act-preview", str("none.act"), "--background", str("back.pcx"), "-o", str("o.gif")}, 1, "none.act: no such file"},
-        {{"act-preview", str("walk.act"), "--background", str("none.pcx"), "-o", str("o.gif")}, 1, "none.pcx: no such file"},
-        {{"act-preview", str("walk.act"), "--background", str("noise.pcx"), "-o", str("o.gif")}, 1, "is not a PCX file"},
-        {{"act-preview", str("walk.act"), "--background", str("back.pcx"), "--at", "400,0", "-o", str("o.gif")}, 2, "off the screen"},
-        {{"act-preview", str("walk.act"), "--background", str("back.pcx"), "--at", "12", "-o", str("o.gif")}, 2, "--at wants X,Y"},
+        {{"act-preview", str("bad.act"), "--background", str("back.pcx"), "-o", str("o.gif")},
+         1,
+         "repeat count 40 is above 30"},
+        {{"act-preview", str("none.act"), "--background", str("back.pcx"), "-o", str("o.gif")},
+         1,
+         "none.act: no such file"},
+        {{"act-preview", str("walk.act"), "--background", str("none.pcx"), "-o", str("o.gif")},
+         1,
+         "none.pcx: no such file"},
+        {{"act-preview", str("walk.act"), "--background", str("noise.pcx"), "-o", str("o.gif")},
+         1,
+         "is not a PCX file"},
+        {{"act-preview", str("walk.act"), "--background", str("back.pcx"), "--at", "400,0", "-o",
+          str("o.gif")},
+         2,
+         "off the screen"},
+        {{"act-preview", str("walk.act"), "--background", str("back.pcx"), "--at", "12", "-o",
+          str("o.gif")},
+         2,
+         "--at wants X,Y"},
         {{"act-preview", str("walk.act"), "-o", str("o.gif")}, 2, "--background"},
     };
     for (const Case& c : cases) {

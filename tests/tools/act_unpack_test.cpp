@@ -9,11 +9,12 @@ namespace {
 using test::TestFrame;
 
 class ActUnpack : public ToolTest {
-protected:
+  protected:
     Result build(const std::string& manifest, const std::string& out) {
         return run_tool({"act-build", str(manifest), "-o", str(out)});
     }
-    Result unpack(const std::string& act, const std::string& dir, std::vector<std::string> extra = {}) {
+    Result unpack(const std::string& act, const std::string& dir,
+                  std::vector<std::string> extra = {}) {
         std::vector<std::string> args{"act-unpack", str(act), "-o", str(dir)};
         args.insert(args.end(), extra.begin(), extra.end());
         return run_tool(args);
@@ -22,7 +23,8 @@ protected:
 
 TEST_F(ActUnpack, BuildUnpackBuildGivesTheSameAct) {
     Bytes px(5 * 4);
-    for (std::size_t i = 0; i < px.size(); ++i) px[i] = static_cast<std::uint8_t>(i % 3 == 0 ? 0 : 190 + i);
+    for (std::size_t i = 0; i < px.size(); ++i)
+        px[i] = static_cast<std::uint8_t>(i % 3 == 0 ? 0 : 190 + i);
     write_indexed_png(path("art/a.png"), 5, 4, px, test_palette());
     write_indexed_png(path("art/b.png"), 1, 7, Bytes(7, 255), test_palette());
     write_rgba_png(path("art/c.png"), 2, 1, Bytes{255, 0, 0, 255, 0, 0, 0, 0});
@@ -64,9 +66,11 @@ pairs = [[1, 0], [0, 0], [0, 0], [0, 0], [0, 0], [0, 0], [0, 0], [0, 0], [0, 0],
     EXPECT_EQ(read_bytes(path("second.act")), read_bytes(path("first.act")));
 
     // Pairs beyond the repeat count are kept with `pairs`.
-    const std::string manifest(reinterpret_cast<const char*>(read_bytes(path("unpacked/manifest.toml")).data()),
-                               read_bytes(path("unpacked/manifest.toml")).size());
-    EXPECT_NE(manifest.find("pairs = [[0, 0], [1, 1], [0, 0], [0, 0], [-3, 0]]"), std::string::npos) << manifest;
+    const std::string manifest(
+        reinterpret_cast<const char*>(read_bytes(path("unpacked/manifest.toml")).data()),
+        read_bytes(path("unpacked/manifest.toml")).size());
+    EXPECT_NE(manifest.find("pairs = [[0, 0], [1, 1], [0, 0], [0, 0], [-3, 0]]"), std::string::npos)
+        << manifest;
     EXPECT_NE(manifest.find("step = [2, -1]"), std::string::npos) << manifest;
 }
 
@@ -84,8 +88,10 @@ TEST_F(ActUnpack, ForeignActKeepsWhatThePlayerReads) {
     write("old.act", original);
     const Result u = unpack("old.act", "out");
     ASSERT_EQ(u.status, 0) << u.err;
-    EXPECT_NE(u.err.find("frame 0: its 8 reserved bytes and the 9 bytes after its image are not kept"),
-              std::string::npos) << u.err;
+    EXPECT_NE(
+        u.err.find("frame 0: its 8 reserved bytes and the 9 bytes after its image are not kept"),
+        std::string::npos)
+        << u.err;
     ASSERT_EQ(build("out/manifest.toml", "new.act").status, 0);
 
     const Bytes rebuilt = read_bytes(path("new.act"));
@@ -146,7 +152,8 @@ TEST_F(ActUnpack, RefusalsLeaveNothingBehind) {
         std::string act, dir, message;
     };
     const Case cases[] = {
-        {"bad.act", "o1", "the demo's loader would refuse it: frame 0: repeat count 31 is above 30"},
+        {"bad.act", "o1",
+         "the demo's loader would refuse it: frame 0: repeat count 31 is above 30"},
         {"empty.act", "o2", "frame 0 has an empty image (0 x 4)"},
         {"none.act", "o3", "no such file"},
         {"good.act", "taken", "already exists and is not empty; give --force"},
@@ -159,9 +166,11 @@ TEST_F(ActUnpack, RefusalsLeaveNothingBehind) {
     }
     // Nothing but what the test wrote.
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"bad.act", "empty.act", "file", "good.act", "taken"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"bad.act", "empty.act", "file", "good.act", "taken"}));
     EXPECT_FALSE(std::filesystem::exists(path("taken/manifest.toml")));
 
     const Result forced = unpack("good.act", "taken", {"--force"});

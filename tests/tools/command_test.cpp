@@ -8,7 +8,7 @@ namespace tooltest {
 namespace {
 
 class Command : public ToolTest {
-protected:
+  protected:
     test::ProcessResult game15(std::vector<std::string> args, const std::string& input = "") {
         args.insert(args.begin(), test::bin_path("game15").string());
         return test::run_process(args, input);
@@ -19,8 +19,8 @@ TEST_F(Command, UsageErrorsEndWithStatus2) {
     const std::vector<std::vector<std::string>> cases = {
         {},
         {"no-such-command"},
-        {"pcx2png", "a.pcx"},                   // no -o
-        {"act-info"},                           // no input
+        {"pcx2png", "a.pcx"}, // no -o
+        {"act-info"},         // no input
         {"act-build", "m.toml", "-o", "x", "--bogus"},
         {"act-preview", "a.act", "-o", "x.gif"}, // no --background
     };
@@ -33,7 +33,8 @@ TEST_F(Command, UsageErrorsEndWithStatus2) {
 }
 
 TEST_F(Command, EverySubcommandHasHelp) {
-    for (const char* sub : {"pcx2png", "png2pcx", "act-info", "act-build", "act-unpack", "act-preview"}) {
+    for (const char* sub :
+         {"pcx2png", "png2pcx", "act-info", "act-build", "act-unpack", "act-preview"}) {
         const test::ProcessResult r = game15({sub, "--help"});
         EXPECT_EQ(r.status, 0) << sub;
         EXPECT_NE(r.out.find(std::string("game15 ") + sub), std::string::npos) << r.out;
@@ -48,16 +49,19 @@ TEST_F(Command, EverySubcommandHasHelp) {
 
 TEST_F(Command, PipesAndNoLibraryConsoleLines) {
     Bytes px(64000);
-    for (std::size_t i = 0; i < px.size(); ++i) px[i] = static_cast<std::uint8_t>(i % 251);
+    for (std::size_t i = 0; i < px.size(); ++i)
+        px[i] = static_cast<std::uint8_t>(i % 251);
     const Bytes pcx = test::pcx_picture(px, 320, 200, test::test_palette());
-    const test::ProcessResult png = game15({"pcx2png", "-", "-o", "-"}, std::string(pcx.begin(), pcx.end()));
+    const test::ProcessResult png =
+        game15({"pcx2png", "-", "-o", "-"}, std::string(pcx.begin(), pcx.end()));
     ASSERT_EQ(png.status, 0) << png.err;
     write("out.png", Bytes(png.out.begin(), png.out.end()));
     EXPECT_EQ(read_png(path("out.png")).pixels, px);
 
     write("back.pcx", pcx);
     write("a.act", test::act_file({test::solid_frame(3, 3, 4, 2)}));
-    const test::ProcessResult gif = game15({"act-preview", str("a.act"), "--background", str("back.pcx"), "-o", "-"});
+    const test::ProcessResult gif =
+        game15({"act-preview", str("a.act"), "--background", str("back.pcx"), "-o", "-"});
     ASSERT_EQ(gif.status, 0) << gif.err;
     EXPECT_EQ(gif.out.rfind("GIF89a", 0), 0u); // the GIF and nothing before it
     EXPECT_EQ(gif.out.find("XMS"), std::string::npos);
@@ -69,7 +73,8 @@ TEST_F(Command, BadInputEndsWithStatus1AndOneLine) {
     const test::ProcessResult info = game15({"act-info", str("bad.act")});
     EXPECT_EQ(info.status, 1);
     EXPECT_NE(info.out.find("shorter than the 128-byte header"), std::string::npos) << info.out;
-    const test::ProcessResult missing = game15({"act-preview", str("gone.act"), "--background", str("b.pcx"), "-o", str("o.gif")});
+    const test::ProcessResult missing =
+        game15({"act-preview", str("gone.act"), "--background", str("b.pcx"), "-o", str("o.gif")});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, str("gone.act") + ": no such file\n");
     EXPECT_EQ(missing.out, "");

@@ -17,10 +17,14 @@ Bytes busy_picture() {
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             std::uint8_t v;
-            if (y < 50) v = static_cast<std::uint8_t>((x + y * W) % 256);
-            else if (y < 100) v = static_cast<std::uint8_t>(200 + (y % 3));   // runs of 320, value >= 192
-            else if (y < 150) v = static_cast<std::uint8_t>(x < 100 ? 7 : 250); // run that ends mid-line
-            else v = static_cast<std::uint8_t>((x * 37 + y * 11) % 256);
+            if (y < 50)
+                v = static_cast<std::uint8_t>((x + y * W) % 256);
+            else if (y < 100)
+                v = static_cast<std::uint8_t>(200 + (y % 3)); // runs of 320, value >= 192
+            else if (y < 150)
+                v = static_cast<std::uint8_t>(x < 100 ? 7 : 250); // run that ends mid-line
+            else
+                v = static_cast<std::uint8_t>((x * 37 + y * 11) % 256);
             px[static_cast<std::size_t>(y * W + x)] = v;
         }
     return px;
@@ -35,12 +39,14 @@ Bytes busy_picture() {
     for (int y = 0; y < H; ++y) {
         int x = 0;
         while (x < W) {
-            if (at >= file.size() - 769) return ::testing::AssertionFailure() << "data ends in line " << y;
+            if (at >= file.size() - 769)
+                return ::testing::AssertionFailure() << "data ends in line " << y;
             const std::uint8_t code = file[at++];
             if ((code & 0xC0) == 0xC0) {
                 const int run = code & 0x3F;
                 if (run == 0) return ::testing::AssertionFailure() << "empty run in line " << y;
-                if (x + run > W) return ::testing::AssertionFailure() << "run crosses the end of line " << y;
+                if (x + run > W)
+                    return ::testing::AssertionFailure() << "run crosses the end of line " << y;
                 pixels.insert(pixels.end(), static_cast<std::size_t>(run), file[at++]);
                 x += run;
             } else {
@@ -49,7 +55,8 @@ Bytes busy_picture() {
             }
         }
     }
-    if (at != file.size() - 769) return ::testing::AssertionFailure() << "bytes after the last line";
+    if (at != file.size() - 769)
+        return ::testing::AssertionFailure() << "bytes after the last line";
     return ::testing::AssertionSuccess();
 }
 
@@ -78,18 +85,21 @@ TEST_F(Convert, PcxIsOfTheKindTheDemoReads) {
     ASSERT_EQ(run_tool({"png2pcx", str("in.png"), "-o", str("pic.pcx")}).status, 0);
     const Bytes pcx = read_bytes(path("pic.pcx"));
     ASSERT_GT(pcx.size(), 128u + 769u);
-    EXPECT_EQ(pcx[0], 10);  // manufacturer
-    EXPECT_EQ(pcx[1], 5);   // version
-    EXPECT_EQ(pcx[2], 1);   // run-length coding
-    EXPECT_EQ(pcx[3], 8);   // bits per pixel
+    EXPECT_EQ(pcx[0], 10); // manufacturer
+    EXPECT_EQ(pcx[1], 5);  // version
+    EXPECT_EQ(pcx[2], 1);  // run-length coding
+    EXPECT_EQ(pcx[3], 8);  // bits per pixel
     EXPECT_EQ(pcx[8] | pcx[9] << 8, 319);
     EXPECT_EQ(pcx[10] | pcx[11] << 8, 199);
-    EXPECT_EQ(pcx[65], 1);  // planes
+    EXPECT_EQ(pcx[65], 1); // planes
     EXPECT_EQ(pcx[66] | pcx[67] << 8, 320);
     EXPECT_EQ(pcx[pcx.size() - 769], 12);
     const std::vector<Rgb> pal = test_palette();
     for (std::size_t i = 0; i < 256; ++i)
-        ASSERT_EQ((Rgb{pcx[pcx.size() - 768 + 3 * i], pcx[pcx.size() - 767 + 3 * i], pcx[pcx.size() - 766 + 3 * i]}), pal[i]) << i;
+        ASSERT_EQ((Rgb{pcx[pcx.size() - 768 + 3 * i], pcx[pcx.size() - 767 + 3 * i],
+                       pcx[pcx.size() - 766 + 3 * i]}),
+                  pal[i])
+            << i;
     Bytes decoded;
     EXPECT_TRUE(lines_are_coded_one_by_one(pcx, decoded));
     EXPECT_EQ(decoded, px);
@@ -162,11 +172,13 @@ TEST_F(Convert, PaletteMapsToNearestColourLowestIndexOnTies) {
         {{104, 98, 100}, 3},  // nearest to the grey
         {{250, 10, 0}, 200},  // nearest to red
         {{0, 0, 255}, 17},
-        {{2, 1, 0}, 0},       // black: entry 0 is a colour like any other in a background
+        {{2, 1, 0}, 0}, // black: entry 0 is a colour like any other in a background
     };
     Bytes rgba(W * H * 4, 255);
     for (std::size_t i = 0; i < W * H; ++i)
-        for (int c = 0; c < 3; ++c) rgba[4 * i + static_cast<std::size_t>(c)] = cases[i % 5].colour[static_cast<std::size_t>(c)];
+        for (int c = 0; c < 3; ++c)
+            rgba[4 * i + static_cast<std::size_t>(c)] =
+                cases[i % 5].colour[static_cast<std::size_t>(c)];
     write_rgba_png(path("in.png"), W, H, rgba);
     for (const char* palette_file : {"pal.pcx", "pal.png"}) {
         SCOPED_TRACE(palette_file);
@@ -175,7 +187,8 @@ TEST_F(Convert, PaletteMapsToNearestColourLowestIndexOnTies) {
         ASSERT_EQ(r.status, 0) << r.err;
         ASSERT_EQ(run_tool({"pcx2png", str("pic.pcx"), "-o", str("out.png"), "--force"}).status, 0);
         const Png out = read_png(path("out.png"));
-        for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(out.pixels[i], cases[i].index) << "case " << i;
+        for (std::size_t i = 0; i < 5; ++i)
+            EXPECT_EQ(out.pixels[i], cases[i].index) << "case " << i;
         EXPECT_EQ(out.palette, pal);
     }
 }
@@ -190,7 +203,8 @@ TEST_F(Convert, BadInputsAreRefusedWithOneLine) {
         std::string message;
     };
     const Case cases[] = {
-        {{"png2pcx", str("small.png"), "-o", str("o.pcx")}, "is 32 x 20; a background picture is 320 x 200"},
+        {{"png2pcx", str("small.png"), "-o", str("o.pcx")},
+         "is 32 x 20; a background picture is 320 x 200"},
         {{"png2pcx", str("text.png"), "-o", str("o.pcx")}, "is not a PNG file"},
         {{"png2pcx", str("missing.png"), "-o", str("o.pcx")}, "missing.png: no such file"},
         {{"pcx2png", str("short.pcx"), "-o", str("o.png")}, "500 bytes, too short"},
@@ -220,7 +234,8 @@ TEST_F(Convert, ExistingOutputIsRefusedWithoutForce) {
     EXPECT_EQ(read_bytes(path("pic.pcx"))[0], 10);
     // Nothing but the output is left in the folder: no temporary file.
     std::size_t files = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_.path())) ++files;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_.path()))
+        ++files;
     EXPECT_EQ(files, 2u);
 }
 

@@ -18,7 +18,8 @@ namespace {
 
 struct File {
     std::FILE* f;
-    explicit File(const std::filesystem::path& p, const char* mode) : f(std::fopen(p.c_str(), mode)) {
+    explicit File(const std::filesystem::path& p, const char* mode)
+        : f(std::fopen(p.c_str(), mode)) {
         if (!f) throw std::runtime_error("cannot open " + p.string());
     }
     ~File() { std::fclose(f); }
@@ -31,18 +32,21 @@ void write_png(const std::filesystem::path& p, int w, int h, int colour_type, co
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     std::vector<png_color> plte;
-    for (const Rgb& c : palette) plte.push_back({c[0], c[1], c[2]});
+    for (const Rgb& c : palette)
+        plte.push_back({c[0], c[1], c[2]});
     const std::size_t bpp = colour_type == PNG_COLOR_TYPE_PALETTE ? 1 : 4;
     std::vector<png_bytep> rows;
     for (int y = 0; y < h; ++y)
-        rows.push_back(const_cast<png_bytep>(pixels.data() + static_cast<std::size_t>(y * w) * bpp));
+        rows.push_back(
+            const_cast<png_bytep>(pixels.data() + static_cast<std::size_t>(y * w) * bpp));
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         throw std::runtime_error("libpng could not write " + p.string());
     }
     png_init_io(png, file.f);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, colour_type,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
+                 colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     if (!plte.empty()) png_set_PLTE(png, info, plte.data(), static_cast<int>(plte.size()));
     png_write_info(png, info);
     png_write_image(png, rows.data());
@@ -81,11 +85,13 @@ Png read_png(const std::filesystem::path& p) {
         png_colorp plte = nullptr;
         int n = 0;
         png_get_PLTE(png, info, &plte, &n);
-        for (int i = 0; i < n; ++i) out.palette.push_back({plte[i].red, plte[i].green, plte[i].blue});
+        for (int i = 0; i < n; ++i)
+            out.palette.push_back({plte[i].red, plte[i].green, plte[i].blue});
     }
     const std::size_t row = png_get_rowbytes(png, info);
     out.pixels.resize(row * static_cast<std::size_t>(out.height));
-    for (int y = 0; y < out.height; ++y) rows.push_back(out.pixels.data() + row * static_cast<std::size_t>(y));
+    for (int y = 0; y < out.height; ++y)
+        rows.push_back(out.pixels.data() + row * static_cast<std::size_t>(y));
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
@@ -102,7 +108,8 @@ std::vector<Rgb> test_palette() {
 
 Result run_tool(const std::vector<std::string>& args, const std::string& input) {
     std::vector<const char*> argv{"game15"};
-    for (const std::string& a : args) argv.push_back(a.c_str());
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
     std::istringstream in(input);
     std::ostringstream out, err;
     tools::Streams io{in, out, err};

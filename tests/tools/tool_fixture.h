@@ -21,8 +21,8 @@ using Rgb = std::array<std::uint8_t, 3>;
 struct Png {
     int width = 0, height = 0;
     bool indexed = false;
-    Bytes pixels;              // indices, or RGBA
-    std::vector<Rgb> palette;  // indexed only
+    Bytes pixels;             // indices, or RGBA
+    std::vector<Rgb> palette; // indexed only
 };
 
 // Writes an 8-bit indexed PNG (palette.size() entries) or an RGBA PNG.
@@ -47,7 +47,7 @@ Result run_tool(const std::vector<std::string>& args, const std::string& input =
 Bytes read_bytes(const std::filesystem::path& p);
 
 class ToolTest : public ::testing::Test {
-protected:
+  protected:
     std::filesystem::path path(const std::string& name) const { return dir_.path() / name; }
     std::string str(const std::string& name) const { return path(name).string(); }
     std::filesystem::path write(const std::string& name, const Bytes& bytes) const {

@@ -91,8 +91,11 @@ def walk_pose(phase, relaxed=False, look_back=False):
         # p: this foot's phase; 0-4 planted (front to back), 4-8 in the air.
         if p <= 4:
             return (HIP_X - 8.0 + 4.0 * p, 0.0)
+        # In the air the foot trails at first, then swings through: at the
+        # passing pose it is still a little behind the hip, and it is
+        # highest just before that.
         u = (p - 4) / 4.0
-        return (HIP_X + 8.0 - 16.0 * u, 4.5 * (1.0 - (2.0 * u - 1.0) ** 2))
+        return (HIP_X + 8.0 - 16.0 * u ** 1.4, 5.0 * u * (1.0 - u) ** 0.8 * 2.2)
 
     near_x, near_lift = foot(phase % 8)
     far_x, far_lift = foot((phase + 4) % 8)
@@ -170,10 +173,11 @@ def punch():
 
 
 def stand(lean=0.0, head=0.0, wave=0.0, tails=12.0):
-    """Feet together, hands at the sides: attention, and the bow from it."""
-    return Pose(hip=(HIP_X, 50.8), lean=lean, head=head, near_arm=Arm(lean * 0.3, lean * 0.3),
-                far_arm=Arm(lean * 0.3 - 4.0, lean * 0.3 - 4.0), near_leg=grounded(HIP_X - 3.0),
-                far_leg=grounded(HIP_X + 1.0), tails=tails, wave=wave)
+    """Feet together, hands at the sides: attention, and the bow from it,
+    the hips going back as the body bends."""
+    return Pose(hip=(HIP_X + lean * 0.07, 50.8 + lean * 0.02), lean=lean, head=head,
+                near_arm=Arm(lean * 0.1, lean * 0.1 + 4.0), far_arm=Arm(lean * 0.1 - 4.0, lean * 0.1),
+                near_leg=grounded(HIP_X - 3.0), far_leg=grounded(HIP_X + 1.0), tails=tails, wave=wave)
 
 
 def opening():

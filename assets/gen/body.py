@@ -92,11 +92,11 @@ def _arm(s, shoulder, arm, group, far):
 
 def _torso(s, hip, up):
     down = (-up[0], -up[1])
-    bottom = add(hip, down, 2.6)
+    bottom = add(hip, down, 1.6)
     top = add(hip, up, TORSO)
 
     def material(t, side):
-        along = t * (TORSO + 2.6)
+        along = t * (TORSO + 1.6) - 1.0
         if 3.6 <= along <= 5.4:
             return "belt"
         if along > 15.8 and side < -0.45:
@@ -105,7 +105,7 @@ def _torso(s, hip, up):
             return "gi_line"
         return None
 
-    s.capsule(bottom, top, 5.4, 5.0, "gi", "torso", material_at=material)
+    s.capsule(bottom, top, 5.0, 5.1, "gi", "torso", material_at=material)
     return top
 
 

@@ -330,6 +330,16 @@ TEST_F(ActBuild, TexturePackerArraySheet) {
     const std::size_t at = 128 + act.info.frames[1].offset + 71;
     EXPECT_EQ(Bytes(act.file.begin() + static_cast<std::ptrdiff_t>(at), act.file.end()),
               (Bytes{0, 0, 5, 5, 0, 0, 5, 5}));
+
+    // A frame packed rotated cannot be cut out as it is: refused.
+    write_text("rotated.json",
+               R"({"frames": [{"filename": "r", "frame": {"x": 0, "y": 0, "w": 2, "h": 2},
+        "rotated": true, "trimmed": false, "spriteSourceSize": {"x": 0, "y": 0, "w": 2, "h": 2},
+        "sourceSize": {"w": 2, "h": 2}}], "meta": {"image": "sheet.png"}})");
+    write_text("rotated.toml", "palette = \"pal.png\"\n[[frame]]\nsheet = \"rotated.json\"\n");
+    const Result r = run_tool({"act-build", str("rotated.toml"), "-o", str("rotated.act")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("frame \"r\" is rotated in the sheet"), std::string::npos) << r.err;
 }
 
 } // namespace

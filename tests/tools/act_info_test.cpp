@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <random>
+
 namespace tooltest {
 namespace {
 
@@ -188,6 +190,31 @@ TEST_F(ActInfo, MalformedFilesListTheirProblems) {
         EXPECT_NE(text.out.find(c.problem), std::string::npos) << text.out;
         EXPECT_NE(text.err.find("the demo's loader would refuse it"), std::string::npos)
             << text.err;
+    }
+}
+
+// Damaged copies of a sound act: every report is valid JSON and nothing is
+// read outside the file (the sanitizer build watches the reads).
+TEST_F(ActInfo, DamagedFilesNeverCrash) {
+    const Bytes good =
+        test::act_file({test::solid_frame(30, 20, 1, 2), test::solid_frame(5, 5, 2, 3),
+                        test::solid_frame(1, 1, 3, 1)});
+    std::mt19937 rng(15);
+    for (int round = 0; round < 300; ++round) {
+        Bytes f = good;
+        f.resize(std::uniform_int_distribution<std::size_t>(0, good.size())(rng));
+        const int changes = std::uniform_int_distribution<int>(0, 8)(rng);
+        for (int i = 0; i < changes && !f.empty(); ++i) {
+            const std::size_t at = std::uniform_int_distribution<std::size_t>(
+                0, std::min<std::size_t>(f.size() - 1, 300))(rng);
+            f[at] = static_cast<std::uint8_t>(rng());
+        }
+        write("x.act", f);
+        const Result r = run_tool({"act-info", str("x.act"), "--json"});
+        ASSERT_TRUE(r.status == 0 || r.status == 1) << round;
+        const Json j = Json::parse(r.out);
+        ASSERT_EQ(r.status == 1, !j["problems"].empty()) << round;
+        ASSERT_LE(j["frames"].size(), 50u);
     }
 }
 

@@ -163,8 +163,9 @@ def pagoda(c, cx, base_y):
             body = half - 4
             for x in range(cx - body, cx + body + 1):
                 c.set(x, yy, c.ramp("mid", 0.1, x, yy))
-            if (x := yy - (y - h)) <= 2:
-                for xx in range(cx - half - (2 - x), cx + half + (2 - x) + 1):
+            eave = yy - (y - h)  # the roof's top rows reach out furthest
+            if eave <= 2:
+                for xx in range(cx - half - (2 - eave), cx + half + (2 - eave) + 1):
                     c.set(xx, yy, c.ramp("mid", 0.02, xx, yy))
         for wy in range(y - h + 4, y - 1):
             c.set(cx - 1, wy, c.pal.ramps["lamp"][1])

@@ -49,7 +49,8 @@ struct ActFile {
     std::vector<FileFrame> frames;
     int longest_frame() const {
         int r = 1;
-        for (const FileFrame& f : frames) r = std::max(r, f.repeat);
+        for (const FileFrame& f : frames)
+            r = std::max(r, f.repeat);
         return r;
     }
 };
@@ -96,7 +97,7 @@ Tick drawn(int frame) {
 }
 
 class Content : public test::MachineTest {
-protected:
+  protected:
     void SetUp() override {
         const fs::path dir = data_dir();
         for (const char* name : kFiles)
@@ -229,9 +230,11 @@ TEST_F(Content, EveryActFitsTheLoaderAndThePlayer) {
 // takes over. None of them may move the sprite up or down.
 TEST_F(Content, FirstFramesAndTheTopOfTheJumpKeepTheHeight) {
     for (int a = 0; a < 7; ++a)
-        for (int k = 0; k < 30; ++k) EXPECT_EQ(files_[a].frames[0].pairs[k][1], 0) << kFiles[a] << " pair " << k;
+        for (int k = 0; k < 30; ++k)
+            EXPECT_EQ(files_[a].frames[0].pairs[k][1], 0) << kFiles[a] << " pair " << k;
     ASSERT_GE(files_[kJump].frames.size(), 5u);
-    for (int k = 0; k < 30; ++k) EXPECT_EQ(files_[kJump].frames[4].pairs[k][1], 0) << "pair " << k;
+    for (int k = 0; k < 30; ++k)
+        EXPECT_EQ(files_[kJump].frames[4].pairs[k][1], 0) << "pair " << k;
 
     for (int a = 0; a < 7; ++a)
         for (int rpt = 1; rpt <= 30; ++rpt) {
@@ -249,7 +252,8 @@ TEST_F(Content, TheIdleActStandsStill) {
     for (int x = 0; x <= kRightmost; ++x) {
         const std::vector<Tick> ticks = play(kIdle, x, kGroundTop, 1, false);
         check(ticks, "idle from x " + std::to_string(x));
-        for (const Tick& t : ticks) ASSERT_EQ(t.y, kGroundTop) << "any act may start from here";
+        for (const Tick& t : ticks)
+            ASSERT_EQ(t.y, kGroundTop) << "any act may start from here";
         EXPECT_EQ(ticks.back().x, x);
     }
     check(play(kIdle, kRightmost, kGroundTop, 1, true), "idle with keypad 6 down");
@@ -300,7 +304,8 @@ TEST_F(Content, TheFlyingKickLandsWhereTheJumpTookOff) {
                     Rpt_cnt = static_cast<std::uint8_t>(rpt);
                     set_act(kJump);
                     std::vector<Tick> ticks = play_on(kJump, push, 4);
-                    for (int k = 0; k < played; ++k) ticks.push_back(tick(push));
+                    for (int k = 0; k < played; ++k)
+                        ticks.push_back(tick(push));
                     ASSERT_EQ(act_no, kJump);
                     ASSERT_EQ(_Frm, 4) << what;
                     const int top = ay;
@@ -321,8 +326,8 @@ TEST_F(Content, TheEndingWalksLeftAndWavesOnTheGroundLine) {
         const std::string what = "ending with Rpt_cnt " + std::to_string(rpt);
         check(ticks, what);
         EXPECT_EQ(ticks.back().y, kGroundTop) << what;
-        const auto walked = std::find_if(ticks.begin(), ticks.end(),
-                                         [](const Tick& t) { return t.frame == 7; });
+        const auto walked =
+            std::find_if(ticks.begin(), ticks.end(), [](const Tick& t) { return t.frame == 7; });
         ASSERT_NE(walked, ticks.end()) << what;
         EXPECT_LT(walked->x, 138) << what << ": frames 0-6 walk left";
     }

@@ -11,8 +11,21 @@
 #include "host/png_writer.h"
 #include "host/runner.h"
 #include "host/trace.h"
-
+#include "host/window_keys.h"
 #include "pc/machine.h"
+
+#ifdef I3_HAVE_SDL
+#include "host/window.h"
+#else
+namespace host {
+// A build without SDL never has a window.
+class Window {
+public:
+    void attach(pc::Machine&, KeyFeed&) {}
+    void show_final() {}
+};
+} // namespace host
+#endif
 
 #include <cstdio>
 #include <fstream>
@@ -33,6 +46,24 @@ std::vector<host::KeyEvent> read_key_script(const std::string& name) {
     return host::parse_key_script(in, name);
 }
 
+// The window, unless the run is headless: without a display (or a build
+// without SDL) the run goes on headless, or fails when --window insists.
+std::unique_ptr<host::Window> open_window(const host::Options& opts) {
+    if (opts.headless) return nullptr;
+#ifdef I3_HAVE_SDL
+    try {
+        return std::make_unique<host::Window>(opts);
+    } catch (const host::WindowUnavailable& e) {
+        if (opts.window) throw host::UsageError(std::string("--window: cannot open a window: ") + e.what());
+        say(std::string("cannot open a window (") + e.what() + "); running headless");
+    }
+#else
+    if (opts.window) throw host::UsageError("--window: this build has no window support");
+    say("this build has no window support; running headless");
+#endif
+    return nullptr;
+}
+
 int run(const host::Options& opts) {
     std::vector<host::KeyEvent> events;
     if (opts.keys) events = read_key_script(*opts.keys);
@@ -51,27 +82,37 @@ int run(const host::Options& opts) {
     if (opts.record) gif = std::make_unique<host::GifRecorder>(*opts.record);
     if (opts.screenshot) host::OutputFile(*opts.screenshot).discard();
 
-    bool headless = opts.headless;
-    if (!headless) {
-        if (opts.window) throw host::UsageError("--window: this build has no window support");
-        say("this build has no window support; running headless");
-        headless = true;
-    }
+    std::unique_ptr<host::Window> window = open_window(opts);
 
     pc::MachineSettings settings;
     settings.xms_installed = !opts.no_xms;
     if (opts.xms_kb) settings.xms_free_kb = *opts.xms_kb;
     settings.current_dir = dir;
-    settings.clock = pc::ClockMode::Virtual;
-    settings.max_ticks = opts.max_ticks ? opts.max_ticks : std::optional<std::uint64_t>(65536);
+    settings.clock = window ? pc::ClockMode::RealTime : pc::ClockMode::Virtual;
+    // A window runs for as long as its user likes.
+    settings.max_ticks = opts.max_ticks ? opts.max_ticks
+                         : window       ? std::nullopt
+                                        : std::optional<std::uint64_t>(65536);
     pc::Machine m(settings);
 
-    for (const host::KeyEvent& e : events) {
-        const pc::Cycles at = pc::tick_due(e.tick);
-        if (e.down)
-            m.keyboard().key_down(at, *e.key);
-        else
-            m.keyboard().key_up(at, *e.key);
+    std::unique_ptr<host::KeyLog> key_log;
+    if (opts.save_keys) {
+        if (!window) throw host::UsageError("--save-keys: only a run in a window has live keys to save");
+        key_log = std::make_unique<host::KeyLog>(*opts.save_keys);
+    }
+    // In a window the script's keys join the live ones as their time comes;
+    // headless they are all scheduled now.
+    host::KeyFeed keys(m.keyboard(), window ? events : std::vector<host::KeyEvent>{}, key_log.get());
+    if (window) {
+        window->attach(m, keys);
+    } else {
+        for (const host::KeyEvent& e : events) {
+            const pc::Cycles at = pc::tick_due(e.tick);
+            if (e.down)
+                m.keyboard().key_down(at, *e.key);
+            else
+                m.keyboard().key_up(at, *e.key);
+        }
     }
 
     std::uint64_t presents = 0;
@@ -90,6 +131,7 @@ int run(const host::Options& opts) {
         const host::SignalStop signals(m);
         outcome = host::run_demo(m);
     }
+    if (window) window->show_final();
 
     int status = outcome.status;
     auto finish = [&](const char* what, auto&& f) {
@@ -100,6 +142,7 @@ int run(const host::Options& opts) {
             status = kUsage;
         }
     };
+    if (key_log) finish("--save-keys", [&] { key_log->finish(); });
     if (trace) finish("--trace", [&] { trace->finish(host::end_line(outcome)); });
     if (gif)
         finish("--record", [&] {

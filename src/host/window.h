@@ -1,0 +1,68 @@
+// The window front end: the machine runs in real time against the host's
+// steady clock, shows its picture in a window and takes its keys from the
+// host's keyboard.
+//
+// Every wait of the program (the halt of a polling loop, delay(), getch())
+// sleeps in the window's event wait until the next due event of the machine
+// or of the key script, or until host input comes; nothing spins. At each
+// wait the window shows the picture again if video memory or the DAC has
+// changed since it last did: the program writes video memory only in its
+// present step, a whole copy between two waits, so a frame is never shown
+// half old and half new, and the picture is sent at most once per present.
+//
+// Keys: every key of a PC keyboard goes to the emulated keyboard by its
+// SDL scancode (pc::key_by_sdl); SDL's own key repeat is ignored, since the
+// emulated keyboard repeats held keys itself; when the window loses the
+// keyboard every key that is down goes up. Host hotkeys, which the program
+// never sees: Alt+Enter toggles desktop fullscreen; F12 writes a PNG of the
+// screen into the current directory and says its name on standard error.
+// Closing the window ends the run at the next wait (StopReason::WindowClosed).
+#pragma once
+
+#include "host/options.h"
+#include "host/window_clock.h"
+#include "host/window_keys.h"
+#include "host/window_view.h"
+#include "pc/machine.h"
+
+#include <optional>
+
+union SDL_Event;
+struct SDL_KeyboardEvent;
+
+namespace host {
+
+class Window : public pc::RealTimeHost {
+public:
+    // Opens the window (black). Throws WindowUnavailable.
+    explicit Window(const Options& opts);
+
+    // From now on `m` runs in real time in this window, its keys from
+    // `keys`; the clock starts at cycle 0 here.
+    void attach(pc::Machine& m, KeyFeed& keys);
+    // After the run: shows what the screen holds at the end (black in text
+    // mode).
+    void show_final();
+
+    pc::Cycles now() override;
+    bool wait_until(pc::Cycles due) override;
+
+    const WindowView& view() const { return view_; }
+
+private:
+    // Handles one host event; true when the machine has something new to
+    // look at (a key, or a request to stop).
+    bool handle(const SDL_Event& e);
+    bool handle_key(const SDL_KeyboardEvent& k, bool down);
+    void show_if_changed();
+    void screenshot();
+
+    SdlVideo video_;
+    WindowView view_;
+    RealTimeClock clock_;
+    pc::Machine* machine_ = nullptr;
+    KeyFeed* keys_ = nullptr;
+    std::optional<std::uint64_t> shown_generation_;
+};
+
+} // namespace host

@@ -1,0 +1,73 @@
+#include "host/window_keys.h"
+
+#include <algorithm>
+
+namespace host {
+
+KeyLog::KeyLog(std::filesystem::path target) : out_(std::move(target)) {
+    std::fputs("# i3demo --save-keys: a live session; replay it with --headless --keys FILE\n",
+               out_.stream());
+}
+
+void KeyLog::add(std::uint64_t tick, bool down, const pc::KeyDef& key) {
+    std::fprintf(out_.stream(), "%llu %s %s\n", static_cast<unsigned long long>(tick),
+                 down ? "down" : "up", pc::key_script_name(key).c_str());
+}
+
+void KeyLog::finish() { out_.commit(); }
+
+std::uint64_t script_tick(pc::Cycles at) { return (at + pc::kTickCycles - 1) / pc::kTickCycles; }
+
+KeyFeed::KeyFeed(pc::Keyboard& keyboard, std::vector<KeyEvent> script, KeyLog* log)
+    : keyboard_(keyboard), script_(std::move(script)), log_(log) {}
+
+pc::Cycles KeyFeed::next_script_due() const {
+    return next_ < script_.size() ? pc::tick_due(script_[next_].tick) : pc::kNever;
+}
+
+bool KeyFeed::feed_script(pc::Cycles now) {
+    bool fed = false;
+    while (next_ < script_.size() && pc::tick_due(script_[next_].tick) <= now) {
+        const KeyEvent& e = script_[next_++];
+        change(pc::tick_due(e.tick), *e.key, e.down);
+        fed = true;
+    }
+    return fed;
+}
+
+// A live event first lets every script event due by its cycle go before
+// it, so that the keyboard gets them all in time order.
+bool KeyFeed::key_down(pc::Cycles at, const pc::KeyDef& key) {
+    feed_script(at);
+    return change(at, key, true);
+}
+
+bool KeyFeed::key_up(pc::Cycles at, const pc::KeyDef& key) {
+    feed_script(at);
+    return change(at, key, false);
+}
+
+void KeyFeed::release_all(pc::Cycles at) {
+    feed_script(at);
+    if (log_)
+        for (const pc::KeyDef* k : held_) log_->add(script_tick(at), false, *k);
+    held_.clear();
+    keyboard_.release_all(at);
+}
+
+bool KeyFeed::change(pc::Cycles at, const pc::KeyDef& key, bool down) {
+    const auto it = std::find_if(held_.begin(), held_.end(),
+                                 [&](const pc::KeyDef* k) { return same_key(*k, key); });
+    if (down == (it != held_.end())) return false;
+    if (down) {
+        held_.push_back(&key);
+        keyboard_.key_down(at, key);
+    } else {
+        held_.erase(it);
+        keyboard_.key_up(at, key);
+    }
+    if (log_) log_->add(script_tick(at), down, key);
+    return true;
+}
+
+} // namespace host

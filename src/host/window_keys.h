@@ -1,0 +1,74 @@
+// The keys of a live run: the host keyboard's events and a key script's,
+// merged in time order into the emulated keyboard, and optionally written
+// down as a key script (--save-keys) for a replay.
+//
+// The keyboard takes events in non-decreasing cycles, so a script's events
+// are not scheduled ahead: each is given to the keyboard when the clock has
+// reached its cycle (TICK * 65536, before that tick's interrupt, as
+// headless), and a live key is given at the cycle it arrives.
+//
+// Only events that change what is down reach the keyboard and the log (the
+// keyboard ignores a second down of a held key and an up of a key that is
+// up), so the log is always a valid script. An event at cycle c is logged
+// at TICK = the number of ticks due before c, plus one: the program reads it
+// after as many ticks as in the live run, and a replay (--headless --keys)
+// delivers it in the same wait, reproducing the session at tick resolution.
+#pragma once
+
+#include "host/key_script.h"
+#include "host/output_file.h"
+#include "pc/keyboard.h"
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace host {
+
+// Writes a key script, one event a line, under a temporary name until
+// finish().
+class KeyLog {
+public:
+    explicit KeyLog(std::filesystem::path target); // throws OutputError
+    void add(std::uint64_t tick, bool down, const pc::KeyDef& key);
+    void finish(); // throws OutputError
+
+private:
+    OutputFile out_;
+};
+
+// The tick at which a key script puts an event that reached the keyboard at
+// cycle `at`.
+std::uint64_t script_tick(pc::Cycles at);
+
+class KeyFeed {
+public:
+    // `script` in due order, as parse_key_script returns it.
+    KeyFeed(pc::Keyboard& keyboard, std::vector<KeyEvent> script, KeyLog* log = nullptr);
+
+    // When the next script event is due; pc::kNever once none is left.
+    pc::Cycles next_script_due() const;
+    // Gives the keyboard every script event due at or before `now`, each at
+    // its own cycle. True when there was one.
+    bool feed_script(pc::Cycles now);
+
+    // A host key going down or up at cycle `at`. True when the keyboard
+    // took it (it changed what is down).
+    bool key_down(pc::Cycles at, const pc::KeyDef& key);
+    bool key_up(pc::Cycles at, const pc::KeyDef& key);
+    // Every key that is down goes up (the window lost the keyboard).
+    void release_all(pc::Cycles at);
+
+    bool any_down() const { return !held_.empty(); }
+
+private:
+    bool change(pc::Cycles at, const pc::KeyDef& key, bool down);
+
+    pc::Keyboard& keyboard_;
+    std::vector<KeyEvent> script_;
+    std::size_t next_ = 0;
+    KeyLog* log_;
+    std::vector<const pc::KeyDef*> held_; // in the order they went down
+};
+
+} // namespace host

@@ -65,12 +65,20 @@ TEST(Vectors, AnAddressWithoutARoutineReturnsAtOnce) {
 TEST(Dos, FmemcpyInsideMemoryCopiesAndOutsideCopiesNothing) {
     pc::Machine m;
     const pc::CurrentMachine scope(m);
-    std::uint8_t* src = pc::far_to_host(pc::make_far(0x4000, 0), 4);
-    src[0] = 1; src[1] = 2; src[2] = 3; src[3] = 4;
+    std::uint8_t* src = pc::far_to_host(pc::make_far(0x4000, 0), 16);
+    for (int i = 0; i < 16; ++i) src[i] = static_cast<std::uint8_t>(i + 1);
     pc::_fmemcpy(pc::make_far(0x5000, 0), pc::make_far(0x4000, 0), 4);
     EXPECT_EQ(pc::peekb(0x5000, 3), 4);
-    pc::_fmemcpy(pc::make_far(0xFFFF, 0xFFF0), pc::make_far(0x4000, 0), 4);
-    EXPECT_EQ(pc::peekb(0xFFFF, 0x0000), 0); // linear 0xFFFF0, untouched
+    EXPECT_EQ(pc::peekb(0x5000, 4), 0);
+
+    // A destination whose range passes the end of memory: nothing is
+    // written, not even the part that fits.
+    pc::_fmemcpy(pc::make_far(0xFFFF, 0x0008), pc::make_far(0x4000, 0), 16);
+    for (std::uint16_t off = 0x0008; off < 0x0010; ++off) EXPECT_EQ(pc::peekb(0xFFFF, off), 0);
+    // A source that passes the end: the destination keeps its bytes.
+    pc::_fmemcpy(pc::make_far(0x4000, 0), pc::make_far(0xFFFF, 0x0008), 16);
+    EXPECT_EQ(src[0], 1);
+    EXPECT_EQ(src[15], 16);
 }
 
 TEST(Dos, ExitReportsTheLowByte) {

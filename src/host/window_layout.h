@@ -15,7 +15,9 @@
 // Sharp bilinear: the picture is first blown up by the largest whole factor
 // in each direction that still fits (nearest neighbour, crisp blocks), and
 // that is scaled by a linear filter to the picture's size, so that only the
-// edges between pixels are blended, by at most one output pixel.
+// edges between pixels are blended, over one or two output pixels. (Below
+// twice the picture's size the whole factor is 1, and this is plain
+// bilinear.)
 #pragma once
 
 namespace host {

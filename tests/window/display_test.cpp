@@ -1,0 +1,412 @@
+// i3demo in a real window on a private X server, played as a person would:
+// keys through the X server, screenshots of the window, closing it.
+#include "e2e/trace.h"
+#include "support/demo_data.h"
+#include "support/fixture.h"
+#include "support/process.h"
+#include "window/x_server.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <regex>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using test::Image;
+using test::ProcessResult;
+
+// ------------------------------------------------ what the screen should hold
+
+// The test data's palette (entry i = (i, 255 - i, 2i) in 8 bits), as the
+// program loads it into the DAC (6 bits) and a VGA shows it (8 bits again).
+std::uint32_t colour(int index) {
+    auto shown = [](int v8) {
+        const int v = (v8 & 0xFF) >> 2;
+        return static_cast<std::uint32_t>(v * 4 + v / 16);
+    };
+    return shown(index) << 16 | shown(255 - index) << 8 | shown(2 * index);
+}
+
+std::uint32_t background(int x, int y) { return colour((x + y) % 160); }
+
+// The colour of act a's frame f in the test data.
+int frame_colour(int act, int frame) { return 16 * act + frame + 1; }
+
+bool near(std::uint32_t a, std::uint32_t b) {
+    for (int shift : {0, 8, 16}) {
+        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+        if (d > 6 || d < -6) return false;
+    }
+    return true;
+}
+
+// The picture's place in a window of w x h: as large as fits, 4:3 (or
+// 16:10 with square pixels), centred.
+struct Place {
+    double x, y, w, h;
+};
+
+Place place_in(int w, int h, bool aspect) {
+    const double ratio = aspect ? 4.0 / 3.0 : 320.0 / 200.0;
+    if (w <= h * ratio) return {0, (h - w / ratio) / 2, double(w), w / ratio};
+    return {(w - h * ratio) / 2, 0, h * ratio, double(h)};
+}
+
+// An image's pixels, for one of 320 x 200.
+std::vector<std::uint32_t> pixels(const Image& img) {
+    std::vector<std::uint32_t> p(static_cast<std::size_t>(img.w) * static_cast<std::size_t>(img.h));
+    for (int y = 0; y < img.h; ++y)
+        for (int x = 0; x < img.w; ++x) p[static_cast<std::size_t>(y * img.w + x)] = img.at(x, y);
+    return p;
+}
+
+// The window's picture read back at the centre of each VGA pixel.
+std::vector<std::uint32_t> sample(const Image& img, bool aspect = true) {
+    const Place p = place_in(img.w, img.h, aspect);
+    std::vector<std::uint32_t> out(320 * 200);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const int sx = static_cast<int>(p.x + (x + 0.5) * p.w / 320);
+            const int sy = static_cast<int>(p.y + (y + 0.5) * p.h / 200);
+            out[y * 320 + x] = img.at(sx, sy);
+        }
+    return out;
+}
+
+// Where the picture differs from the background: the sprite.
+struct Sprite {
+    int x = -1, y = -1, w = 0, h = 0;
+    std::uint32_t colour = 0;
+    bool one_colour = true;
+    int others = 0; // differing pixels outside a 4 x 4 square
+};
+
+std::optional<Sprite> find_sprite(const std::vector<std::uint32_t>& picture) {
+    int x0 = 320, y0 = 200, x1 = -1, y1 = -1;
+    std::vector<std::pair<int, int>> differ;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            if (!near(picture[y * 320 + x], background(x, y))) {
+                differ.emplace_back(x, y);
+                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+            }
+    if (differ.empty()) return std::nullopt;
+    Sprite s{x0, y0, x1 - x0 + 1, y1 - y0 + 1, picture[differ[0].second * 320 + differ[0].first], true, 0};
+    for (auto [x, y] : differ) {
+        if (!near(picture[y * 320 + x], s.colour)) s.one_colour = false;
+        if (x >= x0 + 4 || y >= y0 + 4) ++s.others;
+    }
+    return s;
+}
+
+// The sprite is exactly the test data's 4 x 4 square in one of these
+// frames' colours, and everything else is the background.
+bool is_square_of(const std::optional<Sprite>& s, std::initializer_list<int> colours) {
+    if (!s || s->w != 4 || s->h != 4 || !s->one_colour || s->others) return false;
+    for (int c : colours)
+        if (near(s->colour, colour(c))) return true;
+    return false;
+}
+
+// ------------------------------------------------------------- the fixture
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        x_ = test::XServer::start(why);
+        if (!x_) GTEST_SKIP() << "no X server for the window tests: " << why;
+        test::write_demo(dir_.path());
+    }
+
+    // Runs `i3demo --window --dir DATA extra...`; once its window is there,
+    // `play` gets it. A run that outlives `timeout` is killed.
+    ProcessResult run(std::vector<std::string> extra, const std::function<void(unsigned long)>& play,
+                      std::chrono::seconds timeout = 60s) {
+        std::vector<std::string> argv{test::bin_path("i3demo").string(), "--window", "--dir",
+                                      dir_.path().string()};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        return test::run_process(argv, "", timeout, [&](int pid) {
+            pid_ = pid;
+            const auto window = x_->find_window("i3demo", 20s);
+            if (!window) {
+                ADD_FAILURE() << "no window appeared";
+            } else {
+                x_->focus(*window);
+                play(*window);
+            }
+            if (HasFailure()) ::kill(pid, SIGKILL);
+        });
+    }
+
+    // Screenshots until `ok` holds for one (or the time is up).
+    std::optional<Image> wait_for(unsigned long window, const std::function<bool(const Image&)>& ok,
+                                  std::chrono::seconds timeout = 15s) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (auto img = x_->screenshot(window); img && ok(*img)) return img;
+            std::this_thread::sleep_for(50ms);
+        }
+        return std::nullopt;
+    }
+
+    // Waits for the idle act showing, with the sprite at `(x, y)` or, when
+    // `moved_from` is given, anywhere else.
+    std::optional<Sprite> wait_idle(unsigned long window, std::optional<int> moved_from = std::nullopt) {
+        std::optional<Sprite> seen;
+        wait_for(window, [&](const Image& img) {
+            seen = find_sprite(sample(img));
+            return is_square_of(seen, {frame_colour(0, 0), frame_colour(0, 1)}) &&
+                   (!moved_from || seen->x != *moved_from);
+        });
+        return is_square_of(seen, {frame_colour(0, 0), frame_colour(0, 1)}) ? seen : std::nullopt;
+    }
+
+    std::unique_ptr<test::XServer> x_;
+    test::TempDir dir_;
+    test::TempDir out_;
+    int pid_ = 0; // of the running i3demo
+};
+
+// The last act-0 frame before the first frame of `act`.
+std::optional<test::TraceFrame> idle_before(const test::Trace& t, int act, std::size_t from = 0) {
+    std::optional<test::TraceFrame> idle;
+    for (std::size_t i = from; i < t.frames.size(); ++i) {
+        if (t.frames[i].act == act) return idle;
+        if (t.frames[i].act == 0) idle = t.frames[i];
+    }
+    return std::nullopt;
+}
+
+// ------------------------------------------------------------------ tests
+
+// The whole demo by hand: the opening ends, the idle act shows over the
+// background where the trace says; keypad 4 walks the sprite left; Escape
+// plays the ending; a key after it ends the program with status 0. The keys
+// it saved replay headless to the same trace.
+TEST_F(WindowTest, PlaysTheDemoFromTheKeyboard) {
+    const auto trace_path = out_.path() / "trace.txt", keys_path = out_.path() / "keys.txt";
+    std::optional<Sprite> first, second;
+    std::optional<Image> idle_shot;
+    const ProcessResult r = run({"--trace", trace_path.string(), "--save-keys", keys_path.string()},
+                                [&](unsigned long w) {
+        first = wait_idle(w);
+        ASSERT_TRUE(first) << "the idle act never showed";
+        idle_shot = x_->screenshot(w);
+        EXPECT_EQ(idle_shot->w, 960); // the default window: 3 x 320 x 240
+        EXPECT_EQ(idle_shot->h, 720);
+
+        x_->press("KP_Left"); // keypad 4, Num Lock off
+        second = wait_idle(w, first->x);
+        ASSERT_TRUE(second) << "the sprite did not come back to idle elsewhere";
+
+        x_->press("Escape");
+        const int last = frame_colour(6, 8);
+        ASSERT_TRUE(wait_for(w, [&](const Image& img) { return is_square_of(find_sprite(sample(img)), {last}); }))
+            << "the ending's last frame never showed";
+        std::this_thread::sleep_for(500ms); // into the final key wait
+        x_->press("space");
+    });
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "       OK!  XMS ! \n");
+    EXPECT_EQ(r.err, "");
+
+    const test::Trace t = test::parse_trace(test::read_file(trace_path));
+    EXPECT_TRUE(std::regex_match(t.end, std::regex("end tick=[0-9]+ status=0"))) << t.end;
+    const auto before_walk = idle_before(t, 2);
+    ASSERT_TRUE(before_walk);
+    EXPECT_EQ(first->x, before_walk->ax);
+    EXPECT_EQ(first->y, before_walk->ay);
+    const auto walk = std::find_if(t.frames.begin(), t.frames.end(), [](auto& f) { return f.act == 2; });
+    const auto before_end = idle_before(t, 6, static_cast<std::size_t>(walk - t.frames.begin()));
+    ASSERT_TRUE(before_end);
+    EXPECT_EQ(second->x, before_end->ax);
+    EXPECT_EQ(second->y, before_end->ay);
+    EXPECT_LT(second->x, first->x) << "keypad 4 walks left";
+
+    // The picture itself, pixel by pixel: the background, and the sprite.
+    const auto picture = sample(*idle_shot);
+    int wrong = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const bool sprite = x >= first->x && x < first->x + 4 && y >= first->y && y < first->y + 4;
+            const std::uint32_t seen = picture[y * 320 + x];
+            if (sprite ? !(near(seen, colour(1)) || near(seen, colour(2))) : !near(seen, background(x, y))) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0);
+
+    // The session, replayed headless from the saved keys, is the same run.
+    const auto replay_path = out_.path() / "replay.txt";
+    const ProcessResult replay = test::run_process({test::bin_path("i3demo").string(), "--headless", "--dir",
+                                                    dir_.path().string(), "--keys", keys_path.string(),
+                                                    "--trace", replay_path.string()});
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    EXPECT_EQ(test::read_file(replay_path), test::read_file(trace_path));
+    const std::string keys = test::read_file(keys_path);
+    EXPECT_NE(keys.find(" down kp4\n"), std::string::npos) << keys;
+    EXPECT_NE(keys.find(" down esc\n"), std::string::npos) << keys;
+}
+
+TEST_F(WindowTest, ClosingTheWindowEndsTheRun) {
+    const auto trace_path = out_.path() / "trace.txt";
+    const ProcessResult r = run({"--trace", trace_path.string()}, [&](unsigned long w) {
+        ASSERT_TRUE(wait_idle(w));
+        ASSERT_TRUE(x_->close(w));
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    const test::Trace t = test::parse_trace(test::read_file(trace_path));
+    EXPECT_TRUE(std::regex_match(t.end, std::regex("end tick=[0-9]+ closed"))) << t.end;
+    EXPECT_FALSE(t.frames.empty());
+}
+
+TEST_F(WindowTest, SigtermEndsTheRunAsHeadless) {
+    const auto trace_path = out_.path() / "trace.txt";
+    const ProcessResult r = run({"--trace", trace_path.string()}, [&](unsigned long w) {
+        ASSERT_TRUE(wait_idle(w));
+        ::kill(pid_, SIGTERM);
+    });
+    EXPECT_EQ(r.status, 143) << r.err;
+    const test::Trace t = test::parse_trace(test::read_file(trace_path));
+    EXPECT_TRUE(std::regex_match(t.end, std::regex("end tick=[0-9]+ signal=SIGTERM"))) << t.end;
+}
+
+// A window of another shape keeps the picture's shape, centred between
+// black borders.
+TEST_F(WindowTest, AResizedWindowKeepsThePictureShape) {
+    run({}, [&](unsigned long w) {
+        ASSERT_TRUE(wait_idle(w));
+        x_->resize(w, 1100, 480); // (it stays on the 1280 x 1024 screen where it is)
+        const auto img = wait_for(w, [](const Image& i) { return i.w == 1100 && i.h == 480; });
+        ASSERT_TRUE(img);
+        std::this_thread::sleep_for(300ms);
+        const auto shot = x_->screenshot(w);
+        ASSERT_TRUE(shot);
+        // The picture: 480 * 4 / 3 = 640 wide, from x = 230 to 869.
+        int border = 0;
+        for (int y = 0; y < 480; y += 7)
+            for (int x : {0, 100, 229, 870, 1000, 1099}) border += shot->at(x, y) != 0;
+        EXPECT_EQ(border, 0) << "the borders are black";
+        EXPECT_TRUE(is_square_of(find_sprite(sample(*shot)), {frame_colour(0, 0), frame_colour(0, 1)}));
+        ASSERT_TRUE(x_->close(w));
+    });
+}
+
+struct LookCase {
+    std::vector<std::string> args;
+    int w, h;
+    bool aspect;
+};
+
+class WindowLookTest : public WindowTest, public ::testing::WithParamInterface<LookCase> {};
+
+// The options that change the look give the window size they say, and the
+// picture is still the background with the sprite on it.
+TEST_P(WindowLookTest, ShowsThePictureAsAsked) {
+    const LookCase& c = GetParam();
+    run(c.args, [&](unsigned long w) {
+        std::optional<Sprite> s;
+        const auto img = wait_for(w, [&](const Image& i) {
+            s = find_sprite(sample(i, c.aspect));
+            return is_square_of(s, {frame_colour(0, 0), frame_colour(0, 1)});
+        });
+        ASSERT_TRUE(img) << "no idle sprite on the background";
+        EXPECT_EQ(img->w, c.w);
+        EXPECT_EQ(img->h, c.h);
+        ASSERT_TRUE(x_->close(w));
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, WindowLookTest,
+                         ::testing::Values(LookCase{{"--scale", "2"}, 640, 480, true},
+                                           LookCase{{"--no-aspect"}, 960, 600, false},
+                                           LookCase{{"--filter", "nearest"}, 960, 720, true},
+                                           LookCase{{"--integer", "--no-aspect", "--scale", "1"}, 320, 200, false}));
+
+// F12 and Alt+Enter are the window's own: the program never sees them (the
+// saved keys hold Alt but neither F12 nor Enter). F12 writes the screen as
+// a PNG into the current directory and names it on standard error.
+TEST_F(WindowTest, HotkeysNeverReachTheProgram) {
+    const auto keys_path = out_.path() / "keys.txt";
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(out_.path());
+    const ProcessResult r = run({"--save-keys", keys_path.string()}, [&](unsigned long w) {
+        ASSERT_TRUE(wait_idle(w));
+        x_->press("F12");
+        x_->key_down("Alt_L");
+        x_->press("Return");
+        x_->press("Return");
+        x_->key_up("Alt_L");
+        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(x_->close(w));
+    });
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(r.status, 0) << r.err;
+
+    const std::string keys = test::read_file(keys_path);
+    EXPECT_NE(keys.find(" down lalt\n"), std::string::npos) << keys;
+    EXPECT_EQ(keys.find("f12"), std::string::npos) << keys;
+    EXPECT_EQ(keys.find("enter"), std::string::npos) << keys;
+
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.err, m, std::regex("i3demo: screenshot (i3demo-[0-9]{8}-[0-9]{6}\\.png)\n")))
+        << r.err;
+    const auto png = out_.path() / m[1].str();
+    ASSERT_TRUE(std::filesystem::exists(png));
+    const ProcessResult ppm = test::run_process({*test::find_program("convert"), png.string(), "-depth", "8", "ppm:-"});
+    const auto img = test::parse_ppm(ppm.out);
+    ASSERT_TRUE(img);
+    ASSERT_EQ(img->w, 320);
+    ASSERT_EQ(img->h, 200);
+    EXPECT_TRUE(is_square_of(find_sprite(pixels(*img)), {frame_colour(0, 0), frame_colour(0, 1)}));
+}
+
+// ------------------------------------------------------- without a display
+
+// These need no X server: they point DISPLAY at one that is not there.
+class NoDisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("DISPLAY", ":4093", 1);
+        ::setenv("SDL_VIDEODRIVER", "x11", 1);
+        ::unsetenv("WAYLAND_DISPLAY");
+        test::write_demo(dir_.path());
+    }
+    void TearDown() override {
+        ::unsetenv("DISPLAY");
+        ::unsetenv("SDL_VIDEODRIVER");
+    }
+    ProcessResult run(std::vector<std::string> extra) {
+        std::vector<std::string> argv{test::bin_path("i3demo").string(), "--dir", dir_.path().string()};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        return test::run_process(argv);
+    }
+    test::TempDir dir_;
+};
+
+TEST_F(NoDisplayTest, RunsHeadlessAndSaysSo) {
+    const ProcessResult r = run({"--max-ticks", "40"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(std::regex_match(r.err, std::regex("i3demo: cannot open a window \\(.+\\); running headless\n"))) << r.err;
+    EXPECT_EQ(r.out, "       OK!  XMS ! \n");
+}
+
+TEST_F(NoDisplayTest, WindowInsistsAndFails) {
+    const ProcessResult r = run({"--window"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(std::regex_match(r.err, std::regex("i3demo: --window: cannot open a window: .+\n"))) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(NoDisplayTest, SavingKeysNeedsALiveRun) {
+    const ProcessResult r = run({"--headless", "--save-keys", (dir_.path() / "k.txt").string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "i3demo: --save-keys: only a run in a window has live keys to save\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "k.txt"));
+}
+
+} // namespace

@@ -1,0 +1,115 @@
+#include "host/window_keys.h"
+
+#include "support/fixture.h"
+#include "support/process.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using pc::kTickCycles;
+using pc::tick_due;
+
+const pc::KeyDef& key(std::string_view name) { return *pc::key_by_name(name); }
+
+std::vector<host::KeyEvent> script(const std::string& text) {
+    std::istringstream in(text);
+    return host::parse_key_script(in, "script");
+}
+
+TEST(ScriptTick, IsTheTicksDueBeforeTheEventPlusOne) {
+    EXPECT_EQ(host::script_tick(0), 0u);
+    EXPECT_EQ(host::script_tick(1), 1u);                   // before tick 1
+    EXPECT_EQ(host::script_tick(tick_due(1)), 1u);         // at tick 1: keys come first
+    EXPECT_EQ(host::script_tick(tick_due(1) + 1), 2u);     // after tick 1
+    EXPECT_EQ(host::script_tick(tick_due(41) - 7), 41u);
+}
+
+TEST(KeyFeed, GivesScriptEventsOnlyWhenTheirTimeComes) {
+    pc::Keyboard kb;
+    host::KeyFeed feed(kb, script("3 down kp4\n5 up kp4\n"));
+    EXPECT_EQ(feed.next_script_due(), tick_due(3));
+    EXPECT_FALSE(feed.feed_script(tick_due(3) - 1));
+    EXPECT_EQ(kb.next_due(), pc::kNever);
+    EXPECT_TRUE(feed.feed_script(tick_due(4)));
+    // Given at its own cycle, not at the clock's.
+    EXPECT_EQ(kb.next_due(), tick_due(3));
+    EXPECT_TRUE(kb.is_down(key("kp4")));
+    EXPECT_EQ(feed.next_script_due(), tick_due(5));
+    EXPECT_TRUE(feed.feed_script(tick_due(9)));
+    EXPECT_FALSE(kb.is_down(key("kp4")));
+    EXPECT_EQ(feed.next_script_due(), pc::kNever);
+}
+
+// A live key at a later cycle than a script event that is due but not yet
+// fed: the script event goes to the keyboard first, at its own cycle.
+TEST(KeyFeed, MergesLiveAndScriptEventsInTimeOrder) {
+    pc::Keyboard kb;
+    host::KeyFeed feed(kb, script("2 down esc\n"));
+    feed.key_down(tick_due(2) + 100, key("kp6"));
+    EXPECT_EQ(kb.next_due(), tick_due(2));
+    EXPECT_TRUE(kb.is_down(key("esc")));
+    EXPECT_TRUE(kb.is_down(key("kp6")));
+    EXPECT_EQ(feed.next_script_due(), pc::kNever);
+}
+
+TEST(KeyFeed, TakesOnlyChangesAndReleasesAllOnFocusLoss) {
+    pc::Keyboard kb;
+    host::KeyFeed feed(kb, {});
+    EXPECT_TRUE(feed.key_down(10, key("kp7")));
+    EXPECT_FALSE(feed.key_down(20, key("sc:47"))); // the same key
+    EXPECT_FALSE(feed.key_up(30, key("kp4")));     // not down
+    EXPECT_TRUE(feed.key_down(40, key("left")));
+    EXPECT_TRUE(feed.any_down());
+    feed.release_all(50);
+    EXPECT_FALSE(feed.any_down());
+    EXPECT_FALSE(kb.is_down(key("kp7")));
+    EXPECT_FALSE(kb.is_down(key("left")));
+    EXPECT_TRUE(feed.key_down(60, key("kp7")));
+}
+
+// The log of a live session is a key script that parse_key_script takes,
+// with every event at its tick, script events included.
+TEST(KeyLog, WritesAValidScriptOfEveryChange) {
+    test::TempDir dir;
+    const auto path = dir.path() / "keys.txt";
+    {
+        pc::Keyboard kb;
+        host::KeyLog log(path);
+        host::KeyFeed feed(kb, script("4 tap kp5\n"), &log);
+        feed.key_down(tick_due(2) + 5, key("kp4"));
+        feed.key_down(tick_due(2) + 9, key("kp4")); // ignored: already down
+        feed.key_up(tick_due(3), key("kp4"));
+        feed.feed_script(tick_due(6));
+        feed.key_down(tick_due(7) + 1, key("sc:E01D")); // right Ctrl, by raw code
+        feed.key_down(tick_due(7) + 2, key("home"));
+        feed.release_all(tick_due(9) + 3);
+        EXPECT_FALSE(std::filesystem::exists(path)); // not before it is complete
+        log.finish();
+    }
+    const std::string text = test::read_file(path);
+    EXPECT_EQ(text,
+              "# i3demo --save-keys: a live session; replay it with --headless --keys FILE\n"
+              "3 down kp4\n"
+              "3 up kp4\n"
+              "4 down kp5\n"
+              "5 up kp5\n"
+              "8 down sc:E01D\n"
+              "8 down home\n"
+              "10 up sc:E01D\n"
+              "10 up home\n");
+    std::istringstream in(text);
+    const auto events = host::parse_key_script(in, "keys.txt");
+    ASSERT_EQ(events.size(), 8u);
+    EXPECT_EQ(events[0].tick, 3u);
+    EXPECT_TRUE(events[0].down);
+}
+
+TEST(KeyLog, UnwritablePlaceFailsAtOnce) {
+    EXPECT_THROW(host::KeyLog("/nonexistent-folder/keys.txt"), host::OutputError);
+}
+
+} // namespace

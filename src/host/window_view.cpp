@@ -106,10 +106,13 @@ WindowView::~WindowView() {
 void WindowView::make_renderer() {
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (renderer_) {
+        // A renderer named in SDL_RENDER_DRIVER scales as asked, whatever it
+        // runs on; otherwise one without a GPU is not worth its cost.
         SDL_RendererInfo info;
+        const bool asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
         const bool software = SDL_GetRendererInfo(renderer_, &info) != 0 ||
                               (info.flags & SDL_RENDERER_SOFTWARE) || software_gl(renderer_);
-        if (!software) {
+        if (asked || !software) {
             picture_ = make_texture(renderer_, SDL_TEXTUREACCESS_STREAMING, {kWidth, kHeight},
                                     SDL_ScaleModeNearest);
             if (picture_) {

@@ -10,7 +10,8 @@
 // rasterizer such as llvmpipe, which is what Xvfb offers) no renderer is
 // used: the picture is scaled on the processor (window_scaler.h) into the
 // window's own framebuffer, and of each new frame only the part that changed
-// is scaled and sent to the display.
+// is scaled and sent to the display. A renderer named in SDL_RENDER_DRIVER
+// is used as asked, even without a GPU.
 //
 // Nothing is drawn between frames, except when the window was uncovered or
 // resized.

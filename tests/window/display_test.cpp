@@ -300,6 +300,13 @@ struct LookCase {
     std::vector<std::string> args;
     int w, h;
     bool aspect;
+    const char* render_driver = nullptr; // SDL_RENDER_DRIVER
+
+    friend void PrintTo(const LookCase& c, std::ostream* os) {
+        *os << "i3demo";
+        for (const std::string& a : c.args) *os << " " << a;
+        if (c.render_driver) *os << " (SDL_RENDER_DRIVER=" << c.render_driver << ")";
+    }
 };
 
 class WindowLookTest : public WindowTest, public ::testing::WithParamInterface<LookCase> {};
@@ -308,6 +315,7 @@ class WindowLookTest : public WindowTest, public ::testing::WithParamInterface<L
 // picture is still the background with the sprite on it.
 TEST_P(WindowLookTest, ShowsThePictureAsAsked) {
     const LookCase& c = GetParam();
+    if (c.render_driver) ::setenv("SDL_RENDER_DRIVER", c.render_driver, 1);
     run(c.args, [&](unsigned long w) {
         std::optional<Sprite> s;
         const auto img = wait_for(w, [&](const Image& i) {
@@ -319,13 +327,21 @@ TEST_P(WindowLookTest, ShowsThePictureAsAsked) {
         EXPECT_EQ(img->h, c.h);
         ASSERT_TRUE(x_->close(w));
     });
+    ::unsetenv("SDL_RENDER_DRIVER");
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, WindowLookTest,
                          ::testing::Values(LookCase{{"--scale", "2"}, 640, 480, true},
                                            LookCase{{"--no-aspect"}, 960, 600, false},
                                            LookCase{{"--filter", "nearest"}, 960, 720, true},
-                                           LookCase{{"--integer", "--no-aspect", "--scale", "1"}, 320, 200, false}));
+                                           LookCase{{"--integer", "--no-aspect", "--scale", "1"}, 320, 200, false},
+                                           // The renderer's own scaling, as on a GPU: here
+                                           // OpenGL on Mesa's software rasterizer, and SDL's
+                                           // software renderer.
+                                           LookCase{{}, 960, 720, true, "opengl"},
+                                           LookCase{{"--no-aspect", "--scale", "2"}, 640, 400, false, "opengl"},
+                                           LookCase{{"--filter", "nearest"}, 960, 720, true, "opengl"},
+                                           LookCase{{}, 960, 720, true, "software"}));
 
 // F12 and Alt+Enter are the window's own: the program never sees them (the
 // saved keys hold Alt but neither F12 nor Enter). F12 writes the screen as

@@ -20,6 +20,10 @@ struct PictureCase {
     bool aspect, integer;
     Size out;
     Rect expected;
+
+    friend void PrintTo(const PictureCase& c, std::ostream* os) {
+        *os << c.what << ": " << c.out.w << " x " << c.out.h;
+    }
 };
 
 class PictureTest : public ::testing::TestWithParam<PictureCase> {};

@@ -37,6 +37,8 @@ TEST(ScalerTaps, WholeMultipleIsBlocks) {
 
 struct AxisCase {
     int in, out;
+
+    friend void PrintTo(const AxisCase& c, std::ostream* os) { *os << c.in << " to " << c.out; }
 };
 
 class SharpAxisTest : public ::testing::TestWithParam<AxisCase> {};
@@ -145,6 +147,10 @@ TEST(ScalerScale, SquarePixelsAtAWholeMultipleAreExactBlocks) {
 struct PartCase {
     Size size;
     Filter filter;
+
+    friend void PrintTo(const PartCase& c, std::ostream* os) {
+        *os << c.size.w << " x " << c.size.h << (c.filter == Filter::Nearest ? " nearest" : " sharp");
+    }
 };
 
 class PartialScaleTest : public ::testing::TestWithParam<PartCase> {};

@@ -52,21 +52,19 @@ void Window::show_if_changed() {
 bool Window::wait_until(pc::Cycles due) {
     clock_.catch_up(due);
     show_if_changed();
-    bool news = keys_->feed_script(clock_.now());
+    bool news = false;
     SDL_Event e;
     for (;;) {
         while (SDL_PollEvent(&e)) news |= handle(e);
-        if (news) return false;
+        // Script keys due by now go first: one due with `due` itself comes
+        // before the event at `due`, as headless.
         const pc::Cycles now = clock_.now();
+        news |= keys_->feed_script(now);
+        if (news) return false;
         if (now >= due) return true;
-        const pc::Cycles wake = std::min(due, keys_->next_script_due());
-        if (now >= wake) {
-            news = keys_->feed_script(now);
-            continue;
-        }
         // Whole milliseconds, rounded up: waking a little late is harmless,
         // waking early would only wait again.
-        const auto left = clock_.until(wake);
+        const auto left = clock_.until(std::min(due, keys_->next_script_due()));
         const auto ms = std::min<std::int64_t>((left.count() + 999999) / 1000000, 1000);
         if (SDL_WaitEventTimeout(&e, static_cast<int>(std::max<std::int64_t>(ms, 1))))
             news |= handle(e);

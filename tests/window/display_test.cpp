@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <regex>
 #include <thread>
@@ -250,6 +251,22 @@ TEST_F(WindowTest, PlaysTheDemoFromTheKeyboard) {
     const std::string keys = test::read_file(keys_path);
     EXPECT_NE(keys.find(" down kp4\n"), std::string::npos) << keys;
     EXPECT_NE(keys.find(" down esc\n"), std::string::npos) << keys;
+}
+
+// A key script in a window: its keys come in real time, at their ticks, so
+// the run is the same as headless, frame for frame, and ends by itself.
+TEST_F(WindowTest, AKeyScriptPlaysInRealTimeAsHeadless) {
+    const auto keys = out_.path() / "keys.txt", live = out_.path() / "live.txt", virt = out_.path() / "virtual.txt";
+    std::ofstream(keys) << "5 down kp4\n7 up kp4\n20 down esc\n22 up esc\n45 tap space\n";
+    const ProcessResult r = run({"--keys", keys.string(), "--trace", live.string()}, [](unsigned long) {});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const ProcessResult h = test::run_process({test::bin_path("i3demo").string(), "--headless", "--dir",
+                                               dir_.path().string(), "--keys", keys.string(), "--trace", virt.string()});
+    ASSERT_EQ(h.status, 0) << h.err;
+    const std::string trace = test::read_file(live);
+    EXPECT_EQ(trace, test::read_file(virt));
+    EXPECT_NE(trace.find(" act=2 "), std::string::npos);
+    EXPECT_NE(trace.find(" act=6 "), std::string::npos);
 }
 
 TEST_F(WindowTest, ClosingTheWindowEndsTheRun) {

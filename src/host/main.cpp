@@ -20,7 +20,7 @@
 namespace host {
 // A build without SDL never has a window.
 class Window {
-public:
+  public:
     void attach(pc::Machine&, KeyFeed&) {}
     void show_final() {}
 };
@@ -37,7 +37,9 @@ namespace {
 
 constexpr int kUsage = 2;
 
-void say(const std::string& line) { std::fprintf(stderr, "i3demo: %s\n", line.c_str()); }
+void say(const std::string& line) {
+    std::fprintf(stderr, "i3demo: %s\n", line.c_str());
+}
 
 std::vector<host::KeyEvent> read_key_script(const std::string& name) {
     if (name == "-") return host::parse_key_script(std::cin, "-");
@@ -54,7 +56,8 @@ std::unique_ptr<host::Window> open_window(const host::Options& opts) {
     try {
         return std::make_unique<host::Window>(opts);
     } catch (const host::WindowUnavailable& e) {
-        if (opts.window) throw host::UsageError(std::string("--window: cannot open a window: ") + e.what());
+        if (opts.window)
+            throw host::UsageError(std::string("--window: cannot open a window: ") + e.what());
         say(std::string("cannot open a window (") + e.what() + "); running headless");
     }
 #else
@@ -72,8 +75,8 @@ int run(const host::Options& opts) {
         throw host::UsageError("--dir: '" + opts.dir->string() + "' is not a directory");
     const std::filesystem::path dir = opts.dir.value_or(".");
     if (!opts.dir && !std::filesystem::exists("back.pcx"))
-        say("no back.pcx here; give the data directory with --dir (the demo's data is in " I3_DATA_DIR
-            ", or build/data in a build tree)");
+        say("no back.pcx here; give the data directory with --dir (the demo's data is "
+            "in " I3_DATA_DIR ", or build/data in a build tree)");
 
     // Every output is opened before anything runs.
     std::unique_ptr<host::TraceWriter> trace;
@@ -97,12 +100,14 @@ int run(const host::Options& opts) {
 
     std::unique_ptr<host::KeyLog> key_log;
     if (opts.save_keys) {
-        if (!window) throw host::UsageError("--save-keys: only a run in a window has live keys to save");
+        if (!window)
+            throw host::UsageError("--save-keys: only a run in a window has live keys to save");
         key_log = std::make_unique<host::KeyLog>(*opts.save_keys);
     }
     // In a window the script's keys join the live ones as their time comes;
     // headless they are all scheduled now.
-    host::KeyFeed keys(m.keyboard(), window ? events : std::vector<host::KeyEvent>{}, key_log.get());
+    host::KeyFeed keys(m.keyboard(), window ? events : std::vector<host::KeyEvent>{},
+                       key_log.get());
     if (window) {
         window->attach(m, keys);
     } else {

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 
@@ -38,9 +39,13 @@ void Window::attach(pc::Machine& m, KeyFeed& keys) {
     m.set_real_time_host(this);
 }
 
-void Window::show_final() { show_if_changed(); }
+void Window::show_final() {
+    show_if_changed();
+}
 
-pc::Cycles Window::now() { return clock_.now(); }
+pc::Cycles Window::now() {
+    return clock_.now();
+}
 
 void Window::show_if_changed() {
     const std::uint64_t g = machine_->vga().generation();
@@ -55,7 +60,8 @@ bool Window::wait_until(pc::Cycles due) {
     bool news = false;
     SDL_Event e;
     for (;;) {
-        while (SDL_PollEvent(&e)) news |= handle(e);
+        while (SDL_PollEvent(&e))
+            news |= handle(e);
         // Script keys due by now go first: one due with `due` itself comes
         // before the event at `due`, as headless.
         const pc::Cycles now = clock_.now();
@@ -65,9 +71,11 @@ bool Window::wait_until(pc::Cycles due) {
         // Whole milliseconds, rounded up: waking a little late is harmless,
         // waking early would only wait again.
         const auto left = clock_.until(std::min(due, keys_->next_script_due()));
-        const auto ms = std::min<std::int64_t>((left.count() + 999999) / 1000000, 1000);
-        if (SDL_WaitEventTimeout(&e, static_cast<int>(std::max<std::int64_t>(ms, 1))))
-            news |= handle(e);
+        const int ms =
+            left >= std::chrono::seconds(1)
+                ? 1000
+                : static_cast<int>(std::max<std::int64_t>((left.count() + 999999) / 1000000, 1));
+        if (SDL_WaitEventTimeout(&e, ms)) news |= handle(e);
     }
 }
 

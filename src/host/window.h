@@ -33,7 +33,7 @@ struct SDL_KeyboardEvent;
 namespace host {
 
 class Window : public pc::RealTimeHost {
-public:
+  public:
     // Opens the window (black). Throws WindowUnavailable.
     explicit Window(const Options& opts);
 
@@ -49,7 +49,7 @@ public:
 
     const WindowView& view() const { return view_; }
 
-private:
+  private:
     // Handles one host event; true when the machine has something new to
     // look at (a key, or a request to stop).
     bool handle(const SDL_Event& e);

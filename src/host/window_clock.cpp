@@ -9,12 +9,14 @@ constexpr std::uint64_t kNanosPerSecond = 1000000000;
 pc::Cycles cycles_in(std::chrono::nanoseconds t) {
     if (t.count() <= 0) return 0;
     const auto ns = static_cast<std::uint64_t>(t.count());
-    return ns / kNanosPerSecond * pc::kTimerHz + ns % kNanosPerSecond * pc::kTimerHz / kNanosPerSecond;
+    return ns / kNanosPerSecond * pc::kTimerHz +
+           ns % kNanosPerSecond * pc::kTimerHz / kNanosPerSecond;
 }
 
 std::chrono::nanoseconds time_of(pc::Cycles c) {
     const std::uint64_t whole = c / pc::kTimerHz * kNanosPerSecond;
-    const std::uint64_t part = (c % pc::kTimerHz * kNanosPerSecond + pc::kTimerHz - 1) / pc::kTimerHz;
+    const std::uint64_t part =
+        (c % pc::kTimerHz * kNanosPerSecond + pc::kTimerHz - 1) / pc::kTimerHz;
     return std::chrono::nanoseconds(static_cast<std::int64_t>(whole + part));
 }
 

@@ -21,7 +21,7 @@
 namespace host {
 
 class RealTimeClock {
-public:
+  public:
     // Steady time since some fixed moment.
     using Source = std::function<std::chrono::nanoseconds()>;
 
@@ -39,7 +39,7 @@ public:
 
     static Source steady_source();
 
-private:
+  private:
     Source source_;
     std::chrono::nanoseconds start_;
     pc::Cycles dropped_ = 0;

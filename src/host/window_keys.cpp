@@ -14,9 +14,13 @@ void KeyLog::add(std::uint64_t tick, bool down, const pc::KeyDef& key) {
                  down ? "down" : "up", pc::key_script_name(key).c_str());
 }
 
-void KeyLog::finish() { out_.commit(); }
+void KeyLog::finish() {
+    out_.commit();
+}
 
-std::uint64_t script_tick(pc::Cycles at) { return (at + pc::kTickCycles - 1) / pc::kTickCycles; }
+std::uint64_t script_tick(pc::Cycles at) {
+    return (at + pc::kTickCycles - 1) / pc::kTickCycles;
+}
 
 KeyFeed::KeyFeed(pc::Keyboard& keyboard, std::vector<KeyEvent> script, KeyLog* log)
     : keyboard_(keyboard), script_(std::move(script)), log_(log) {}
@@ -50,7 +54,8 @@ bool KeyFeed::key_up(pc::Cycles at, const pc::KeyDef& key) {
 void KeyFeed::release_all(pc::Cycles at) {
     feed_script(at);
     if (log_)
-        for (const pc::KeyDef* k : held_) log_->add(script_tick(at), false, *k);
+        for (const pc::KeyDef* k : held_)
+            log_->add(script_tick(at), false, *k);
     held_.clear();
     keyboard_.release_all(at);
 }

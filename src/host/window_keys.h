@@ -28,12 +28,12 @@ namespace host {
 // Writes a key script, one event a line, under a temporary name until
 // finish().
 class KeyLog {
-public:
+  public:
     explicit KeyLog(std::filesystem::path target); // throws OutputError
     void add(std::uint64_t tick, bool down, const pc::KeyDef& key);
     void finish(); // throws OutputError
 
-private:
+  private:
     OutputFile out_;
 };
 
@@ -42,7 +42,7 @@ private:
 std::uint64_t script_tick(pc::Cycles at);
 
 class KeyFeed {
-public:
+  public:
     // `script` in due order, as parse_key_script returns it.
     KeyFeed(pc::Keyboard& keyboard, std::vector<KeyEvent> script, KeyLog* log = nullptr);
 
@@ -61,7 +61,7 @@ public:
 
     bool any_down() const { return !held_.empty(); }
 
-private:
+  private:
     bool change(pc::Cycles at, const pc::KeyDef& key, bool down);
 
     pc::Keyboard& keyboard_;

@@ -17,7 +17,8 @@ std::vector<Scaler::Tap> Scaler::taps(int in, int out, Filter filter) {
     const std::int64_t m = out;
     if (filter == Filter::Nearest) {
         for (std::int64_t i = 0; i < m; ++i) {
-            const auto a = static_cast<std::uint16_t>(std::min<std::int64_t>((2 * i + 1) * in / (2 * m), in - 1));
+            const auto a = static_cast<std::uint16_t>(
+                std::min<std::int64_t>((2 * i + 1) * in / (2 * m), in - 1));
             t[static_cast<std::size_t>(i)] = {a, a, 0};
         }
         return t;
@@ -48,7 +49,8 @@ void Scaler::configure(Size out, Filter filter) {
     filter_ = filter;
     cols_ = taps(kWidth, out.w, filter);
     rows_ = taps(kHeight, out.h, filter);
-    across_.assign(static_cast<std::size_t>(kHeight) * static_cast<std::size_t>(std::max(out.w, 0)), 0);
+    across_.assign(static_cast<std::size_t>(kHeight) * static_cast<std::size_t>(std::max(out.w, 0)),
+                   0);
 }
 
 namespace {
@@ -57,9 +59,11 @@ namespace {
 // taps never go backwards, so they are one run [first, last].
 std::pair<std::size_t, std::size_t> reached(const std::vector<Scaler::Tap>& taps, int lo, int hi) {
     std::size_t first = 0;
-    while (first < taps.size() && taps[first].b < lo) ++first;
+    while (first < taps.size() && taps[first].b < lo)
+        ++first;
     std::size_t last = first;
-    while (last + 1 < taps.size() && taps[last + 1].a <= hi) ++last;
+    while (last + 1 < taps.size() && taps[last + 1].a <= hi)
+        ++last;
     return {first, last};
 }
 
@@ -96,10 +100,12 @@ Rect Scaler::scale(const std::uint32_t* picture, std::uint32_t* out, std::size_t
             std::memcpy(dst, a, n * sizeof *dst);
         } else {
             const std::uint32_t* b = across_.data() + r.b * w + x0;
-            for (std::size_t x = 0; x < n; ++x) dst[x] = mix(a[x], b[x], r.weight);
+            for (std::size_t x = 0; x < n; ++x)
+                dst[x] = mix(a[x], b[x], r.weight);
         }
     }
-    return {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(n), static_cast<int>(y1 - y0 + 1)};
+    return {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(n),
+            static_cast<int>(y1 - y0 + 1)};
 }
 
 std::optional<Rect> changed_part(const std::uint32_t* a, const std::uint32_t* b) {
@@ -111,8 +117,10 @@ std::optional<Rect> changed_part(const std::uint32_t* a, const std::uint32_t* b)
         top = std::min(top, y);
         bottom = y;
         int l = 0, r = kWidth - 1;
-        while (ra[l] == rb[l]) ++l;
-        while (ra[r] == rb[r]) --r;
+        while (ra[l] == rb[l])
+            ++l;
+        while (ra[r] == rb[r])
+            --r;
         left = std::min(left, l);
         right = std::max(right, r);
     }

@@ -27,7 +27,7 @@
 namespace host {
 
 class Scaler {
-public:
+  public:
     // One output pixel's two sources along an axis, and the weight of the
     // second, 0 to 256.
     struct Tap {
@@ -51,7 +51,7 @@ public:
     // The whole output.
     Rect scale(const std::uint32_t* picture, std::uint32_t* out, std::size_t pitch);
 
-private:
+  private:
     Size size_;
     Filter filter_ = Filter::SharpBilinear;
     std::vector<Tap> cols_, rows_;

@@ -14,7 +14,9 @@ namespace {
 constexpr int kWidth = pc::Vga::kWidth;
 constexpr int kHeight = pc::Vga::kHeight;
 
-std::string sdl_error() { return SDL_GetError(); }
+std::string sdl_error() {
+    return SDL_GetError();
+}
 
 // The largest whole scale, up to the one asked for, at which the window
 // fits the desktop's usable area (the user can still make it larger).
@@ -80,7 +82,8 @@ SdlVideo::~SdlVideo() {
     SDL_Quit();
 }
 
-WindowView::WindowView(const Options& opts) : layout_{!opts.no_aspect, opts.integer}, filter_(opts.filter) {
+WindowView::WindowView(const Options& opts)
+    : layout_{!opts.no_aspect, opts.integer}, filter_(opts.filter) {
     const Size size = layout_.window_size(fitting_scale(layout_, opts.scale));
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (opts.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -127,7 +130,9 @@ void WindowView::make_renderer() {
     if (!SDL_GetWindowSurface(window_)) throw WindowUnavailable(sdl_error());
 }
 
-std::uint32_t WindowView::window_id() const { return SDL_GetWindowID(window_); }
+std::uint32_t WindowView::window_id() const {
+    return SDL_GetWindowID(window_);
+}
 
 std::string WindowView::scaling() const {
     SDL_RendererInfo info;
@@ -200,8 +205,8 @@ namespace {
 // if the framebuffer has another format.
 void put(SDL_Surface* window, std::vector<std::uint32_t>& scaled, Size size, const Rect& place,
          const Rect& from) {
-    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(scaled.data(), size.w, size.h, 32, size.w * 4,
-                                                          SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(scaled.data(), size.w, size.h, 32,
+                                                          size.w * 4, SDL_PIXELFORMAT_RGB888);
     if (!src) return;
     SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
     SDL_Rect s{from.x, from.y, from.w, from.h};
@@ -223,7 +228,8 @@ void WindowView::cpu_redraw() {
         const Size size{place_.w, place_.h};
         scaler_.configure(size, filter_);
         scaled_.assign(static_cast<std::size_t>(size.w) * static_cast<std::size_t>(size.h), 0);
-        const Rect all = scaler_.scale(pixels_.data(), scaled_.data(), static_cast<std::size_t>(size.w) * 4);
+        const Rect all =
+            scaler_.scale(pixels_.data(), scaled_.data(), static_cast<std::size_t>(size.w) * 4);
         put(surface, scaled_, size, place_, all);
         scaled_from_ = pixels_;
         scaled_valid_ = true;
@@ -242,7 +248,8 @@ void WindowView::cpu_update() {
     const std::optional<Rect> part = changed_part(scaled_from_.data(), pixels_.data());
     if (!part) return;
     const Size size{place_.w, place_.h};
-    const Rect out = scaler_.scale(pixels_.data(), scaled_.data(), static_cast<std::size_t>(size.w) * 4, *part);
+    const Rect out =
+        scaler_.scale(pixels_.data(), scaled_.data(), static_cast<std::size_t>(size.w) * 4, *part);
     put(surface, scaled_, size, place_, out);
     scaled_from_ = pixels_;
     const SDL_Rect r{place_.x + out.x, place_.y + out.y, out.w, out.h};
@@ -253,7 +260,8 @@ void WindowView::textures_lost() {
     // The old textures went with the device; only their handles are left.
     if (!renderer_) return;
     destroy_textures();
-    picture_ = make_texture(renderer_, SDL_TEXTUREACCESS_STREAMING, {kWidth, kHeight}, SDL_ScaleModeNearest);
+    picture_ = make_texture(renderer_, SDL_TEXTUREACCESS_STREAMING, {kWidth, kHeight},
+                            SDL_ScaleModeNearest);
     if (picture_) SDL_UpdateTexture(picture_, nullptr, pixels_.data(), kWidth * 4);
     gpu_redraw();
 }

@@ -45,7 +45,7 @@ struct WindowUnavailable : std::runtime_error {
 
 // SDL's video subsystem, for as long as this lives.
 class SdlVideo {
-public:
+  public:
     SdlVideo(); // throws WindowUnavailable
     ~SdlVideo();
     SdlVideo(const SdlVideo&) = delete;
@@ -53,7 +53,7 @@ public:
 };
 
 class WindowView {
-public:
+  public:
     explicit WindowView(const Options& opts); // throws WindowUnavailable
     ~WindowView();
     WindowView(const WindowView&) = delete;
@@ -74,7 +74,7 @@ public:
     // on a GPU, "processor" without one.
     std::string scaling() const;
 
-private:
+  private:
     void make_renderer();
     void destroy_textures();
     SDL_Texture* gpu_scaled(const Rect& r);

@@ -60,7 +60,8 @@ TEST(RealTimeClock, DropsWholeTicksWhenFarBehindAndKeepsTheGrid) {
     c.clock.catch_up(pc::tick_due(2));
     EXPECT_EQ(c.clock.dropped(), 2 * kTickCycles);
     // (Nanoseconds and cycles round against each other by a cycle at most.)
-    EXPECT_NEAR(static_cast<double>(c.clock.now()), static_cast<double>(pc::tick_due(2) + kTickCycles / 2), 1);
+    EXPECT_NEAR(static_cast<double>(c.clock.now()),
+                static_cast<double>(pc::tick_due(2) + kTickCycles / 2), 1);
     EXPECT_EQ(c.clock.until(pc::tick_due(2)), 0ns);
     EXPECT_NEAR(static_cast<double>(c.clock.until(pc::tick_due(3)).count()),
                 static_cast<double>(host::time_of(kTickCycles / 2).count()), 2);

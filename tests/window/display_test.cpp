@@ -33,10 +33,14 @@ std::uint32_t colour(int index) {
     return shown(index) << 16 | shown(255 - index) << 8 | shown(2 * index);
 }
 
-std::uint32_t background(int x, int y) { return colour((x + y) % 160); }
+std::uint32_t background(int x, int y) {
+    return colour((x + y) % 160);
+}
 
 // The colour of act a's frame f in the test data.
-int frame_colour(int act, int frame) { return 16 * act + frame + 1; }
+int frame_colour(int act, int frame) {
+    return 16 * act + frame + 1;
+}
 
 bool near(std::uint32_t a, std::uint32_t b) {
     for (int shift : {0, 8, 16}) {
@@ -62,7 +66,8 @@ Place place_in(int w, int h, bool aspect) {
 std::vector<std::uint32_t> pixels(const Image& img) {
     std::vector<std::uint32_t> p(static_cast<std::size_t>(img.w) * static_cast<std::size_t>(img.h));
     for (int y = 0; y < img.h; ++y)
-        for (int x = 0; x < img.w; ++x) p[static_cast<std::size_t>(y * img.w + x)] = img.at(x, y);
+        for (int x = 0; x < img.w; ++x)
+            p[static_cast<std::size_t>(y * img.w + x)] = img.at(x, y);
     return p;
 }
 
@@ -94,10 +99,12 @@ std::optional<Sprite> find_sprite(const std::vector<std::uint32_t>& picture) {
         for (int x = 0; x < 320; ++x)
             if (!near(picture[y * 320 + x], background(x, y))) {
                 differ.emplace_back(x, y);
-                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x),
+                y1 = std::max(y1, y);
             }
     if (differ.empty()) return std::nullopt;
-    Sprite s{x0, y0, x1 - x0 + 1, y1 - y0 + 1, picture[differ[0].second * 320 + differ[0].first], true, 0};
+    Sprite s{x0,   y0, x1 - x0 + 1, y1 - y0 + 1, picture[differ[0].second * 320 + differ[0].first],
+             true, 0};
     for (auto [x, y] : differ) {
         if (!near(picture[y * 320 + x], s.colour)) s.one_colour = false;
         if (x >= x0 + 4 || y >= y0 + 4) ++s.others;
@@ -117,7 +124,7 @@ bool is_square_of(const std::optional<Sprite>& s, std::initializer_list<int> col
 // ------------------------------------------------------------- the fixture
 
 class WindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string why;
         x_ = test::XServer::start(why);
@@ -127,7 +134,8 @@ protected:
 
     // Runs `i3demo --window --dir DATA extra...`; once its window is there,
     // `play` gets it. A run that outlives `timeout` is killed.
-    ProcessResult run(std::vector<std::string> extra, const std::function<void(unsigned long)>& play,
+    ProcessResult run(std::vector<std::string> extra,
+                      const std::function<void(unsigned long)>& play,
                       std::chrono::seconds timeout = 60s) {
         std::vector<std::string> argv{test::bin_path("i3demo").string(), "--window", "--dir",
                                       dir_.path().string()};
@@ -158,7 +166,8 @@ protected:
 
     // Waits for the idle act showing, with the sprite at `(x, y)` or, when
     // `moved_from` is given, anywhere else.
-    std::optional<Sprite> wait_idle(unsigned long window, std::optional<int> moved_from = std::nullopt) {
+    std::optional<Sprite> wait_idle(unsigned long window,
+                                    std::optional<int> moved_from = std::nullopt) {
         std::optional<Sprite> seen;
         wait_for(window, [&](const Image& img) {
             seen = find_sprite(sample(img));
@@ -194,25 +203,26 @@ TEST_F(WindowTest, PlaysTheDemoFromTheKeyboard) {
     const auto trace_path = out_.path() / "trace.txt", keys_path = out_.path() / "keys.txt";
     std::optional<Sprite> first, second;
     std::optional<Image> idle_shot;
-    const ProcessResult r = run({"--trace", trace_path.string(), "--save-keys", keys_path.string()},
-                                [&](unsigned long w) {
-        first = wait_idle(w);
-        ASSERT_TRUE(first) << "the idle act never showed";
-        idle_shot = x_->screenshot(w);
-        EXPECT_EQ(idle_shot->w, 960); // the default window: 3 x 320 x 240
-        EXPECT_EQ(idle_shot->h, 720);
+    const ProcessResult r = run(
+        {"--trace", trace_path.string(), "--save-keys", keys_path.string()}, [&](unsigned long w) {
+            first = wait_idle(w);
+            ASSERT_TRUE(first) << "the idle act never showed";
+            idle_shot = x_->screenshot(w);
+            EXPECT_EQ(idle_shot->w, 960); // the default window: 3 x 320 x 240
+            EXPECT_EQ(idle_shot->h, 720);
 
-        x_->press("KP_Left"); // keypad 4, Num Lock off
-        second = wait_idle(w, first->x);
-        ASSERT_TRUE(second) << "the sprite did not come back to idle elsewhere";
+            x_->press("KP_Left"); // keypad 4, Num Lock off
+            second = wait_idle(w, first->x);
+            ASSERT_TRUE(second) << "the sprite did not come back to idle elsewhere";
 
-        x_->press("Escape");
-        const int last = frame_colour(6, 8);
-        ASSERT_TRUE(wait_for(w, [&](const Image& img) { return is_square_of(find_sprite(sample(img)), {last}); }))
-            << "the ending's last frame never showed";
-        std::this_thread::sleep_for(500ms); // into the final key wait
-        x_->press("space");
-    });
+            x_->press("Escape");
+            const int last = frame_colour(6, 8);
+            ASSERT_TRUE(wait_for(w, [&](const Image& img) {
+                return is_square_of(find_sprite(sample(img)), {last});
+            })) << "the ending's last frame never showed";
+            std::this_thread::sleep_for(500ms); // into the final key wait
+            x_->press("space");
+        });
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "       OK!  XMS ! \n");
     EXPECT_EQ(r.err, "");
@@ -223,7 +233,8 @@ TEST_F(WindowTest, PlaysTheDemoFromTheKeyboard) {
     ASSERT_TRUE(before_walk);
     EXPECT_EQ(first->x, before_walk->ax);
     EXPECT_EQ(first->y, before_walk->ay);
-    const auto walk = std::find_if(t.frames.begin(), t.frames.end(), [](auto& f) { return f.act == 2; });
+    const auto walk =
+        std::find_if(t.frames.begin(), t.frames.end(), [](auto& f) { return f.act == 2; });
     const auto before_end = idle_before(t, 6, static_cast<std::size_t>(walk - t.frames.begin()));
     ASSERT_TRUE(before_end);
     EXPECT_EQ(second->x, before_end->ax);
@@ -235,17 +246,20 @@ TEST_F(WindowTest, PlaysTheDemoFromTheKeyboard) {
     int wrong = 0;
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x) {
-            const bool sprite = x >= first->x && x < first->x + 4 && y >= first->y && y < first->y + 4;
+            const bool sprite =
+                x >= first->x && x < first->x + 4 && y >= first->y && y < first->y + 4;
             const std::uint32_t seen = picture[y * 320 + x];
-            if (sprite ? !(near(seen, colour(1)) || near(seen, colour(2))) : !near(seen, background(x, y))) ++wrong;
+            if (sprite ? !(near(seen, colour(1)) || near(seen, colour(2)))
+                       : !near(seen, background(x, y)))
+                ++wrong;
         }
     EXPECT_EQ(wrong, 0);
 
     // The session, replayed headless from the saved keys, is the same run.
     const auto replay_path = out_.path() / "replay.txt";
-    const ProcessResult replay = test::run_process({test::bin_path("i3demo").string(), "--headless", "--dir",
-                                                    dir_.path().string(), "--keys", keys_path.string(),
-                                                    "--trace", replay_path.string()});
+    const ProcessResult replay = test::run_process(
+        {test::bin_path("i3demo").string(), "--headless", "--dir", dir_.path().string(), "--keys",
+         keys_path.string(), "--trace", replay_path.string()});
     ASSERT_EQ(replay.status, 0) << replay.err;
     EXPECT_EQ(test::read_file(replay_path), test::read_file(trace_path));
     const std::string keys = test::read_file(keys_path);
@@ -256,12 +270,15 @@ TEST_F(WindowTest, PlaysTheDemoFromTheKeyboard) {
 // A key script in a window: its keys come in real time, at their ticks, so
 // the run is the same as headless, frame for frame, and ends by itself.
 TEST_F(WindowTest, AKeyScriptPlaysInRealTimeAsHeadless) {
-    const auto keys = out_.path() / "keys.txt", live = out_.path() / "live.txt", virt = out_.path() / "virtual.txt";
+    const auto keys = out_.path() / "keys.txt", live = out_.path() / "live.txt",
+               virt = out_.path() / "virtual.txt";
     std::ofstream(keys) << "5 down kp4\n7 up kp4\n20 down esc\n22 up esc\n45 tap space\n";
-    const ProcessResult r = run({"--keys", keys.string(), "--trace", live.string()}, [](unsigned long) {});
+    const ProcessResult r =
+        run({"--keys", keys.string(), "--trace", live.string()}, [](unsigned long) {});
     ASSERT_EQ(r.status, 0) << r.err;
-    const ProcessResult h = test::run_process({test::bin_path("i3demo").string(), "--headless", "--dir",
-                                               dir_.path().string(), "--keys", keys.string(), "--trace", virt.string()});
+    const ProcessResult h = test::run_process({test::bin_path("i3demo").string(), "--headless",
+                                               "--dir", dir_.path().string(), "--keys",
+                                               keys.string(), "--trace", virt.string()});
     ASSERT_EQ(h.status, 0) << h.err;
     const std::string trace = test::read_file(live);
     EXPECT_EQ(trace, test::read_file(virt));
@@ -306,9 +323,11 @@ TEST_F(WindowTest, AResizedWindowKeepsThePictureShape) {
         // The picture: 480 * 4 / 3 = 640 wide, from x = 230 to 869.
         int border = 0;
         for (int y = 0; y < 480; y += 7)
-            for (int x : {0, 100, 229, 870, 1000, 1099}) border += shot->at(x, y) != 0;
+            for (int x : {0, 100, 229, 870, 1000, 1099})
+                border += shot->at(x, y) != 0;
         EXPECT_EQ(border, 0) << "the borders are black";
-        EXPECT_TRUE(is_square_of(find_sprite(sample(*shot)), {frame_colour(0, 0), frame_colour(0, 1)}));
+        EXPECT_TRUE(
+            is_square_of(find_sprite(sample(*shot)), {frame_colour(0, 0), frame_colour(0, 1)}));
         ASSERT_TRUE(x_->close(w));
     });
 }
@@ -321,7 +340,8 @@ struct LookCase {
 
     friend void PrintTo(const LookCase& c, std::ostream* os) {
         *os << "i3demo";
-        for (const std::string& a : c.args) *os << " " << a;
+        for (const std::string& a : c.args)
+            *os << " " << a;
         if (c.render_driver) *os << " (SDL_RENDER_DRIVER=" << c.render_driver << ")";
     }
 };
@@ -347,18 +367,19 @@ TEST_P(WindowLookTest, ShowsThePictureAsAsked) {
     ::unsetenv("SDL_RENDER_DRIVER");
 }
 
-INSTANTIATE_TEST_SUITE_P(Options, WindowLookTest,
-                         ::testing::Values(LookCase{{"--scale", "2"}, 640, 480, true},
-                                           LookCase{{"--no-aspect"}, 960, 600, false},
-                                           LookCase{{"--filter", "nearest"}, 960, 720, true},
-                                           LookCase{{"--integer", "--no-aspect", "--scale", "1"}, 320, 200, false},
-                                           // The renderer's own scaling, as on a GPU: here
-                                           // OpenGL on Mesa's software rasterizer, and SDL's
-                                           // software renderer.
-                                           LookCase{{}, 960, 720, true, "opengl"},
-                                           LookCase{{"--no-aspect", "--scale", "2"}, 640, 400, false, "opengl"},
-                                           LookCase{{"--filter", "nearest"}, 960, 720, true, "opengl"},
-                                           LookCase{{}, 960, 720, true, "software"}));
+INSTANTIATE_TEST_SUITE_P(
+    Options, WindowLookTest,
+    ::testing::Values(LookCase{{"--scale", "2"}, 640, 480, true},
+                      LookCase{{"--no-aspect"}, 960, 600, false},
+                      LookCase{{"--filter", "nearest"}, 960, 720, true},
+                      LookCase{{"--integer", "--no-aspect", "--scale", "1"}, 320, 200, false},
+                      // The renderer's own scaling, as on a GPU: here
+                      // OpenGL on Mesa's software rasterizer, and SDL's
+                      // software renderer.
+                      LookCase{{}, 960, 720, true, "opengl"},
+                      LookCase{{"--no-aspect", "--scale", "2"}, 640, 400, false, "opengl"},
+                      LookCase{{"--filter", "nearest"}, 960, 720, true, "opengl"},
+                      LookCase{{}, 960, 720, true, "software"}));
 
 // F12 and Alt+Enter are the window's own: the program never sees them (the
 // saved keys hold Alt but neither F12 nor Enter). F12 writes the screen as
@@ -386,11 +407,13 @@ TEST_F(WindowTest, HotkeysNeverReachTheProgram) {
     EXPECT_EQ(keys.find("enter"), std::string::npos) << keys;
 
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(r.err, m, std::regex("i3demo: screenshot (i3demo-[0-9]{8}-[0-9]{6}\\.png)\n")))
+    ASSERT_TRUE(std::regex_search(
+        r.err, m, std::regex("i3demo: screenshot (i3demo-[0-9]{8}-[0-9]{6}\\.png)\n")))
         << r.err;
     const auto png = out_.path() / m[1].str();
     ASSERT_TRUE(std::filesystem::exists(png));
-    const ProcessResult ppm = test::run_process({*test::find_program("convert"), png.string(), "-depth", "8", "ppm:-"});
+    const ProcessResult ppm =
+        test::run_process({*test::find_program("convert"), png.string(), "-depth", "8", "ppm:-"});
     const auto img = test::parse_ppm(ppm.out);
     ASSERT_TRUE(img);
     ASSERT_EQ(img->w, 320);
@@ -402,7 +425,7 @@ TEST_F(WindowTest, HotkeysNeverReachTheProgram) {
 
 // These need no X server: they point DISPLAY at one that is not there.
 class NoDisplayTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ::setenv("DISPLAY", ":4093", 1);
         ::setenv("SDL_VIDEODRIVER", "x11", 1);
@@ -414,7 +437,8 @@ protected:
         ::unsetenv("SDL_VIDEODRIVER");
     }
     ProcessResult run(std::vector<std::string> extra) {
-        std::vector<std::string> argv{test::bin_path("i3demo").string(), "--dir", dir_.path().string()};
+        std::vector<std::string> argv{test::bin_path("i3demo").string(), "--dir",
+                                      dir_.path().string()};
         argv.insert(argv.end(), extra.begin(), extra.end());
         return test::run_process(argv);
     }
@@ -424,14 +448,17 @@ protected:
 TEST_F(NoDisplayTest, RunsHeadlessAndSaysSo) {
     const ProcessResult r = run({"--max-ticks", "40"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(std::regex_match(r.err, std::regex("i3demo: cannot open a window \\(.+\\); running headless\n"))) << r.err;
+    EXPECT_TRUE(std::regex_match(
+        r.err, std::regex("i3demo: cannot open a window \\(.+\\); running headless\n")))
+        << r.err;
     EXPECT_EQ(r.out, "       OK!  XMS ! \n");
 }
 
 TEST_F(NoDisplayTest, WindowInsistsAndFails) {
     const ProcessResult r = run({"--window"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_TRUE(std::regex_match(r.err, std::regex("i3demo: --window: cannot open a window: .+\n"))) << r.err;
+    EXPECT_TRUE(std::regex_match(r.err, std::regex("i3demo: --window: cannot open a window: .+\n")))
+        << r.err;
     EXPECT_EQ(r.out, "");
 }
 

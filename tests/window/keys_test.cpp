@@ -13,7 +13,9 @@ namespace {
 using pc::kTickCycles;
 using pc::tick_due;
 
-const pc::KeyDef& key(std::string_view name) { return *pc::key_by_name(name); }
+const pc::KeyDef& key(std::string_view name) {
+    return *pc::key_by_name(name);
+}
 
 std::vector<host::KeyEvent> script(const std::string& text) {
     std::istringstream in(text);
@@ -22,9 +24,9 @@ std::vector<host::KeyEvent> script(const std::string& text) {
 
 TEST(ScriptTick, IsTheTicksDueBeforeTheEventPlusOne) {
     EXPECT_EQ(host::script_tick(0), 0u);
-    EXPECT_EQ(host::script_tick(1), 1u);                   // before tick 1
-    EXPECT_EQ(host::script_tick(tick_due(1)), 1u);         // at tick 1: keys come first
-    EXPECT_EQ(host::script_tick(tick_due(1) + 1), 2u);     // after tick 1
+    EXPECT_EQ(host::script_tick(1), 1u);               // before tick 1
+    EXPECT_EQ(host::script_tick(tick_due(1)), 1u);     // at tick 1: keys come first
+    EXPECT_EQ(host::script_tick(tick_due(1) + 1), 2u); // after tick 1
     EXPECT_EQ(host::script_tick(tick_due(41) - 7), 41u);
 }
 
@@ -91,16 +93,15 @@ TEST(KeyLog, WritesAValidScriptOfEveryChange) {
         log.finish();
     }
     const std::string text = test::read_file(path);
-    EXPECT_EQ(text,
-              "# i3demo --save-keys: a live session; replay it with --headless --keys FILE\n"
-              "3 down kp4\n"
-              "3 up kp4\n"
-              "4 down kp5\n"
-              "5 up kp5\n"
-              "8 down sc:E01D\n"
-              "8 down home\n"
-              "10 up sc:E01D\n"
-              "10 up home\n");
+    EXPECT_EQ(text, "# i3demo --save-keys: a live session; replay it with --headless --keys FILE\n"
+                    "3 down kp4\n"
+                    "3 up kp4\n"
+                    "4 down kp5\n"
+                    "5 up kp5\n"
+                    "8 down sc:E01D\n"
+                    "8 down home\n"
+                    "10 up sc:E01D\n"
+                    "10 up home\n");
     std::istringstream in(text);
     const auto events = host::parse_key_script(in, "keys.txt");
     ASSERT_EQ(events.size(), 8u);

@@ -42,10 +42,12 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"odd size rounds", true, false, {1001, 2000}, {0, 624, 1001, 751}},
         PictureCase{"square pixels", false, false, {1920, 1080}, {96, 0, 1728, 1080}},
         PictureCase{"smaller than the picture", true, false, {160, 120}, {0, 0, 160, 120}},
-        PictureCase{"integer: largest whole multiple", true, true, {1920, 1080}, {320, 60, 1280, 960}},
+        PictureCase{
+            "integer: largest whole multiple", true, true, {1920, 1080}, {320, 60, 1280, 960}},
         PictureCase{"integer, square pixels", false, true, {1920, 1080}, {160, 40, 1600, 1000}},
         PictureCase{"integer at an exact multiple", true, true, {960, 720}, {0, 0, 960, 720}},
-        PictureCase{"integer, too small for one: fitted", true, true, {300, 200}, {16, 0, 267, 200}},
+        PictureCase{
+            "integer, too small for one: fitted", true, true, {300, 200}, {16, 0, 267, 200}},
         PictureCase{"a 1 x 1 window", true, false, {1, 1}, {0, 0, 1, 1}},
         PictureCase{"no window at all", true, false, {0, 0}, {0, 0, 0, 0}}));
 

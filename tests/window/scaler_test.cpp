@@ -81,8 +81,9 @@ TEST_P(SharpAxisTest, BlendsOnlyAtEdges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SharpAxisTest,
-                         ::testing::Values(AxisCase{200, 720}, AxisCase{200, 240}, AxisCase{320, 1440},
-                                           AxisCase{200, 1080}, AxisCase{320, 333}, AxisCase{200, 399}));
+                         ::testing::Values(AxisCase{200, 720}, AxisCase{200, 240},
+                                           AxisCase{320, 1440}, AxisCase{200, 1080},
+                                           AxisCase{320, 333}, AxisCase{200, 399}));
 
 TEST(ScalerTaps, NearestNeverBlendsAndBlocksDifferByOne) {
     const auto t = Scaler::taps(200, 720, Filter::Nearest);
@@ -92,13 +93,15 @@ TEST(ScalerTaps, NearestNeverBlendsAndBlocksDifferByOne) {
         EXPECT_EQ(tap.a, tap.b);
         ++run[tap.a];
     }
-    for (int n : run) EXPECT_TRUE(n == 3 || n == 4) << n;
+    for (int n : run)
+        EXPECT_TRUE(n == 3 || n == 4) << n;
 }
 
 std::vector<std::uint32_t> noise(unsigned seed) {
     std::mt19937 rng(seed);
     std::vector<std::uint32_t> p(kW * kH);
-    for (auto& v : p) v = rng() & 0xFFFFFF;
+    for (auto& v : p)
+        v = rng() & 0xFFFFFF;
     return p;
 }
 
@@ -108,10 +111,13 @@ struct Output {
     Size size;
     std::size_t stride; // pixels a row
     std::vector<std::uint32_t> px;
-    explicit Output(Size s) : size(s), stride(static_cast<std::size_t>(s.w) + 3),
-                              px(stride * static_cast<std::size_t>(s.h), kPad) {}
+    explicit Output(Size s)
+        : size(s), stride(static_cast<std::size_t>(s.w) + 3),
+          px(stride * static_cast<std::size_t>(s.h), kPad) {}
     std::size_t pitch() const { return stride * 4; }
-    std::uint32_t at(int x, int y) const { return px[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x)]; }
+    std::uint32_t at(int x, int y) const {
+        return px[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x)];
+    }
     bool padding_intact() const {
         for (int y = 0; y < size.h; ++y)
             for (std::size_t x = static_cast<std::size_t>(size.w); x < stride; ++x)
@@ -141,7 +147,8 @@ TEST(ScalerScale, SquarePixelsAtAWholeMultipleAreExactBlocks) {
     Output out({640, 400});
     s.scale(picture.data(), out.px.data(), out.pitch());
     for (int y = 0; y < 400; ++y)
-        for (int x = 0; x < 640; ++x) ASSERT_EQ(out.at(x, y), picture[(y / 2) * kW + x / 2]) << x << "," << y;
+        for (int x = 0; x < 640; ++x)
+            ASSERT_EQ(out.at(x, y), picture[(y / 2) * kW + x / 2]) << x << "," << y;
 }
 
 struct PartCase {
@@ -149,7 +156,8 @@ struct PartCase {
     Filter filter;
 
     friend void PrintTo(const PartCase& c, std::ostream* os) {
-        *os << c.size.w << " x " << c.size.h << (c.filter == Filter::Nearest ? " nearest" : " sharp");
+        *os << c.size.w << " x " << c.size.h
+            << (c.filter == Filter::Nearest ? " nearest" : " sharp");
     }
 };
 
@@ -170,9 +178,11 @@ TEST_P(PartialScaleTest, MatchesAWholeScale) {
         auto after = before;
         // A sprite-sized patch somewhere, edges included.
         const int w = 1 + static_cast<int>(rng() % 40), h = 1 + static_cast<int>(rng() % 40);
-        const int x0 = static_cast<int>(rng() % (kW - w + 1)), y0 = static_cast<int>(rng() % (kH - h + 1));
+        const int x0 = static_cast<int>(rng() % (kW - w + 1)),
+                  y0 = static_cast<int>(rng() % (kH - h + 1));
         for (int y = y0; y < y0 + h; ++y)
-            for (int x = x0; x < x0 + w; ++x) after[y * kW + x] = rng() & 0xFFFFFF;
+            for (int x = x0; x < x0 + w; ++x)
+                after[y * kW + x] = rng() & 0xFFFFFF;
         const auto part = host::changed_part(before.data(), after.data());
         ASSERT_TRUE(part);
         s.scale(after.data(), out.px.data(), out.pitch(), *part);

@@ -17,7 +17,9 @@
 namespace test {
 
 std::uint32_t Image::at(int x, int y) const {
-    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 3;
+    const std::size_t i =
+        (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) *
+        3;
     return std::uint32_t{rgb[i]} << 16 | std::uint32_t{rgb[i + 1]} << 8 | rgb[i + 2];
 }
 
@@ -36,15 +38,18 @@ std::optional<Image> parse_ppm(const std::string& data) {
     std::size_t pos = 0;
     auto token = [&]() -> std::string {
         for (;;) {
-            while (pos < data.size() && std::isspace(static_cast<unsigned char>(data[pos]))) ++pos;
+            while (pos < data.size() && std::isspace(static_cast<unsigned char>(data[pos])))
+                ++pos;
             if (pos < data.size() && data[pos] == '#') {
-                while (pos < data.size() && data[pos] != '\n') ++pos;
+                while (pos < data.size() && data[pos] != '\n')
+                    ++pos;
                 continue;
             }
             break;
         }
         const std::size_t start = pos;
-        while (pos < data.size() && !std::isspace(static_cast<unsigned char>(data[pos]))) ++pos;
+        while (pos < data.size() && !std::isspace(static_cast<unsigned char>(data[pos])))
+            ++pos;
         return data.substr(start, pos - start);
     };
     if (token() != "P6") return std::nullopt;
@@ -59,7 +64,8 @@ std::optional<Image> parse_ppm(const std::string& data) {
     ++pos; // the one blank after the header
     const std::size_t n = static_cast<std::size_t>(img.w) * static_cast<std::size_t>(img.h) * 3;
     if (img.w <= 0 || img.h <= 0 || data.size() < pos + n) return std::nullopt;
-    img.rgb.assign(data.begin() + static_cast<std::ptrdiff_t>(pos), data.begin() + static_cast<std::ptrdiff_t>(pos + n));
+    img.rgb.assign(data.begin() + static_cast<std::ptrdiff_t>(pos),
+                   data.begin() + static_cast<std::ptrdiff_t>(pos + n));
     return img;
 }
 
@@ -131,7 +137,8 @@ bool XServer::xdotool(const std::vector<std::string>& args, std::string* out) {
     return r.status == 0;
 }
 
-std::optional<unsigned long> XServer::find_window(const std::string& title, std::chrono::milliseconds timeout) {
+std::optional<unsigned long> XServer::find_window(const std::string& title,
+                                                  std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
         std::string out;
@@ -142,10 +149,16 @@ std::optional<unsigned long> XServer::find_window(const std::string& title, std:
     return std::nullopt;
 }
 
-void XServer::focus(unsigned long window) { xdotool({"windowfocus", "--sync", std::to_string(window)}); }
+void XServer::focus(unsigned long window) {
+    xdotool({"windowfocus", "--sync", std::to_string(window)});
+}
 
-void XServer::key_down(const std::string& keysym) { xdotool({"keydown", keysym}); }
-void XServer::key_up(const std::string& keysym) { xdotool({"keyup", keysym}); }
+void XServer::key_down(const std::string& keysym) {
+    xdotool({"keydown", keysym});
+}
+void XServer::key_up(const std::string& keysym) {
+    xdotool({"keyup", keysym});
+}
 
 void XServer::press(const std::string& keysym, std::chrono::milliseconds hold) {
     key_down(keysym);
@@ -158,8 +171,9 @@ void XServer::resize(unsigned long window, int w, int h) {
 }
 
 std::optional<Image> XServer::screenshot(unsigned long window) {
-    const ProcessResult r = run_process({*find_program("import"), "-window", std::to_string(window), "-depth", "8", "ppm:-"}, "",
-                                        std::chrono::seconds(20));
+    const ProcessResult r = run_process(
+        {*find_program("import"), "-window", std::to_string(window), "-depth", "8", "ppm:-"}, "",
+        std::chrono::seconds(20));
     if (r.status != 0) return std::nullopt;
     return parse_ppm(r.out);
 }

@@ -21,7 +21,7 @@ struct Image {
 };
 
 class XServer {
-public:
+  public:
     // Starts Xvfb on a free display, 1280 x 1024 x 24, and sets DISPLAY
     // for this process and its children. Nothing when it cannot: `why` says.
     static std::unique_ptr<XServer> start(std::string& why);
@@ -32,10 +32,12 @@ public:
     const std::string& display() const { return display_; }
 
     // The window with this exact title, once it is mapped.
-    std::optional<unsigned long> find_window(const std::string& title, std::chrono::milliseconds timeout);
+    std::optional<unsigned long> find_window(const std::string& title,
+                                             std::chrono::milliseconds timeout);
     void focus(unsigned long window);
     // A key held down for `hold`, then released; names are X keysyms.
-    void press(const std::string& keysym, std::chrono::milliseconds hold = std::chrono::milliseconds(150));
+    void press(const std::string& keysym,
+               std::chrono::milliseconds hold = std::chrono::milliseconds(150));
     void key_down(const std::string& keysym);
     void key_up(const std::string& keysym);
     void resize(unsigned long window, int w, int h);
@@ -43,7 +45,7 @@ public:
     // What a window manager sends when the user closes the window.
     bool close(unsigned long window);
 
-private:
+  private:
     XServer(int pid, std::string display) : pid_(pid), display_(std::move(display)) {}
     bool xdotool(const std::vector<std::string>& args, std::string* out = nullptr);
 

@@ -69,8 +69,6 @@ void destroy(SDL_Texture*& t) {
 SdlVideo::SdlVideo() {
     // SIGINT and SIGTERM are the command's own (status 130 and 143).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // A screen saver may run while the demo does: nothing is being played.
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // SDL's software renderer draws into the window's own framebuffer, not
     // through a hidden OpenGL texture.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");

@@ -225,8 +225,19 @@ TEST_F(DemoRun, SigtermDuringARecordingLeavesACompleteGif) {
     const auto r = run_process(
         {test::bin_path("i3demo").string(), "--headless", "--dir", dir.path().string(), "--record",
          gif.string(), "--trace", trace.string(), "--max-ticks", "4294967295"},
-        "", std::chrono::seconds(60), [](int pid) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        "", std::chrono::seconds(60), [&](int pid) {
+            // Wait until the run is well under way (its trace, still under
+            // its temporary name, has lines), however slow the machine.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            auto started = [&] {
+                for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+                    if (e.path().filename().string().rfind(".t.txt.", 0) == 0 &&
+                        std::filesystem::file_size(e.path()) > 0)
+                        return true;
+                return false;
+            };
+            while (!started() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             ::kill(pid, SIGTERM);
         });
     EXPECT_EQ(r.status, 143) << r.err;

@@ -33,8 +33,10 @@ static_assert(offsetof(XMSMOVE, destoffset) == 12);
 // The driver's entry point (a far code address); null_func's until
 // xms_init finds a driver.
 extern pc::FarPtr xms_function;
-// The driver's error code after a refused free or move (high byte 0); 0
-// when no error is recorded.
+// The driver's error code (its BL, high byte 0) after a refused free or
+// move, and, by this port's choice, after a refused allocation too; 0 when
+// no error is recorded. A call that reached null_func records 0: no driver
+// gave a code.
 extern std::uint16_t xms_error;
 
 // Returns at once and changes nothing, so a driver call made through it

@@ -68,6 +68,37 @@ TEST_F(ActLoading, HeaderWordsGoToTheTables) {
     EXPECT_TRUE(std::equal(file.begin() + 128, file.end(), Buf2nd));
 }
 
+TEST_F(ActLoading, FilesAtTheLimitsLoad) {
+    // 50 frames (word 63 = 49), repeat count 30, a 20071-byte block (a
+    // 200 x 100 image), and 63999 bytes of data: all still accepted.
+    std::vector<TestFrame> fifty(50, solid_frame(2, 2, 5, 30));
+    TestFrame big = solid_frame(200, 100, 6);
+    std::vector<TestFrame> full(3, solid_frame(200, 100, 7));
+    full.push_back(solid_frame(60, 60, 8));
+    full[3].padding = 63999 - 3 * 20071 - (71 + 3600);
+    struct Case {
+        const char* what;
+        std::vector<TestFrame> frames;
+        int frames_expected;
+        std::uint16_t first_size;
+    };
+    const Case cases[] = {
+        {"50 frames of repeat 30", fifty, 50, 75},
+        {"a 20071-byte block", {big}, 1, 20071},
+        {"63999 bytes of data", full, 4, 20071},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto file = act_file(c.frames);
+        dir_.write("edge.act", file);
+        ASSERT_EQ(run([] { act2xms("edge.act", 9); }), std::nullopt);
+        EXPECT_EQ(Fcnt[9], c.frames_expected);
+        EXPECT_EQ(_Size[9][0], c.first_size);
+        EXPECT_EQ(act_IDX[9].siz, stored_length(static_cast<std::uint32_t>(file.size() - 128)));
+        EXPECT_TRUE(diagnostics().empty());
+    }
+}
+
 TEST_F(ActLoading, WordsFiftyToSixtyTwoChangeNothing) {
     const std::vector<TestFrame> frames = {solid_frame(3, 3, 4, 2), solid_frame(2, 5, 6)};
     dir_.write("plain.act", act_file(frames, -1, 0));
@@ -159,7 +190,9 @@ TEST_P(MalformedAct, IsRefusedLikeAMissingFile) {
     dir_.write("z0.act", c.make());
     const std::uint16_t handle = XMS_xp;
     const std::uint32_t cursor = xms_ptr;
+    for (int f = 0; f < kMaxFrames; ++f) _Size[0][f] = static_cast<std::uint16_t>(1000 + f);
     EXPECT_EQ(run([] { act2xms("z0.act", 0); }), 255);
+    for (int f = 0; f < kMaxFrames; ++f) EXPECT_EQ(_Size[0][f], 1000 + f) << f;
     EXPECT_EQ(console(), "       OK!  XMS ! \n ACT file error !!! ");
     ASSERT_EQ(diagnostics().size(), 1u);
     EXPECT_NE(diagnostics()[0].find("z0.act: "), std::string::npos) << diagnostics()[0];

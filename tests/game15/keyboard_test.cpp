@@ -16,13 +16,15 @@ constexpr std::uint32_t kBda = pc::kBiosDataSeg * 16u;
 struct Entry {
     std::uint16_t head, tail;
     std::uint8_t port60;
+    std::uint8_t entry; // _KEY[port60 & 7Fh]: already updated for this byte
 };
 std::vector<Entry> g_entries;
 
 void chained_probe(pc::Regs& r) {
     pc::Machine& m = pc::machine();
-    g_entries.push_back({m.memory().read16(kBda + pc::kKbdHeadOff), m.memory().read16(kBda + pc::kKbdTailOff),
-                         m.keyboard().port60()});
+    const std::uint8_t b = m.keyboard().port60();
+    g_entries.push_back({m.memory().read16(kBda + pc::kKbdHeadOff), m.memory().read16(kBda + pc::kKbdTailOff), b,
+                         _KEY[b & 0x7F]});
     pc::bios_int09(r); // and the BIOS's own work after it
 }
 
@@ -181,6 +183,9 @@ TEST_F(NewKeyTest, TheChainedHandlerFindsTheBufferEmptyAndTheSameByte) {
         ASSERT_EQ(g_entries.size(), 1u);
         EXPECT_EQ(g_entries[0].head, g_entries[0].tail);
         EXPECT_EQ(g_entries[0].port60, b);
+        // The table is updated before the chain: 1 for a make code, 0 for
+        // any byte of 80h or more.
+        EXPECT_EQ(g_entries[0].entry, b < 0x80 ? 1 : 0);
     }
 }
 

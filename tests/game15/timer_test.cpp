@@ -38,10 +38,14 @@ TEST_F(TimerTest, SetTimeChainsAndResetTimeGivesTheVectorBackLeavingFlagAndCount
     EXPECT_EQ(OLD_TIMER, bios_1c());
     m().halt();
     EXPECT_EQ(Timer_OK, 1);
+    // Values the handler never leaves, so that a RESET_TIME that touched
+    // them would show.
+    Timer_cnt = 5;
     RESET_TIME();
     EXPECT_EQ(pc::getvect(0x1C), bios_1c());
     EXPECT_EQ(Timer_OK, 1);
-    EXPECT_EQ(Timer_cnt, 0);
+    EXPECT_EQ(Timer_cnt, 5);
+    Timer_cnt = 0;
     Timer_OK = 0;
     m().halt(); // a tick with the handler out raises nothing
     EXPECT_EQ(Timer_OK, 0);

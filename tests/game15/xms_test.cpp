@@ -67,6 +67,26 @@ TEST_F(XmsLayer, ASuccessClearsTheErrorARefusalLeavesTheDriversCode) {
     EXPECT_EQ(xms_error, 0);
 }
 
+TEST_F(XmsLayer, TheErrorKeepsOnlyTheCodeByte) {
+    ASSERT_EQ(xms_init(), 1);
+    // A driver that leaves other bits in BH on failure: only BL is the code.
+    static pc::FarPtr real_entry;
+    real_entry = xms_function;
+    auto noisy = [](pc::Regs& r) {
+        pc::call_far(real_entry, r);
+        if (r.ax != 1) r.bx = static_cast<std::uint16_t>(0x7700 | r.bl());
+    };
+    xms_function = m().code_address(noisy, pc::kProgramCodeSeg);
+    const int h = xms_alloc_ext(1);
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(xms_free_ext(h + 3), 0);
+    EXPECT_EQ(xms_error, 0x00A2);
+    EXPECT_EQ(xms_move(3, h, 0, h, 2), 0);
+    EXPECT_EQ(xms_error, 0x00A7);
+    EXPECT_EQ(xms_alloc_ext(60000), 0);
+    EXPECT_EQ(xms_error, 0x00A0);
+}
+
 TEST_F(XmsLayer, MoveFillsTheStructureInArgumentOrder) {
     ASSERT_EQ(xms_init(), 1);
     // Watch the structure the driver is handed by putting a probe in front

@@ -1,0 +1,38 @@
+// Data files open relative to the machine's current directory, and only a
+// readable regular file counts as one that can be opened.
+#include "support/fixture.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class DataFiles : public test::MachineTest {};
+
+TEST_F(DataFiles, OnlyAReadableRegularFileOpens) {
+    dir_.write("plain.dat", {1, 2, 3});
+    std::filesystem::create_directory(dir_.path() / "folder.dat");
+    ASSERT_EQ(::mkfifo((dir_.path() / "fifo.dat").c_str(), 0600), 0);
+
+    std::FILE* f = pc::fopen("plain.dat", "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(pc::filelength(fileno(f)), 3);
+    EXPECT_EQ(std::getc(f), 1);
+    std::fclose(f);
+
+    for (const char* name : {"missing.dat", "folder.dat", "fifo.dat"}) {
+        // A FIFO must not block the open either: the test would hang here.
+        EXPECT_EQ(pc::fopen(name, "rb"), nullptr) << name;
+    }
+    EXPECT_EQ(pc::filelength(-1), -1);
+}
+
+TEST_F(DataFiles, AnUnreadableFileDoesNotOpen) {
+    // root reads any file, so an unreadable one can only be seen as a user.
+    if (::geteuid() == 0) GTEST_SKIP() << "running as root: an unreadable file cannot be made";
+    dir_.write("locked.dat", {4});
+    std::filesystem::permissions(dir_.path() / "locked.dat", std::filesystem::perms::none);
+    EXPECT_EQ(pc::fopen("locked.dat", "rb"), nullptr);
+}
+
+} // namespace

@@ -112,8 +112,12 @@ void act2xms(const char* f_act, int actNo) {
     // The stored length: low four bits cleared, plus 16.
     const std::uint32_t stored = stored_length(data_size);
     if (!xms_move(static_cast<std::int32_t>(stored), 0, Buf2nd_far, XMS_xp, xms_ptr)) {
-        pc::diagnostic("%s: the act (%u bytes at block offset %u) does not fit into the block",
-                       f_act, stored, xms_ptr);
+        if (XMS_xp == 0)
+            pc::diagnostic("%s: there is no extended-memory block (the game is not started)",
+                           f_act);
+        else
+            pc::diagnostic("%s: the act (%u bytes at block offset %u) does not fit into the block",
+                           f_act, stored, xms_ptr);
         act_file_error();
     }
 

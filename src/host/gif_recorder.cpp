@@ -69,18 +69,18 @@ void GifRecorder::emit(const ScreenFrame& frame, pc::Cycles until) {
 
     // The delay, raised to 2 hundredths and paid back by the images after.
     const std::uint64_t target = centiseconds(until);
-    const std::uint64_t delay = target > emitted_cs_ + 2 ? target - emitted_cs_ : 2;
+    std::uint64_t delay = target > emitted_cs_ + 2 ? target - emitted_cs_ : 2;
     emitted_cs_ += delay;
 
-    GraphicsControlBlock gcb{};
-    gcb.DisposalMode = DISPOSE_DO_NOT;
-    gcb.UserInputFlag = false;
-    gcb.DelayTime = static_cast<int>(std::min<std::uint64_t>(delay, 65535));
-    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-    GifByteType ext[4];
-    EGifGCBToExtension(&gcb, ext);
-    if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, ext) == GIF_ERROR)
-        throw OutputError("cannot write " + name);
+    // A GIF delay holds at most 65535 hundredths (about 11 minutes): a
+    // longer image is followed by unchanged one-pixel images that carry the
+    // rest, so that the total stays true.
+    auto take = [&delay] {
+        std::uint64_t d = delay;
+        if (d > kMaxDelay) d = delay - kMaxDelay >= 2 ? kMaxDelay : kMaxDelay - 2;
+        delay -= d;
+        return static_cast<int>(d);
+    };
 
     // The rectangle that differs from what the viewer shows; the whole
     // screen for the first image or after a palette change.
@@ -102,18 +102,34 @@ void GifRecorder::emit(const ScreenFrame& frame, pc::Cycles until) {
         }
         if (x1 < 0) x0 = y0 = x1 = y1 = 0; // nothing changed: one pixel
     }
+    put_image(frame, take(), x0, y0, x1, y1);
+    while (delay > 0) put_image(frame, take(), 0, 0, 0, 0);
+    if (!shown_) shown_ = std::make_unique<ScreenFrame>();
+    *shown_ = frame;
+}
+
+void GifRecorder::put_image(const ScreenFrame& frame, int delay, int x0, int y0, int x1, int y1) {
+    const std::string name = out_.target().string();
+    auto failed = [&] { return OutputError("cannot write " + name + ": " + GifErrorString(gif_->Error)); };
+    GraphicsControlBlock gcb{};
+    gcb.DisposalMode = DISPOSE_DO_NOT;
+    gcb.UserInputFlag = false;
+    gcb.DelayTime = delay;
+    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+    GifByteType ext[4];
+    EGifGCBToExtension(&gcb, ext);
+    if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, ext) == GIF_ERROR) throw failed();
+
     const int w = x1 - x0 + 1, h = y1 - y0 + 1;
     std::optional<ColorMap> local;
     if (frame.palette != global_palette_) local.emplace(frame.palette);
     if (EGifPutImageDesc(gif_, x0, y0, w, h, false, local ? local->map : nullptr) == GIF_ERROR)
-        throw OutputError("cannot write " + name);
+        throw failed();
     std::vector<GifPixelType> row(static_cast<std::size_t>(w));
     for (int y = y0; y <= y1; ++y) {
         std::memcpy(row.data(), frame.pixels.data() + y * 320 + x0, static_cast<std::size_t>(w));
-        if (EGifPutLine(gif_, row.data(), w) == GIF_ERROR) throw OutputError("cannot write " + name);
+        if (EGifPutLine(gif_, row.data(), w) == GIF_ERROR) throw failed();
     }
-    if (!shown_) shown_ = std::make_unique<ScreenFrame>();
-    *shown_ = frame;
 }
 
 bool GifRecorder::finish(pc::Cycles end_cycle) {

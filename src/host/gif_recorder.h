@@ -6,8 +6,10 @@
 // 1193182), the time in hundredths of a second rounded to the nearest, an
 // image's delay is cs(c(i+1)) - cs(c(i)); a delay below 2 (which many
 // viewers do not honour) is raised to 2 and the difference taken from the
-// delays that follow, so the total stays true. Each image after the first
-// carries only the rectangle that changed, unless the palette changed.
+// delays that follow, so the total stays true. An image that lasts longer
+// than a GIF delay can hold (655.35 s) is followed by unchanged one-pixel
+// images carrying the rest. Each image after the first carries only the
+// rectangle that changed, unless the palette changed.
 #pragma once
 
 #include "host/frame.h"
@@ -34,8 +36,12 @@ public:
 
     static std::uint64_t centiseconds(pc::Cycles c) { return (100 * c + 596591) / 1193182; }
 
+    // The longest delay one GIF image can hold, in hundredths.
+    static constexpr std::uint64_t kMaxDelay = 65535;
+
 private:
     void emit(const ScreenFrame& frame, pc::Cycles until);
+    void put_image(const ScreenFrame& frame, int delay, int x0, int y0, int x1, int y1);
 
     OutputFile out_;
     GifFileType* gif_ = nullptr;

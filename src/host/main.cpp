@@ -50,7 +50,10 @@ std::vector<host::KeyEvent> read_key_script(const std::string& name) {
 
 // The window, unless the run is headless: without a display (or a build
 // without SDL) the run goes on headless, or fails when --window insists.
-std::unique_ptr<host::Window> open_window(const host::Options& opts) {
+// What it has to say waits in `notes` until every check has passed, so that
+// a usage error stays one line.
+std::unique_ptr<host::Window> open_window(const host::Options& opts,
+                                          std::vector<std::string>& notes) {
     if (opts.headless) return nullptr;
 #ifdef I3_HAVE_SDL
     try {
@@ -58,11 +61,17 @@ std::unique_ptr<host::Window> open_window(const host::Options& opts) {
     } catch (const host::WindowUnavailable& e) {
         if (opts.window)
             throw host::UsageError(std::string("--window: cannot open a window: ") + e.what());
-        say(std::string("cannot open a window (") + e.what() + "); running headless");
+        if (opts.save_keys)
+            throw host::UsageError(std::string("--save-keys: cannot open a window (") + e.what() +
+                                   "), and only a run in a window has live keys to save");
+        notes.push_back(std::string("cannot open a window (") + e.what() + "); running headless");
     }
 #else
     if (opts.window) throw host::UsageError("--window: this build has no window support");
-    say("this build has no window support; running headless");
+    if (opts.save_keys)
+        throw host::UsageError("--save-keys: this build has no window, and only a run in a "
+                               "window has live keys to save");
+    notes.push_back("this build has no window support; running headless");
 #endif
     return nullptr;
 }
@@ -74,9 +83,12 @@ int run(const host::Options& opts) {
     if (opts.dir && !std::filesystem::is_directory(*opts.dir))
         throw host::UsageError("--dir: '" + opts.dir->string() + "' is not a directory");
     const std::filesystem::path dir = opts.dir.value_or(".");
+    std::vector<std::string> notes;
+    if (opts.headless && opts.save_keys)
+        throw host::UsageError("--save-keys: only a run in a window has live keys to save");
     if (!opts.dir && !std::filesystem::exists("back.pcx"))
-        say("no back.pcx here; give the data directory with --dir (the demo's data is "
-            "in " I3_DATA_DIR ", or build/data in a build tree)");
+        notes.push_back("no back.pcx here; give the data directory with --dir (the demo's data "
+                        "is in " I3_DATA_DIR ", or build/data in a build tree)");
 
     // Every output is opened before anything runs.
     std::unique_ptr<host::TraceWriter> trace;
@@ -85,7 +97,7 @@ int run(const host::Options& opts) {
     if (opts.record) gif = std::make_unique<host::GifRecorder>(*opts.record);
     if (opts.screenshot) host::OutputFile(*opts.screenshot).discard();
 
-    std::unique_ptr<host::Window> window = open_window(opts);
+    std::unique_ptr<host::Window> window = open_window(opts, notes);
 
     pc::MachineSettings settings;
     settings.xms_installed = !opts.no_xms;
@@ -123,14 +135,25 @@ int run(const host::Options& opts) {
     std::uint64_t presents = 0;
     std::optional<host::ScreenFrame> last;
     host::ScreenFrame frame;
+    // A recording that cannot go on (a full disk) is dropped, and said after
+    // the run; the run and the other outputs go on.
+    std::optional<std::string> gif_error;
     m.set_present_observer([&] {
         ++presents;
         if (trace) trace->frame(m, presents);
         if (gif || opts.screenshot) capture_frame(m, frame);
-        if (gif) gif->add(frame);
+        if (gif) {
+            try {
+                gif->add(frame);
+            } catch (const host::OutputError& e) {
+                gif_error = e.what();
+                gif.reset();
+            }
+        }
         if (opts.screenshot) last = frame;
     });
 
+    for (const std::string& note : notes) say(note);
     host::RunOutcome outcome;
     {
         const host::SignalStop signals(m);
@@ -149,6 +172,10 @@ int run(const host::Options& opts) {
     };
     if (key_log) finish("--save-keys", [&] { key_log->finish(); });
     if (trace) finish("--trace", [&] { trace->finish(host::end_line(outcome)); });
+    if (gif_error) {
+        say(std::string("--record: ") + *gif_error);
+        status = kUsage;
+    }
     if (gif)
         finish("--record", [&] {
             if (!gif->finish(m.now())) say("--record: no frame was presented; no GIF written");

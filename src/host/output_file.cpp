@@ -9,6 +9,10 @@
 namespace host {
 
 OutputFile::OutputFile(std::filesystem::path target) : target_(std::move(target)) {
+    // A folder in the way would only show at the rename, after the run.
+    std::error_code exists_ec;
+    if (std::filesystem::is_directory(target_, exists_ec) || target_.filename().empty())
+        throw OutputError("cannot write " + target_.string() + ": is a directory");
     std::filesystem::path folder = target_.parent_path();
     if (folder.empty()) folder = ".";
     std::string pattern = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
@@ -36,15 +40,17 @@ void OutputFile::commit() {
     const bool closed = std::fclose(stream_) == 0;
     stream_ = nullptr;
     if (!ok || !closed) {
+        const std::string why = std::strerror(errno ? errno : EIO);
         std::error_code ec;
         std::filesystem::remove(temp_, ec);
-        throw OutputError("cannot write " + target_.string());
+        throw OutputError("cannot write " + target_.string() + ": " + why);
     }
     std::error_code ec;
     std::filesystem::rename(temp_, target_, ec);
     if (ec) {
+        const std::string why = ec.message();
         std::filesystem::remove(temp_, ec);
-        throw OutputError("cannot write " + target_.string() + ": " + ec.message());
+        throw OutputError("cannot write " + target_.string() + ": " + why);
     }
 }
 

@@ -75,7 +75,7 @@ TEST_P(UsageErrors, OneLineStatus2NothingRun) {
         argv.push_back(keys.string());
     }
     for (std::string a : c.args) {
-        if (a == "@dir") a = dir.path().string();
+        if (a.rfind("@dir", 0) == 0) a = dir.path().string() + a.substr(4);
         argv.push_back(a);
     }
     const test::ProcessResult r = run_process(argv);
@@ -97,6 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"unwritable_trace", {"--trace", "/nonexistent/i3demo/t.txt"}, nullptr,
                   "cannot write /nonexistent/i3demo/t.txt"},
         UsageCase{"unwritable_gif", {"--record", "/nonexistent/x.gif"}, nullptr, "cannot write"},
+        UsageCase{"trace_is_a_folder", {"--trace", "@dir"}, nullptr, "is a directory"},
+        UsageCase{"screenshot_is_a_folder", {"--screenshot", "@dir"}, nullptr, "is a directory"},
+        UsageCase{"save_keys_headless", {"--save-keys", "@dir/k.keys"}, nullptr, "--save-keys"},
         UsageCase{"missing_script", {"--keys", "/nonexistent/keys"}, nullptr, "cannot read"},
         UsageCase{"unknown_key", {}, "# tour\n5 down kp7\n6 up kp7\n7 tap nokey\n", "k.txt:4: unknown key 'nokey'"},
         UsageCase{"bad_action", {}, "3 press esc\n", "k.txt:1: action 'press'"},
@@ -120,6 +123,20 @@ TEST(UsageErrorsLongLine, ALineOver4096BytesIsRefused) {
     EXPECT_NE(r.err.find("k.txt:1: line longer than 4096 bytes"), std::string::npos) << r.err;
 }
 
+TEST(Command, AUsageErrorIsOneLineEvenWhereTheDataHintWouldShow) {
+    test::TempDir empty;
+    const auto r = run_process({test::bin_path("i3demo").string(), "--headless", "--max-ticks", "0"},
+                               "", std::chrono::seconds(60), nullptr, empty.path());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    // Without the error the hint shows, and the program runs faithfully.
+    const auto run = run_process({test::bin_path("i3demo").string(), "--headless"}, "",
+                                 std::chrono::seconds(60), nullptr, empty.path());
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.out, "       OK!  XMS ! \n\n       File Not Find File !!\n");
+    EXPECT_NE(run.err.find("--dir"), std::string::npos) << run.err;
+}
+
 TEST(Command, HelpAndVersionPrintToStandardOutputAndRunNothing) {
     const auto help = run_process({test::bin_path("i3demo").string(), "--help"});
     EXPECT_EQ(help.status, 0);
@@ -140,6 +157,15 @@ TEST(Command, KeysFromStandardInput) {
                                "3 tap esc\n40 tap space\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(test::parse_trace(test::read_file(d.path() / "t")).end, "end tick=39 status=0");
+}
+
+TEST_F(DemoRun, KeysDueWithTheTickAfterTheLimitStillArrive) {
+    // The final key at tick 200 comes before tick 200's interrupt: with a
+    // limit of 199 it still ends the program; with 198 the limit comes first.
+    const Result at = run("1 tap esc\n200 tap space\n", 199);
+    EXPECT_EQ(at.trace.end, "end tick=199 status=0");
+    const Result before = run("1 tap esc\n200 tap space\n", 198);
+    EXPECT_EQ(before.trace.end, "end tick=198 limit");
 }
 
 TEST_F(DemoRun, TheTickLimitEndsTheRunWithStatus0) {
@@ -196,12 +222,15 @@ TEST_F(DemoRun, TheRecordingHasOneImagePerPresentAndTrueTotalTime) {
         EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }
 
-TEST_F(DemoRun, NoPresentNoRecording) {
+TEST_F(DemoRun, NoPresentNoRecordingAndNoScreenshot) {
     const auto gif = dir.path() / "run.gif";
-    const Result r = run("", 10, {"--no-xms", "--record", gif.string()});
+    const auto png = dir.path() / "last.png";
+    const Result r = run("", 10, {"--no-xms", "--record", gif.string(), "--screenshot", png.string()});
     EXPECT_EQ(r.process.status, 255);
     EXPECT_FALSE(std::filesystem::exists(gif));
-    EXPECT_NE(r.process.err.find("no frame"), std::string::npos) << r.process.err;
+    EXPECT_FALSE(std::filesystem::exists(png));
+    EXPECT_NE(r.process.err.find("--record: no frame"), std::string::npos) << r.process.err;
+    EXPECT_NE(r.process.err.find("--screenshot: no frame"), std::string::npos) << r.process.err;
 }
 
 TEST_F(DemoRun, TwoRunsOfOneScriptAreByteIdentical) {

@@ -243,11 +243,28 @@ TEST_F(ActLoading, AMissingFileOrANonRegularOneEndsWithStatus255) {
 
 TEST_F(ActLoading, ALoaderBeforeStartUpEndsAtOnceWithNothingToGiveBack) {
     boot({});
+    dir_.write("z0.act", act_file({solid_frame(2, 2, 1)}));
     const pc::FarPtr v9 = pc::getvect(9);
-    EXPECT_EQ(run([] { act2xms("nothing.act", 0); }), 255);
-    EXPECT_EQ(console(), " ACT file error !!! ");
-    EXPECT_EQ(pc::getvect(9), v9);
-    EXPECT_EQ(m().vga().mode(), 0x03);
+    const std::vector<std::uint8_t> low(m().memory().data(), m().memory().data() + 0x500);
+    for (const char* name : {"nothing.act", "z0.act"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(run([&] { act2xms(name, 0); }), 255);
+        EXPECT_EQ(console(), " ACT file error !!! ");
+        EXPECT_EQ(pc::getvect(9), v9);
+        EXPECT_EQ(m().vga().mode(), 0x03);
+        // Neither the vectors nor the BIOS data were written over.
+        EXPECT_TRUE(std::equal(low.begin(), low.end(), m().memory().data()));
+        EXPECT_EQ(Fcnt[0], 0);
+        boot({});
+    }
+}
+
+TEST_F(ActLoading, AnExistingFileBeforeStartUpSaysThereIsNoBlock) {
+    boot({});
+    dir_.write("z0.act", act_file({solid_frame(2, 2, 1)}));
+    EXPECT_EQ(run([] { act2xms("z0.act", 0); }), 255);
+    ASSERT_EQ(diagnostics().size(), 1u);
+    EXPECT_EQ(diagnostics()[0], "z0.act: there is no extended-memory block (the game is not started)");
 }
 
 } // namespace

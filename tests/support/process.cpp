@@ -15,7 +15,7 @@ namespace test {
 
 std::filesystem::path bin_path(const std::string& name) {
     const char* dir = std::getenv("I3_BIN_DIR");
-    return std::filesystem::path(dir ? dir : "build/bin") / name;
+    return std::filesystem::absolute(std::filesystem::path(dir ? dir : "build/bin") / name);
 }
 
 std::string read_file(const std::filesystem::path& p) {
@@ -27,7 +27,8 @@ std::string read_file(const std::filesystem::path& p) {
 
 ProcessResult run_process(const std::vector<std::string>& argv, const std::string& input,
                           std::chrono::milliseconds timeout,
-                          const std::function<void(int pid)>& while_running) {
+                          const std::function<void(int pid)>& while_running,
+                          const std::filesystem::path& cwd) {
     TempDir io;
     const auto in_path = io.path() / "in", out_path = io.path() / "out", err_path = io.path() / "err";
     {
@@ -41,6 +42,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
+        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);

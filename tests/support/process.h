@@ -21,9 +21,11 @@ std::filesystem::path bin_path(const std::string& name);
 // Runs `argv` (argv[0] a path) with `input` on standard input, waits for
 // it (killing it after `timeout`), and returns what it did. `while_running`
 // is called with the child's pid once it has started.
+// `cwd`, when given, is the child's current directory.
 ProcessResult run_process(const std::vector<std::string>& argv, const std::string& input = "",
                           std::chrono::milliseconds timeout = std::chrono::seconds(60),
-                          const std::function<void(int pid)>& while_running = nullptr);
+                          const std::function<void(int pid)>& while_running = nullptr,
+                          const std::filesystem::path& cwd = {});
 
 std::string read_file(const std::filesystem::path& p);
 

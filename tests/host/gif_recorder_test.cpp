@@ -1,0 +1,119 @@
+// The GIF recorder's timing: one image per present, delays in hundredths
+// from the presents' cycles, none below 2, none above what a GIF holds, and
+// the total always true.
+#include "host/gif_recorder.h"
+#include "support/fixture.h"
+
+#include <gif_lib.h>
+
+namespace {
+
+struct Read {
+    std::vector<int> delays;
+    std::vector<int> widths;
+};
+
+Read read_back(const std::filesystem::path& p) {
+    Read r;
+    int error = 0;
+    GifFileType* g = DGifOpenFileName(p.c_str(), &error);
+    if (!g) return r;
+    if (DGifSlurp(g) == GIF_OK) {
+        for (int i = 0; i < g->ImageCount; ++i) {
+            GraphicsControlBlock gcb{};
+            DGifSavedExtensionToGCB(g, i, &gcb);
+            r.delays.push_back(gcb.DelayTime);
+            r.widths.push_back(g->SavedImages[i].ImageDesc.Width);
+        }
+    }
+    DGifCloseFile(g, &error);
+    return r;
+}
+
+host::ScreenFrame frame_at(pc::Cycles c, std::uint8_t colour) {
+    host::ScreenFrame f;
+    f.pixels.fill(colour);
+    for (int i = 0; i < 256; ++i) f.palette[3 * i] = static_cast<std::uint8_t>(i);
+    f.cycle = c;
+    return f;
+}
+
+std::uint64_t cs(pc::Cycles c) { return host::GifRecorder::centiseconds(c); }
+
+TEST(GifRecorder, ShortDelaysAreRaisedToTwoAndPaidBackByTheOnesAfter) {
+    test::TempDir d;
+    const auto path = d.path() / "t.gif";
+    // Three presents within a hundredth, then one a tick later, then the end.
+    const pc::Cycles cycles[] = {0, 1000, 2000, 65536};
+    const pc::Cycles end = 10 * 65536;
+    {
+        host::GifRecorder rec(path);
+        std::uint8_t colour = 1;
+        for (pc::Cycles c : cycles) rec.add(frame_at(c, colour++));
+        ASSERT_TRUE(rec.finish(end));
+    }
+    const Read r = read_back(path);
+    ASSERT_EQ(r.delays.size(), 4u);
+    // cs(0) = cs(1000) = cs(2000) = 0 and cs(65536) = 5: the first two are
+    // raised to 2; the third, due to end at 5, is 1 short of 2 and raised
+    // too; the last pays back what the raises took.
+    ASSERT_EQ(cs(65536), 5u);
+    EXPECT_EQ(r.delays[0], 2);
+    EXPECT_EQ(r.delays[1], 2);
+    EXPECT_EQ(r.delays[2], 2);
+    EXPECT_EQ(r.delays[3], static_cast<int>(cs(end)) - 6);
+    long total = 0;
+    for (int x : r.delays) total += x;
+    EXPECT_EQ(total, static_cast<long>(cs(end)));
+}
+
+TEST(GifRecorder, AnImageLongerThanAGifDelayIsCarriedOnByUnchangedImages) {
+    test::TempDir d;
+    const auto path = d.path() / "t.gif";
+    // The second present lasts two hours.
+    const pc::Cycles end = 65536 + 2 * 3600 * pc::kTimerHz;
+    {
+        host::GifRecorder rec(path);
+        rec.add(frame_at(0, 1));
+        rec.add(frame_at(65536, 2));
+        ASSERT_TRUE(rec.finish(end));
+    }
+    const Read r = read_back(path);
+    ASSERT_GE(r.delays.size(), 3u);
+    long total = 0;
+    for (std::size_t i = 0; i < r.delays.size(); ++i) {
+        EXPECT_GE(r.delays[i], 2) << i;
+        EXPECT_LE(r.delays[i], 65535) << i;
+        total += r.delays[i];
+        // The images that carry the time change nothing: one pixel.
+        if (i >= 2) {
+            EXPECT_EQ(r.widths[i], 1) << i;
+        }
+    }
+    EXPECT_EQ(total, static_cast<long>(cs(end)));
+    EXPECT_EQ(r.widths[0], 320);
+}
+
+TEST(GifRecorder, NoFrameNoFile) {
+    test::TempDir d;
+    const auto path = d.path() / "t.gif";
+    {
+        host::GifRecorder rec(path);
+        EXPECT_FALSE(rec.finish(12345));
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(std::filesystem::is_empty(d.path()));
+}
+
+TEST(OutputFile, AFolderInTheWayIsRefusedAtOnce) {
+    test::TempDir d;
+    std::filesystem::create_directory(d.path() / "taken");
+    EXPECT_THROW(host::OutputFile(d.path() / "taken"), host::OutputError);
+    EXPECT_THROW(host::OutputFile(d.path() / "missing" / "x"), host::OutputError);
+    host::OutputFile ok(d.path() / "fine.txt");
+    std::fputs("x", ok.stream());
+    ok.commit();
+    EXPECT_TRUE(std::filesystem::exists(d.path() / "fine.txt"));
+}
+
+} // namespace

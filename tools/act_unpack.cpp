@@ -148,8 +148,12 @@ void act_unpack(const ActUnpackOptions& o, Streams& io) {
                      (reserved && padding ? " and " : "") +
                      (padding ? "the " + std::to_string(padding) + " bytes after its image" : "") +
                      " are not kept (nothing draws them)");
-        manifest += "\n[[frame]]\nimage = \"" + frame_file(i) +
-                    "\"\nticks = " + std::to_string(f.repeat) + "\n" + motion_keys(f);
+        // A stored repeat count of 0 is not a tick count (those are 1-30):
+        // it is kept as the byte it is.
+        const std::string timing =
+            f.repeat == 0 ? "repeat = 0 # the file's repeat count byte; it plays like ticks = 1\n"
+                          : "ticks = " + std::to_string(f.repeat) + "\n";
+        manifest += "\n[[frame]]\nimage = \"" + frame_file(i) + "\"\n" + timing + motion_keys(f);
         end = f.offset + f.size;
     }
     if (end < info.data_size)

@@ -116,6 +116,20 @@ int run(int argc, const char* const* argv, Streams& io) {
         ->required();
     add_force(c_preview, preview.force);
 
+    // The command takes no option of its own but --help, so its first word
+    // that is not an option names the subcommand. CLI11 would only say that
+    // one is required.
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word.empty() || word[0] == '-') continue;
+        const CLI::App& top = app;
+        if (top.get_subcommands([&](const CLI::App* c) { return c->check_name(word); }).empty()) {
+            io.err << "game15: unknown subcommand '" << word << "' (try --help)\n";
+            return kStatusUsage;
+        }
+        break;
+    }
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -62,11 +62,14 @@ std::size_t count_colours(const Image& img) {
 void png2pcx(const Png2PcxOptions& o, Streams& io) {
     check_output(o.output, o.force);
     const std::string name = display_name(o.input);
-    const Image img = read_png(read_input(o.input, io.in), name);
-    if (img.width != kScreenWidth || img.height != kScreenHeight)
-        throw InputError(name, "is " + std::to_string(img.width) + " x " +
-                                   std::to_string(img.height) +
-                                   "; a background picture is 320 x 200");
+    const SizeRule screen{kScreenWidth, kScreenHeight, [&](long long w, long long h) {
+                              if (w != kScreenWidth || h != kScreenHeight)
+                                  throw InputError(name, "is " + std::to_string(w) + " x " +
+                                                             std::to_string(h) +
+                                                             "; a background picture is 320 x 200");
+                          }};
+    const Image img = read_png(read_input(o.input, io.in), name, screen);
+    screen.check(img.width, img.height); // what the pixels are indexed by below
     std::optional<Palette> target;
     if (o.palette) {
         if (img.indexed)

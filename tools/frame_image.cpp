@@ -9,12 +9,20 @@
 
 namespace tools {
 
-void check_image_size(int w, int h, const std::function<void(const std::string&)>& fail) {
+void check_image_size(long long w, long long h,
+                      const std::function<void(const std::string&)>& fail) {
     if (w > kMaxSide) fail("the image is " + std::to_string(w) + " pixels wide, more than 255");
     if (h > kMaxSide) fail("the image is " + std::to_string(h) + " pixels high, more than 255");
     if (w * h > kMaxImagePixels)
         fail("the image is " + std::to_string(w) + " x " + std::to_string(h) + " = " +
              std::to_string(w * h) + " pixels, more than 20000");
+}
+
+SizeRule frame_size_rule(const std::string& file) {
+    return {kMaxSide, kMaxSide, [file](long long w, long long h) {
+                check_image_size(w, h,
+                                 [&](const std::string& what) { throw InputError(file, what); });
+            }};
 }
 
 std::vector<std::uint8_t> frame_indices(const Image& image, const std::optional<Palette>& palette,

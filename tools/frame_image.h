@@ -17,7 +17,12 @@ namespace tools {
 
 // Calls `fail` when w x h does not fit an image record the player can take
 // (at most 255 x 255 and 20000 pixels).
-void check_image_size(int w, int h, const std::function<void(const std::string&)>& fail);
+void check_image_size(long long w, long long h,
+                      const std::function<void(const std::string&)>& fail);
+
+// For reading a frame's PNG: a picture that check_image_size refuses is
+// refused from its header, as an InputError naming `file`.
+SizeRule frame_size_rule(const std::string& file);
 
 // `what` names the frame in messages; `file` the manifest.
 std::vector<std::uint8_t> frame_indices(const Image& image, const std::optional<Palette>& palette,

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
 constexpr std::array kSourceKeys{"image", "glob", "sheet"};
-constexpr std::array kTimingKeys{"ticks", "duration_ms"};
+constexpr std::array kTimingKeys{"ticks", "duration_ms", "repeat"};
 constexpr std::array kMotionKeys{"step", "steps", "move", "pairs"};
 
 template <std::size_t N> int count_keys(const Json& obj, const std::array<const char*, N>& keys) {
@@ -77,7 +77,7 @@ class ManifestReader {
                 (void)value;
                 if (!one_of(key, kTimingKeys) && !one_of(key, kMotionKeys))
                     fail("[defaults]: \"" + key +
-                         "\" cannot be a default (only ticks, duration_ms, " +
+                         "\" cannot be a default (only ticks, duration_ms, repeat, " +
                          "step, steps, move and pairs)");
             }
             check_exclusive(defaults, "[defaults]");
@@ -105,7 +105,8 @@ class ManifestReader {
     [[noreturn]] void fail(const std::string& what) const { throw InputError(display_, what); }
 
     void check_exclusive(const Json& obj, const std::string& where) const {
-        if (count_keys(obj, kTimingKeys) > 1) fail(where + ": give ticks or duration_ms, not both");
+        if (count_keys(obj, kTimingKeys) > 1)
+            fail(where + ": give only one of ticks, duration_ms and repeat");
         if (count_keys(obj, kMotionKeys) > 1)
             fail(where + ": give only one of step, steps, move and pairs");
     }
@@ -184,13 +185,21 @@ class ManifestReader {
         if (entry.contains("image")) {
             const std::string name = name_of("image");
             const fs::path p = base_ / name;
-            out.push_back({name, read_png(read_input(p.string(), none), p.string()), std::nullopt});
+            out.push_back(
+                {name,
+                 read_png(read_input(p.string(), none), p.string(), frame_size_rule(p.string())),
+                 std::nullopt});
         } else if (entry.contains("glob")) {
             const std::string pattern = name_of("glob");
-            for (const std::string& match : glob_files(pattern, where))
+            const std::vector<std::string> matches = glob_files(pattern, where);
+            // Counted before a picture is read: each takes memory.
+            if (frames_.size() + matches.size() > static_cast<std::size_t>(kMaxFrames))
+                fail(where + ": the act has more than 50 frames");
+            for (const std::string& match : matches)
                 out.push_back(
                     {base_.empty() ? match : fs::path(match).lexically_relative(base_).string(),
-                     read_png(read_input(match, none), match), std::nullopt});
+                     read_png(read_input(match, none), match, frame_size_rule(match)),
+                     std::nullopt});
         } else {
             const std::string name = name_of("sheet");
             for (SheetFrame& f : read_sheet(base_ / name, (base_ / name).string()))
@@ -239,11 +248,22 @@ class ManifestReader {
         };
         if ((own_timing || !sheet_ms) && merged.contains("ticks")) {
             const long long t = integer(merged["ticks"], frame + ": ticks");
-            if (t < 0) fail(frame + ": ticks " + std::to_string(t) + " is below 0");
+            if (t < 1)
+                fail(frame + ": ticks " + std::to_string(t) +
+                     " is below 1, the fewest a frame can have");
             if (t > kMaxRepeat)
                 fail(frame + ": ticks " + std::to_string(t) +
                      " is above 30, the most a frame can have");
             return static_cast<int>(t);
+        }
+        // The repeat count byte as an act file holds it, 0 included (it
+        // plays like 1), so that an unpacked act is built back the same.
+        if ((own_timing || !sheet_ms) && merged.contains("repeat")) {
+            const long long r = integer(merged["repeat"], frame + ": repeat");
+            if (r < 0 || r > kMaxRepeat)
+                fail(frame + ": repeat " + std::to_string(r) +
+                     " is outside 0..30, the repeat count byte of a frame");
+            return static_cast<int>(r);
         }
         if ((own_timing || !sheet_ms) && merged.contains("duration_ms")) {
             if (!merged["duration_ms"].is_number()) fail(frame + ": duration_ms must be a number");

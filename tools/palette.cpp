@@ -19,10 +19,10 @@ Palette grey_ramp() {
 
 Palette palette_from_file(std::span<const std::uint8_t> bytes, const std::string& name) {
     if (is_png(bytes)) {
-        const Image img = read_png(bytes, name);
-        if (!img.indexed)
+        const std::optional<Palette> palette = read_png_palette(bytes, name);
+        if (!palette)
             throw InputError(name, "is not an indexed PNG, so it has no palette to map to");
-        return img.palette;
+        return *palette;
     }
     if (!bytes.empty() && bytes[0] == 10) return read_pcx_palette(bytes, name);
     throw InputError(name, "is neither a PCX file nor a PNG; a palette comes from one of those");

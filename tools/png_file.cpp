@@ -7,12 +7,12 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 namespace tools {
 
 namespace {
-
-constexpr std::uint32_t kMaxSide = 16384;
 
 // libpng reports errors by longjmp. Everything a decoding step touches is
 // owned by its caller, so the jump never skips a destructor.
@@ -45,9 +45,63 @@ void write_bytes(png_structp png, png_bytep data, png_size_t n) {
 
 void flush_nothing(png_structp) {}
 
-bool decode(png_structp png, png_infop info, Image& img, std::vector<png_bytep>& rows) {
+// The width and height in the IHDR chunk, which comes straight after the
+// signature; nullopt when it does not (libpng refuses such a file).
+std::optional<std::pair<std::uint32_t, std::uint32_t>>
+claimed_size(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 24 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) return std::nullopt;
+    const auto word = [&](std::size_t at) {
+        return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 |
+               std::uint32_t{bytes[at + 2]} << 8 | std::uint32_t{bytes[at + 3]};
+    };
+    return std::pair{word(16), word(20)};
+}
+
+// A libpng read struct over bytes in memory, destroyed with its owner.
+class Reader {
+  public:
+    Reader(std::span<const std::uint8_t> bytes, const std::string& name) {
+        state_.input = bytes;
+        png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state_, on_error, on_warning);
+        if (png_) info_ = png_create_info_struct(png_);
+        if (!png_ || !info_) {
+            destroy();
+            throw InputError(name, "cannot be read: out of memory");
+        }
+        png_set_read_fn(png_, &state_, read_bytes);
+    }
+    ~Reader() { destroy(); }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    png_structp png() const { return png_; }
+    png_infop info() const { return info_; }
+    const char* error() const { return state_.error; }
+
+  private:
+    void destroy() {
+        if (png_) png_destroy_read_struct(&png_, info_ ? &info_ : nullptr, nullptr);
+    }
+    IoState state_;
+    png_structp png_ = nullptr;
+    png_infop info_ = nullptr;
+};
+
+// Called after png_read_info: an indexed PNG's PLTE (an error without one).
+void take_palette(png_structp png, png_infop info, Palette& palette) {
+    png_colorp plte = nullptr;
+    int n = 0;
+    if (png_get_PLTE(png, info, &plte, &n) == 0 || n <= 0)
+        png_error(png, "indexed PNG without a palette");
+    palette.count = n > 256 ? 256 : n;
+    for (int i = 0; i < palette.count; ++i)
+        palette.colours[static_cast<std::size_t>(i)] = {plte[i].red, plte[i].green, plte[i].blue};
+}
+
+bool decode(png_structp png, png_infop info, const SizeRule& rule, Image& img,
+            std::vector<png_bytep>& rows) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_set_user_limits(png, kMaxSide, kMaxSide);
+    png_set_user_limits(png, rule.max_width, rule.max_height);
     png_read_info(png, info);
     const int colour_type = png_get_color_type(png, info);
     const int depth = png_get_bit_depth(png, info);
@@ -55,14 +109,7 @@ bool decode(png_structp png, png_infop info, Image& img, std::vector<png_bytep>&
     if (img.indexed) {
         // Indices stay indices: only packed pixels are spread to a byte each.
         if (depth < 8) png_set_packing(png);
-        png_colorp plte = nullptr;
-        int n = 0;
-        if (png_get_PLTE(png, info, &plte, &n) == 0 || n <= 0)
-            png_error(png, "indexed PNG without a palette");
-        img.palette.count = n > 256 ? 256 : n;
-        for (int i = 0; i < img.palette.count; ++i)
-            img.palette.colours[static_cast<std::size_t>(i)] = {plte[i].red, plte[i].green,
-                                                                plte[i].blue};
+        take_palette(png, info, img.palette);
     } else {
         if (depth == 16) png_set_strip_16(png);
         if (colour_type == PNG_COLOR_TYPE_GRAY || colour_type == PNG_COLOR_TYPE_GRAY_ALPHA) {
@@ -86,6 +133,15 @@ bool decode(png_structp png, png_infop info, Image& img, std::vector<png_bytep>&
         rows[y] = img.pixels.data() + y * row_bytes;
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);
+    return true;
+}
+
+bool decode_palette(png_structp png, png_infop info, std::optional<Palette>& palette) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_read_info(png, info);
+    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE) return true;
+    palette.emplace();
+    take_palette(png, info, *palette);
     return true;
 }
 
@@ -117,23 +173,27 @@ bool is_png(std::span<const std::uint8_t> bytes) {
     return bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0;
 }
 
-Image read_png(std::span<const std::uint8_t> bytes, const std::string& name) {
+Image read_png(std::span<const std::uint8_t> bytes, const std::string& name, const SizeRule& rule) {
     if (!is_png(bytes)) throw InputError(name, "is not a PNG file");
-    IoState state;
-    state.input = bytes;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, on_error, on_warning);
-    if (!png) throw InputError(name, "cannot be read: out of memory");
-    png_infop info = png_create_info_struct(png);
+    // The size is judged from the header, before room is made for a single
+    // pixel: a file of a few bytes may claim a picture of gigabytes.
+    if (const auto size = claimed_size(bytes)) rule.check(size->first, size->second);
+    Reader reader(bytes, name);
     Image img;
     std::vector<png_bytep> rows;
-    bool ok = info != nullptr;
-    if (ok) {
-        png_set_read_fn(png, &state, read_bytes);
-        ok = decode(png, info, img, rows);
-    }
-    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-    if (!ok) throw InputError(name, std::string("is not a readable PNG: ") + state.error);
+    if (!decode(reader.png(), reader.info(), rule, img, rows))
+        throw InputError(name, std::string("is not a readable PNG: ") + reader.error());
     return img;
+}
+
+std::optional<Palette> read_png_palette(std::span<const std::uint8_t> bytes,
+                                        const std::string& name) {
+    if (!is_png(bytes)) throw InputError(name, "is not a PNG file");
+    Reader reader(bytes, name);
+    std::optional<Palette> palette;
+    if (!decode_palette(reader.png(), reader.info(), palette))
+        throw InputError(name, std::string("is not a readable PNG: ") + reader.error());
+    return palette;
 }
 
 std::vector<std::uint8_t> write_indexed_png(int width, int height,

@@ -5,6 +5,8 @@
 #include "palette.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,8 +22,22 @@ struct Image {
 
 bool is_png(std::span<const std::uint8_t> bytes);
 
+// The sizes of picture a caller takes. `check` is given the width and
+// height the PNG's header claims before a pixel is read or room is made for
+// one, and throws an InputError to refuse them; libpng itself is held to
+// max_width x max_height as well.
+struct SizeRule {
+    std::uint32_t max_width = 0, max_height = 0;
+    std::function<void(long long width, long long height)> check;
+};
+
 // Reads a PNG from memory; a bad one is an InputError naming `name`.
-Image read_png(std::span<const std::uint8_t> bytes, const std::string& name);
+Image read_png(std::span<const std::uint8_t> bytes, const std::string& name, const SizeRule& rule);
+
+// The palette of an indexed PNG, nullopt for any other PNG. Only the chunks
+// before the image data are read, so the picture may be of any size.
+std::optional<Palette> read_png_palette(std::span<const std::uint8_t> bytes,
+                                        const std::string& name);
 
 // An 8-bit indexed PNG of `palette.count` palette entries; with
 // `transparent_zero`, index 0 is marked transparent (tRNS) for viewers.

@@ -1,6 +1,8 @@
 #include "sheet.h"
 
+#include "act_file.h"
 #include "errors.h"
+#include "frame_image.h"
 #include "io.h"
 
 #include <nlohmann/json.hpp>
@@ -14,6 +16,20 @@ namespace tools {
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+// The sheet image is larger than any frame, but bounded too: 16384 on a
+// side (a strip of 50 frames 255 wide fits) and 4096 x 4096 pixels in all.
+constexpr std::uint32_t kMaxSheetSide = 16384;
+constexpr long long kMaxSheetPixels = 4096LL * 4096;
+
+SizeRule sheet_size_rule(const std::string& file) {
+    return {kMaxSheetSide, kMaxSheetSide, [file](long long w, long long h) {
+                if (w > kMaxSheetSide || h > kMaxSheetSide || w * h > kMaxSheetPixels)
+                    throw InputError(file, "is " + std::to_string(w) + " x " + std::to_string(h) +
+                                               " pixels; a sheet image is at most 16384 on a "
+                                               "side and 4096 x 4096 pixels in all");
+            }};
+}
 
 class SheetReader {
   public:
@@ -73,6 +89,10 @@ class SheetReader {
             place.y + place.h > canvas.h)
             fail(where + ": spriteSourceSize places it outside its sourceSize " +
                  std::to_string(canvas.w) + " x " + std::to_string(canvas.h));
+        // The frame becomes an image record of the canvas's size: refused
+        // before room is made for it.
+        check_image_size(canvas.w, canvas.h,
+                         [&](const std::string& what) { fail(where + ": " + what); });
 
         SheetFrame out;
         out.label = name;
@@ -128,11 +148,14 @@ std::vector<SheetFrame> read_sheet(const std::filesystem::path& sheet_path,
         reader.fail("has no \"meta\": {\"image\": ...} naming the sheet image");
     const std::filesystem::path image_path =
         sheet_path.parent_path() / (*meta)["image"].get<std::string>();
-    const Image sheet = read_png(read_input(image_path.string(), none), image_path.string());
-
     const auto frames = doc.find("frames");
     if (frames == doc.end() || !(frames->is_object() || frames->is_array()) || frames->empty())
         reader.fail("has no \"frames\"");
+    if (frames->size() > static_cast<std::size_t>(kMaxFrames))
+        reader.fail("has " + std::to_string(frames->size()) +
+                    " frames, more than the 50 an act can have");
+    const Image sheet = read_png(read_input(image_path.string(), none), image_path.string(),
+                                 sheet_size_rule(image_path.string()));
     std::vector<SheetFrame> out;
     if (frames->is_object()) {
         for (const auto& [name, f] : frames->items())

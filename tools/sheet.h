@@ -22,7 +22,9 @@ struct SheetFrame {
 
 // Reads the sheet and its image; paths are relative to the sheet's folder.
 // A bad sheet is an InputError naming `display` (the sheet as the manifest
-// names it).
+// names it). Sizes are judged before room is made for pixels: at most 50
+// frames, a sheet image at most 16384 on a side and 4096 x 4096 pixels,
+// and every sourceSize one that an image record can take.
 std::vector<SheetFrame> read_sheet(const std::filesystem::path& sheet_path,
                                    const std::string& display);
 

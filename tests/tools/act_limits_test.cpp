@@ -18,6 +18,25 @@ class ActLimits : public ToolTest {
         for (int i = 0; i < 51; ++i)
             frame("many/" + std::to_string(100 + i) + ".png", 1, 1);
         write_rgba_png(path("rgb.png"), 1, 1, Bytes{1, 2, 3, 255});
+        // Files of a few dozen bytes that claim pictures of a gigabyte:
+        // refused from their headers, before room is made for the pixels.
+        write("claims.png", png_claiming(16384, 16384, false));
+        write("claims_idx.png", png_claiming(200, 200, true));
+        write("sheets/claims.png", png_claiming(16384, 16384, false));
+        write_text("sheets/big_image.json", R"({"frames": {"a": {"frame": {"x": 0, "y": 0,
+            "w": 2, "h": 2}}}, "meta": {"image": "claims.png"}})");
+        write_indexed_png(path("sheets/small.png"), 2, 2, Bytes(4, 1), test_palette());
+        std::string canvases = R"({"meta": {"image": "small.png"}, "frames": {)";
+        for (int i = 0; i < 4; ++i)
+            canvases += std::string(i ? ", " : "") + "\"f" + std::to_string(i) +
+                        R"(": {"frame": {"x": 0, "y": 0, "w": 2, "h": 2}, "trimmed": true,
+                "spriteSourceSize": {"x": 0, "y": 0, "w": 2, "h": 2},
+                "sourceSize": {"w": 16384, "h": 16384}})";
+        write_text("sheets/big_canvas.json", canvases + "}}");
+        std::string many = R"({"meta": {"image": "small.png"}, "frames": [)";
+        for (int i = 0; i < 51; ++i)
+            many += std::string(i ? ", " : "") + R"({"frame": {"x": 0, "y": 0, "w": 2, "h": 2}})";
+        write_text("sheets/many.json", many + "]}");
     }
     void frame(const std::string& name, int w, int h) const {
         std::filesystem::create_directories(path(name).parent_path());
@@ -35,12 +54,31 @@ TEST_F(ActLimits, EachLimitIsRefusedWithItsMessage) {
         {"palette = \"a.png\"\n", "no [[frame]]"},
         {"[[frame]]\nglob = \"many/*.png\"\n", "more than 50 frames"},
         {"[[frame]]\nimage = \"a.png\"\nticks = 31\n", "ticks 31 is above 30"},
-        {"[[frame]]\nimage = \"a.png\"\nticks = -1\n", "ticks -1 is below 0"},
+        {"[[frame]]\nimage = \"a.png\"\nticks = -1\n", "ticks -1 is below 1"},
+        {"[[frame]]\nimage = \"a.png\"\nticks = 0\n",
+         "ticks 0 is below 1, the fewest a frame can have"},
+        {"[defaults]\nticks = 0\n[[frame]]\nimage = \"a.png\"\n", "ticks 0 is below 1"},
+        {"[[frame]]\nimage = \"a.png\"\nrepeat = 31\n",
+         "repeat 31 is outside 0..30, the repeat count byte of a frame"},
+        {"[[frame]]\nimage = \"a.png\"\nrepeat = -1\n", "repeat -1 is outside 0..30"},
+        {"[[frame]]\nimage = \"a.png\"\nticks = 1\nrepeat = 0\n",
+         "give only one of ticks, duration_ms and repeat"},
         {"[[frame]]\nimage = \"a.png\"\nticks = 2.5\n", "ticks must be a whole number"},
         {"[[frame]]\nimage = \"a.png\"\nduration_ms = -5\n", "duration_ms must not be negative"},
         {"[[frame]]\nimage = \"wide.png\"\n", "256 pixels wide, more than 255"},
         {"[[frame]]\nimage = \"high.png\"\n", "256 pixels high, more than 255"},
         {"[[frame]]\nimage = \"big.png\"\n", "200 x 101 = 20200 pixels, more than 20000"},
+        {"[[frame]]\nimage = \"claims.png\"\n",
+         "claims.png: the image is 16384 pixels wide, more than 255"},
+        {"[[frame]]\nglob = \"claims_*.png\"\n",
+         "claims_idx.png: the image is 200 x 200 = 40000 pixels, more than 20000"},
+        {"[[frame]]\nsheet = \"sheets/big_canvas.json\"\n",
+         "big_canvas.json: frame \"f0\": the image is 16384 pixels wide, more than 255"},
+        {"[[frame]]\nsheet = \"sheets/big_image.json\"\n",
+         "claims.png: is 16384 x 16384 pixels; a sheet image is at most 16384 on a side and "
+         "4096 x 4096 pixels in all"},
+        {"[[frame]]\nsheet = \"sheets/many.json\"\n",
+         "many.json: has 51 frames, more than the 50 an act can have"},
         {"[[frame]]\nimage = \"a.png\"\nstep = [128, 0]\n", "step dx 128 is outside -128..127"},
         {"[[frame]]\nimage = \"a.png\"\nstep = [0, -129]\n", "step dy -129 is outside -128..127"},
         {"[[frame]]\nimage = \"a.png\"\nticks = 2\nsteps = [[0, 0], [0, 200]]\n",
@@ -62,7 +100,7 @@ TEST_F(ActLimits, EachLimitIsRefusedWithItsMessage) {
         {"[[frame]]\nimage = \"a.png\"\nstep = [1, 0]\nmove = [2, 0]\n",
          "only one of step, steps, move and pairs"},
         {"[[frame]]\nimage = \"a.png\"\nticks = 2\nduration_ms = 100\n",
-         "ticks or duration_ms, not both"},
+         "give only one of ticks, duration_ms and repeat"},
         {"[[frame]]\nimage = \"a.png\"\ntick = 2\n", "[[frame]] 1 (line 1): unknown key \"tick\""},
         {"frames = 3\n", "unknown key \"frames\""},
         {"[defaults]\nimage = \"a.png\"\n[[frame]]\nimage = \"a.png\"\n",

@@ -49,7 +49,7 @@ ticks = 2
 pairs = [[0, 0], [1, 1], [0, 0], [0, 0], [-3, 0]]
 [[frame]]
 image = "b.png"
-ticks = 0
+repeat = 0
 [[frame]]
 image = "c.png"
 duration_ms = 400
@@ -72,6 +72,10 @@ pairs = [[1, 0], [0, 0], [0, 0], [0, 0], [0, 0], [0, 0], [0, 0], [0, 0], [0, 0],
     EXPECT_NE(manifest.find("pairs = [[0, 0], [1, 1], [0, 0], [0, 0], [-3, 0]]"), std::string::npos)
         << manifest;
     EXPECT_NE(manifest.find("step = [2, -1]"), std::string::npos) << manifest;
+    // A stored repeat count of 0 is no tick count: it comes back as the byte.
+    EXPECT_NE(manifest.find("image = \"frame_04.png\"\nrepeat = 0 #"), std::string::npos)
+        << manifest;
+    EXPECT_EQ(manifest.find("ticks = 0"), std::string::npos) << manifest;
 }
 
 // An act made elsewhere, with bytes nobody reads (reserved bytes, room after

@@ -32,6 +32,16 @@ TEST_F(Command, UsageErrorsEndWithStatus2) {
     }
 }
 
+TEST_F(Command, UnknownSubcommandIsNamed) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"bogus"}, {"bogus", "a.pcx", "-o", "b.png"}}) {
+        const test::ProcessResult r = game15(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "game15: unknown subcommand 'bogus' (try --help)\n");
+        EXPECT_EQ(r.out, "");
+    }
+}
+
 TEST_F(Command, EverySubcommandHasHelp) {
     for (const char* sub :
          {"pcx2png", "png2pcx", "act-info", "act-build", "act-unpack", "act-preview"}) {

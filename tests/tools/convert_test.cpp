@@ -193,11 +193,36 @@ TEST_F(Convert, PaletteMapsToNearestColourLowestIndexOnTies) {
     }
 }
 
+// A palette PNG is read for its palette alone: one that claims a picture
+// far too large to read (and holds no such picture) still gives it.
+TEST_F(Convert, PalettePngIsReadForItsPaletteOnly) {
+    write("pal.png", png_claiming(16384, 16384, true));
+    const std::vector<Rgb> pal = test_palette();
+    Bytes rgba(W * H * 4, 255);
+    for (std::size_t i = 0; i < W * H; ++i)
+        for (std::size_t c = 0; c < 3; ++c)
+            rgba[4 * i + c] = pal[(i * 7) % 256][c];
+    write_rgba_png(path("in.png"), W, H, rgba);
+    const Result r =
+        run_tool({"png2pcx", str("in.png"), "--palette", str("pal.png"), "-o", str("pic.pcx")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, ""); // every colour is in the palette
+    ASSERT_EQ(run_tool({"pcx2png", str("pic.pcx"), "-o", str("out.png")}).status, 0);
+    const Png out = read_png(path("out.png"));
+    EXPECT_EQ(out.palette, pal);
+    for (std::size_t i = 0; i < W * H; ++i)
+        ASSERT_EQ(out.pixels[i], (i * 7) % 256) << "pixel " << i;
+}
+
 TEST_F(Convert, BadInputsAreRefusedWithOneLine) {
     write_indexed_png(path("small.png"), 32, 20, Bytes(32 * 20, 1), test_palette());
     write("short.pcx", Bytes(500, 10));
     write("notpcx.pcx", Bytes(2000, 0x42));
     write_text("text.png", "not a picture at all");
+    // A few dozen bytes that claim 16384 x 16384: refused from the header,
+    // before room is made for a gigabyte of pixels.
+    write("huge.png", png_claiming(16384, 16384, false));
+    write("wide.png", png_claiming(321, 200, true));
     struct Case {
         std::vector<std::string> args;
         std::string message;
@@ -206,6 +231,10 @@ TEST_F(Convert, BadInputsAreRefusedWithOneLine) {
         {{"png2pcx", str("small.png"), "-o", str("o.pcx")},
          "is 32 x 20; a background picture is 320 x 200"},
         {{"png2pcx", str("text.png"), "-o", str("o.pcx")}, "is not a PNG file"},
+        {{"png2pcx", str("huge.png"), "-o", str("o.pcx")},
+         str("huge.png") + ": is 16384 x 16384; a background picture is 320 x 200"},
+        {{"png2pcx", str("wide.png"), "-o", str("o.pcx")},
+         "is 321 x 200; a background picture is 320 x 200"},
         {{"png2pcx", str("missing.png"), "-o", str("o.pcx")}, "missing.png: no such file"},
         {{"pcx2png", str("short.pcx"), "-o", str("o.png")}, "500 bytes, too short"},
         {{"pcx2png", str("notpcx.pcx"), "-o", str("o.png")}, "is not a PCX file"},

@@ -3,6 +3,7 @@
 #include "commands.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -95,6 +96,41 @@ Png read_png(const std::filesystem::path& p) {
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
+    return out;
+}
+
+Bytes png_claiming(std::uint32_t w, std::uint32_t h, bool indexed) {
+    Bytes out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const auto word = [](Bytes& b, std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            b.push_back(static_cast<std::uint8_t>(v >> shift));
+    };
+    const auto chunk = [&](const char* type, const Bytes& data) {
+        word(out, static_cast<std::uint32_t>(data.size()));
+        Bytes body(type, type + 4);
+        body.insert(body.end(), data.begin(), data.end());
+        out.insert(out.end(), body.begin(), body.end());
+        word(out,
+             static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
+    };
+    Bytes ihdr;
+    word(ihdr, w);
+    word(ihdr, h);
+    ihdr.insert(ihdr.end(), {8, static_cast<std::uint8_t>(indexed ? 3 : 6), 0, 0, 0});
+    chunk("IHDR", ihdr);
+    if (indexed) {
+        Bytes plte;
+        for (const Rgb& c : test_palette())
+            plte.insert(plte.end(), c.begin(), c.end());
+        chunk("PLTE", plte);
+    }
+    const Bytes zeros(16, 0);
+    Bytes idat(compressBound(zeros.size()));
+    uLongf n = idat.size();
+    compress(idat.data(), &n, zeros.data(), zeros.size());
+    idat.resize(n);
+    chunk("IDAT", idat);
+    chunk("IEND", {});
     return out;
 }
 

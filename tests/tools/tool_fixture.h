@@ -29,6 +29,10 @@ struct Png {
 void write_indexed_png(const std::filesystem::path& p, int w, int h, const Bytes& indices,
                        const std::vector<Rgb>& palette);
 void write_rgba_png(const std::filesystem::path& p, int w, int h, const Bytes& rgba);
+// A PNG of a few dozen bytes whose header claims a w x h picture (8-bit
+// indexed with the test palette, or RGBA) and whose image data is a few
+// zero bytes: every chunk well formed, the data far too short.
+Bytes png_claiming(std::uint32_t w, std::uint32_t h, bool indexed);
 // Reads a PNG as it is stored: the indices and PLTE of an indexed 8-bit
 // PNG, or RGBA for an 8-bit RGBA PNG.
 Png read_png(const std::filesystem::path& p);

@@ -4,7 +4,9 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 namespace host {
@@ -64,6 +66,34 @@ void destroy(SDL_Texture*& t) {
     t = nullptr;
 }
 
+std::optional<std::string> environment(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value || !*value) return std::nullopt;
+    return value;
+}
+
+// The displays the environment names: SDL's video drivers for them, in
+// SDL's own order of preference ("x11,wayland"), and what they are for a
+// message ("X display :0 or Wayland display wayland-0").
+struct Displays {
+    std::string drivers;
+    std::string names;
+};
+
+Displays displays_in_environment() {
+    Displays d;
+    auto add = [&](const char* driver, const std::string& name) {
+        d.drivers += (d.drivers.empty() ? "" : ",") + std::string(driver);
+        d.names += (d.names.empty() ? "" : " or ") + name;
+    };
+    if (const auto x = environment("DISPLAY")) add("x11", "X display " + *x);
+    if (const auto w = environment("WAYLAND_DISPLAY"))
+        add("wayland", "Wayland display " + *w);
+    else if (environment("WAYLAND_SOCKET"))
+        add("wayland", "the Wayland socket of WAYLAND_SOCKET");
+    return d;
+}
+
 } // namespace
 
 SdlVideo::SdlVideo() {
@@ -72,7 +102,31 @@ SdlVideo::SdlVideo() {
     // SDL's software renderer draws into the window's own framebuffer, not
     // through a hidden OpenGL texture.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw WindowUnavailable(sdl_error());
+    const std::optional<std::string> asked = environment("SDL_VIDEODRIVER");
+    if (asked) {
+        // The user's choice, whatever it is (even "offscreen").
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            throw WindowUnavailable("no display for SDL_VIDEODRIVER=" + *asked + ": " +
+                                    sdl_error());
+        return;
+    }
+    // Otherwise only a display someone can see: SDL would go on from a
+    // display it cannot reach to drivers that show nothing ("offscreen",
+    // "dummy") or take over the console ("KMSDRM"), and the demo would run
+    // in real time in a window nobody sees.
+    const Displays displays = displays_in_environment();
+    if (displays.drivers.empty())
+        throw WindowUnavailable("no display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, displays.drivers.c_str());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        throw WindowUnavailable("no display: cannot connect to " + displays.names);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string_view name = driver ? driver : "";
+    if (name != "x11" && name != "wayland") {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
+        throw WindowUnavailable("no display: SDL's video driver is \"" + std::string(name) + "\"");
+    }
 }
 
 SdlVideo::~SdlVideo() {

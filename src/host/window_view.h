@@ -43,7 +43,10 @@ struct WindowUnavailable : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// SDL's video subsystem, for as long as this lives.
+// SDL's video subsystem, for as long as this lives. Unless SDL_VIDEODRIVER
+// names a driver, only a display someone can see will do: the X display of
+// DISPLAY or the Wayland display of WAYLAND_DISPLAY, never SDL's drivers
+// that show nothing ("offscreen", "dummy") or take the console ("KMSDRM").
 class SdlVideo {
   public:
     SdlVideo(); // throws WindowUnavailable

@@ -423,50 +423,100 @@ TEST_F(WindowTest, HotkeysNeverReachTheProgram) {
 
 // ------------------------------------------------------- without a display
 
-// These need no X server: they point DISPLAY at one that is not there.
-class NoDisplayTest : public ::testing::Test {
+// Sets an environment variable, or unsets it (nullptr), for as long as it
+// lives.
+class EnvVar {
+  public:
+    EnvVar(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        set(value);
+    }
+    ~EnvVar() { set(old_ ? old_->c_str() : nullptr); }
+    EnvVar(const EnvVar&) = delete;
+    EnvVar& operator=(const EnvVar&) = delete;
+
+  private:
+    void set(const char* value) {
+        if (value)
+            ::setenv(name_.c_str(), value, 1);
+        else
+            ::unsetenv(name_.c_str());
+    }
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+// A display that is not there: no DISPLAY (nor WAYLAND_DISPLAY) at all, or a
+// DISPLAY naming an X server that does not run; SDL_VIDEODRIVER unset (SDL
+// would choose among every driver it has, down to "offscreen") or naming
+// x11. XDG_RUNTIME_DIR is an empty folder, so that no Wayland compositor of
+// the machine running the tests is found at its default socket either.
+struct NoDisplayCase {
+    const char* name;
+    const char* display;      // DISPLAY, or unset
+    const char* video_driver; // SDL_VIDEODRIVER, or unset
+};
+
+class NoDisplayTest : public ::testing::TestWithParam<NoDisplayCase> {
   protected:
-    void SetUp() override {
-        ::setenv("DISPLAY", ":4093", 1);
-        ::setenv("SDL_VIDEODRIVER", "x11", 1);
-        ::unsetenv("WAYLAND_DISPLAY");
-        test::write_demo(dir_.path());
-    }
-    void TearDown() override {
-        ::unsetenv("DISPLAY");
-        ::unsetenv("SDL_VIDEODRIVER");
-    }
+    void SetUp() override { test::write_demo(dir_.path()); }
+
+    // `i3demo --dir DATA extra...`, killed after 15 s: 1000 ticks take 55 s
+    // in real time (a window nobody sees), a fraction of a second headless.
     ProcessResult run(std::vector<std::string> extra) {
         std::vector<std::string> argv{test::bin_path("i3demo").string(), "--dir",
                                       dir_.path().string()};
         argv.insert(argv.end(), extra.begin(), extra.end());
-        return test::run_process(argv);
+        return test::run_process(argv, "", 15s);
     }
+
     test::TempDir dir_;
+    test::TempDir runtime_;
+    EnvVar display_{"DISPLAY", GetParam().display};
+    EnvVar wayland_display_{"WAYLAND_DISPLAY", nullptr};
+    EnvVar wayland_socket_{"WAYLAND_SOCKET", nullptr};
+    EnvVar video_driver_{"SDL_VIDEODRIVER", GetParam().video_driver};
+    EnvVar runtime_dir_{"XDG_RUNTIME_DIR", runtime_.path().c_str()};
 };
 
-TEST_F(NoDisplayTest, RunsHeadlessAndSaysSo) {
-    const ProcessResult r = run({"--max-ticks", "40"});
-    EXPECT_EQ(r.status, 0);
+// One line says there is no display, and the run goes on headless: on the
+// virtual clock, with the headless run's outputs.
+TEST_P(NoDisplayTest, RunsHeadlessAndSaysSo) {
+    const auto trace_path = runtime_.path() / "trace.txt";
+    const ProcessResult r = run({"--max-ticks", "1000", "--trace", trace_path.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(std::regex_match(
-        r.err, std::regex("i3demo: cannot open a window \\(.+\\); running headless\n")))
+        r.err,
+        std::regex("i3demo: cannot open a window \\(no display[^\n]*\\); running headless\n")))
         << r.err;
     EXPECT_EQ(r.out, "       OK!  XMS ! \n");
+    EXPECT_EQ(test::parse_trace(test::read_file(trace_path)).end, "end tick=1000 limit");
 }
 
-TEST_F(NoDisplayTest, WindowInsistsAndFails) {
+TEST_P(NoDisplayTest, WindowInsistsAndFails) {
     const ProcessResult r = run({"--window"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_TRUE(std::regex_match(r.err, std::regex("i3demo: --window: cannot open a window: .+\n")))
+    EXPECT_TRUE(std::regex_match(
+        r.err, std::regex("i3demo: --window: cannot open a window: no display[^\n]*\n")))
         << r.err;
     EXPECT_EQ(r.out, "");
 }
 
-TEST_F(NoDisplayTest, SavingKeysNeedsALiveRun) {
-    const ProcessResult r = run({"--headless", "--save-keys", (dir_.path() / "k.txt").string()});
+INSTANTIATE_TEST_SUITE_P(Environments, NoDisplayTest,
+                         ::testing::Values(NoDisplayCase{"NoDisplaySet", nullptr, nullptr},
+                                           NoDisplayCase{"DeadXServer", ":4093", nullptr},
+                                           NoDisplayCase{"DeadXServerAskedForX11", ":4093", "x11"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SaveKeysTest, NeedsALiveRun) {
+    test::TempDir dir;
+    test::write_demo(dir.path());
+    const ProcessResult r =
+        test::run_process({test::bin_path("i3demo").string(), "--dir", dir.path().string(),
+                           "--headless", "--save-keys", (dir.path() / "k.txt").string()});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "i3demo: --save-keys: only a run in a window has live keys to save\n");
-    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "k.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "k.txt"));
 }
 
 } // namespace

@@ -119,12 +119,16 @@ bool Window::handle_key(const SDL_KeyboardEvent& k, bool down) {
     // The emulated keyboard repeats held keys at its own typematic rate.
     if (k.repeat) return false;
     const SDL_Scancode sc = k.keysym.scancode;
-    if (sc == SDL_SCANCODE_RETURN && (k.keysym.mod & KMOD_ALT)) {
-        if (down) view_.toggle_fullscreen();
+    // Only a key going down is a hotkey. A key going up always goes on:
+    // Enter pressed before Alt is down in the emulated keyboard and must go
+    // up there, Alt or not; the key feed takes no release of a key that is
+    // not down (the hotkey's own Enter or F12).
+    if (down && sc == SDL_SCANCODE_RETURN && (k.keysym.mod & KMOD_ALT)) {
+        view_.toggle_fullscreen();
         return false;
     }
-    if (sc == SDL_SCANCODE_F12) {
-        if (down) screenshot();
+    if (down && sc == SDL_SCANCODE_F12) {
+        screenshot();
         return false;
     }
     const pc::KeyDef* key = pc::key_by_sdl(sc);

@@ -16,6 +16,8 @@
 // keyboard every key that is down goes up. Host hotkeys, which the program
 // never sees: Alt+Enter toggles desktop fullscreen; F12 writes a PNG of the
 // screen into the current directory and says its name on standard error.
+// A hotkey is its key going down; every key going up reaches the emulated
+// keyboard if the key is down there (Enter pressed before Alt).
 // Closing the window ends the run at the next wait (StopReason::WindowClosed).
 #pragma once
 

@@ -421,6 +421,39 @@ TEST_F(WindowTest, HotkeysNeverReachTheProgram) {
     EXPECT_TRUE(is_square_of(find_sprite(pixels(*img)), {frame_colour(0, 0), frame_colour(0, 1)}));
 }
 
+// Only a key going down is a hotkey. Enter pressed before Alt is the
+// program's, and goes up there although Alt is held when it is released;
+// Enter pressed with Alt held toggles fullscreen and reaches the program
+// neither going down nor going up, whichever is released first.
+TEST_F(WindowTest, AKeyDownBeforeAHotkeyGoesUpInTheProgram) {
+    const auto keys_path = out_.path() / "keys.txt";
+    const ProcessResult r = run({"--save-keys", keys_path.string()}, [&](unsigned long w) {
+        ASSERT_TRUE(wait_idle(w));
+        // The hotkey first: its Enter, released without Alt, would let go of
+        // an Enter stuck down in the program.
+        x_->key_down("Alt_L");
+        x_->key_down("Return");
+        x_->key_up("Alt_L");
+        x_->key_up("Return");
+        x_->key_down("Return");
+        x_->key_down("Alt_L");
+        x_->key_up("Return");
+        x_->key_up("Alt_L");
+        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(x_->close(w));
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+
+    const std::string keys = test::read_file(keys_path);
+    std::vector<std::string> enter, alt;
+    const std::regex event("[0-9]+ (down|up) (enter|lalt)\n");
+    for (auto it = std::sregex_iterator(keys.begin(), keys.end(), event);
+         it != std::sregex_iterator(); ++it)
+        ((*it)[2] == "enter" ? enter : alt).push_back((*it)[1]);
+    EXPECT_EQ(enter, (std::vector<std::string>{"down", "up"})) << keys;
+    EXPECT_EQ(alt, (std::vector<std::string>{"down", "up", "down", "up"})) << keys;
+}
+
 // ------------------------------------------------------- without a display
 
 // Sets an environment variable, or unsets it (nullptr), for as long as it

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <sys/wait.h>
 #include <thread>
 
 namespace {
@@ -183,6 +184,20 @@ class WindowTest : public ::testing::Test {
     int pid_ = 0; // of the running i3demo
 };
 
+// Whether the child `pid` ends within `timeout`; it is left to be waited
+// for (by run_process).
+bool exits_within(int pid, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
 // The last act-0 frame before the first frame of `act`.
 std::optional<test::TraceFrame> idle_before(const test::Trace& t, int act, std::size_t from = 0) {
     std::optional<test::TraceFrame> idle;
@@ -222,6 +237,7 @@ TEST_F(WindowTest, PlaysTheDemoFromTheKeyboard) {
             })) << "the ending's last frame never showed";
             std::this_thread::sleep_for(500ms); // into the final key wait
             x_->press("space");
+            EXPECT_TRUE(exits_within(pid_, 5s)) << "still running 5 s after the last key";
         });
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "       OK!  XMS ! \n");

@@ -20,6 +20,7 @@
 #include "host/options.h"
 #include "host/window_layout.h"
 #include "host/window_scaler.h"
+#include "host/window_x11.h"
 
 #include <array>
 #include <cstdint>
@@ -53,6 +54,10 @@ class SdlVideo {
     ~SdlVideo();
     SdlVideo(const SdlVideo&) = delete;
     SdlVideo& operator=(const SdlVideo&) = delete;
+
+  private:
+    // From before SDL's start to after its quit.
+    X11ErrorFilter x11_errors_;
 };
 
 class WindowView {

@@ -3,6 +3,7 @@
 #include "support/process.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cerrno>
 #include <csignal>
@@ -75,7 +76,7 @@ std::unique_ptr<XServer> XServer::start(std::string& why) {
         why = "Xvfb is not installed (scripts/install-deps installs it)";
         return nullptr;
     }
-    for (const char* tool : {"xdotool", "import", "convert"})
+    for (const char* tool : {"xdotool", "convert"})
         if (!find_program(tool)) {
             why = std::string(tool) + " is not installed (scripts/install-deps installs it)";
             return nullptr;
@@ -118,8 +119,9 @@ std::unique_ptr<XServer> XServer::start(std::string& why) {
     }
     std::unique_ptr<XServer> x(new XServer(pid, ":" + number));
     ::setenv("DISPLAY", x->display_.c_str(), 1);
+    // As a user's run on an X desktop: SDL finds the display from DISPLAY.
     ::unsetenv("WAYLAND_DISPLAY");
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    ::unsetenv("SDL_VIDEODRIVER");
     return x;
 }
 
@@ -170,12 +172,61 @@ void XServer::resize(unsigned long window, int w, int h) {
     xdotool({"windowsize", std::to_string(window), std::to_string(w), std::to_string(h)});
 }
 
+namespace {
+
+int x_errors = 0;
+
+int count_x_error(Display*, XErrorEvent*) {
+    ++x_errors;
+    return 0;
+}
+
+// A colour channel of an X pixel, in 8 bits.
+std::uint8_t channel(unsigned long pixel, unsigned long mask) {
+    if (mask == 0) return 0;
+    int shift = 0;
+    while (!(mask & 1)) {
+        mask >>= 1;
+        ++shift;
+    }
+    return static_cast<std::uint8_t>(((pixel >> shift) & mask) * 255 / mask);
+}
+
+} // namespace
+
+// The window's pixels, read from the server (GetImage: one request and its
+// reply; nothing waits for an event that might not come). A window that is
+// gone or not shown is an X error, and then no picture.
 std::optional<Image> XServer::screenshot(unsigned long window) {
-    const ProcessResult r = run_process(
-        {*find_program("import"), "-window", std::to_string(window), "-depth", "8", "ppm:-"}, "",
-        std::chrono::seconds(20));
-    if (r.status != 0) return std::nullopt;
-    return parse_ppm(r.out);
+    Display* d = XOpenDisplay(display_.c_str());
+    if (!d) return std::nullopt;
+    x_errors = 0;
+    const XErrorHandler before = XSetErrorHandler(count_x_error);
+    std::optional<Image> img;
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(d, window, &a) && a.map_state == IsViewable && a.width > 0 &&
+        a.height > 0) {
+        if (XImage* x = XGetImage(d, window, 0, 0, static_cast<unsigned>(a.width),
+                                  static_cast<unsigned>(a.height), AllPlanes, ZPixmap)) {
+            Image& i = img.emplace();
+            i.w = a.width;
+            i.h = a.height;
+            i.rgb.reserve(static_cast<std::size_t>(i.w) * static_cast<std::size_t>(i.h) * 3);
+            for (int y = 0; y < i.h; ++y)
+                for (int px = 0; px < i.w; ++px) {
+                    const unsigned long p = XGetPixel(x, px, y);
+                    i.rgb.push_back(channel(p, x->red_mask));
+                    i.rgb.push_back(channel(p, x->green_mask));
+                    i.rgb.push_back(channel(p, x->blue_mask));
+                }
+            XDestroyImage(x);
+        }
+    }
+    XSync(d, False);
+    XSetErrorHandler(before);
+    XCloseDisplay(d);
+    if (x_errors) return std::nullopt;
+    return img;
 }
 
 bool XServer::close(unsigned long window) {

@@ -1,7 +1,8 @@
 // A private X server (Xvfb) for tests of the window, and what a person does
 // with a window there: find it, focus it, press keys (xdotool, through the
-// XTEST extension, as a keyboard would), take a screenshot (ImageMagick's
-// import), and close it as a window manager does (WM_DELETE_WINDOW).
+// XTEST extension, as a keyboard would), take a screenshot (the window's
+// pixels, read with Xlib), and close it as a window manager does
+// (WM_DELETE_WINDOW).
 #pragma once
 
 #include <chrono>
@@ -23,7 +24,8 @@ struct Image {
 class XServer {
   public:
     // Starts Xvfb on a free display, 1280 x 1024 x 24, and sets DISPLAY
-    // for this process and its children. Nothing when it cannot: `why` says.
+    // for this process and its children (and unsets WAYLAND_DISPLAY and
+    // SDL_VIDEODRIVER). Nothing when it cannot: `why` says.
     static std::unique_ptr<XServer> start(std::string& why);
     ~XServer();
     XServer(const XServer&) = delete;

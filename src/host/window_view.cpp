@@ -137,7 +137,9 @@ SdlVideo::~SdlVideo() {
 WindowView::WindowView(const Options& opts)
     : layout_{!opts.no_aspect, opts.integer}, filter_(opts.filter) {
     const Size size = layout_.window_size(fitting_scale(layout_, opts.scale));
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    // Hidden until its renderer is made: an OpenGL renderer makes SDL
+    // create the window again, and a window shown before would come and go.
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     if (opts.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("i3demo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
                                size.h, flags);
@@ -148,6 +150,7 @@ WindowView::WindowView(const Options& opts)
         SDL_DestroyWindow(window_);
         throw;
     }
+    SDL_ShowWindow(window_);
     if (opts.fullscreen) SDL_ShowCursor(SDL_DISABLE);
     redraw(); // black until the first frame
 }

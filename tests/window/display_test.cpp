@@ -397,6 +397,31 @@ INSTANTIATE_TEST_SUITE_P(
                       LookCase{{"--filter", "nearest"}, 960, 720, true, "opengl"},
                       LookCase{{}, 960, 720, true, "software"}));
 
+class WindowShownOnceTest : public WindowTest, public ::testing::WithParamInterface<const char*> {};
+
+// The window is shown once, as it stays: a renderer that needs a window of
+// its own kind (OpenGL) has it before anything is shown, so no first window
+// comes and goes.
+TEST_P(WindowShownOnceTest, OneWindowIsShown) {
+    if (GetParam()) ::setenv("SDL_RENDER_DRIVER", GetParam(), 1);
+    test::MapWatch maps(x_->display());
+    ASSERT_TRUE(maps.ok());
+    std::optional<unsigned long> window;
+    run({}, [&](unsigned long w) {
+        window = w;
+        ASSERT_TRUE(wait_idle(w));
+        ASSERT_TRUE(x_->close(w));
+    });
+    ::unsetenv("SDL_RENDER_DRIVER");
+    ASSERT_TRUE(window);
+    EXPECT_EQ(maps.mapped(), std::vector<unsigned long>{*window});
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, WindowShownOnceTest,
+                         ::testing::Values(nullptr, "opengl", "software"), [](const auto& info) {
+                             return std::string(info.param ? info.param : "chosen");
+                         });
+
 // F12 and Alt+Enter are the window's own: the program never sees them (the
 // saved keys hold Alt but neither F12 nor Enter). F12 writes the screen as
 // a PNG into the current directory and names it on standard error.

@@ -245,4 +245,27 @@ bool XServer::close(unsigned long window) {
     return sent != 0;
 }
 
+MapWatch::MapWatch(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
+    if (!display_) return;
+    // Without a window manager every top-level window is a child of the
+    // root, and its map a MapNotify there.
+    XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+    XSync(display_, False);
+}
+
+MapWatch::~MapWatch() {
+    if (display_) XCloseDisplay(display_);
+}
+
+std::vector<unsigned long> MapWatch::mapped() {
+    if (!display_) return mapped_;
+    XSync(display_, False);
+    while (XPending(display_)) {
+        XEvent e;
+        XNextEvent(display_, &e);
+        if (e.type == MapNotify) mapped_.push_back(e.xmap.window);
+    }
+    return mapped_;
+}
+
 } // namespace test

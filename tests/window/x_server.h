@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+struct _XDisplay;
+
 namespace test {
 
 // An RGB picture read from a PPM.
@@ -53,6 +55,24 @@ class XServer {
 
     int pid_;
     std::string display_;
+};
+
+// Which top-level windows are mapped (shown) on a server from now on.
+class MapWatch {
+  public:
+    explicit MapWatch(const std::string& display);
+    ~MapWatch();
+    MapWatch(const MapWatch&) = delete;
+    MapWatch& operator=(const MapWatch&) = delete;
+
+    bool ok() const { return display_ != nullptr; }
+    // Every map since the watch began, in order (a window mapped twice is
+    // there twice).
+    std::vector<unsigned long> mapped();
+
+  private:
+    _XDisplay* display_;
+    std::vector<unsigned long> mapped_;
 };
 
 // The first `name` found on PATH.

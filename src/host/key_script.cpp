@@ -28,18 +28,22 @@ bool same_key(const pc::KeyDef& a, const pc::KeyDef& b) {
     return a.make_len == b.make_len && std::equal(a.make, a.make + a.make_len, b.make);
 }
 
-std::vector<KeyEvent> parse_key_script(std::istream& in, const std::string& file_name) {
+std::vector<KeyEvent> parse_key_script(std::string_view script, const std::string& file_name) {
     auto error = [&](std::size_t line, const std::string& why) {
         return KeyScriptError(file_name + ":" + std::to_string(line) + ": " + why);
     };
     std::vector<KeyEvent> events;
-    std::string line;
     std::size_t number = 0;
-    while (std::getline(in, line)) {
+    std::size_t pos = 0;
+    while (pos < script.size()) {
+        // One line, without its newline; a last line may have none.
+        std::size_t eol = script.find('\n', pos);
+        if (eol == std::string_view::npos) eol = script.size();
+        std::string_view text = script.substr(pos, eol - pos);
+        pos = eol + 1;
         ++number;
-        if (line.size() > kMaxLine)
+        if (text.size() > kMaxLine)
             throw error(number, "line longer than " + std::to_string(kMaxLine) + " bytes");
-        std::string_view text = line;
         if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
         if (const auto hash = text.find('#'); hash != std::string_view::npos)
             text = text.substr(0, hash);
@@ -68,8 +72,6 @@ std::vector<KeyEvent> parse_key_script(std::istream& in, const std::string& file
             throw error(number, "action '" + std::string(f[1]) + "' is not down, up or tap");
         }
     }
-    if (in.bad()) throw KeyScriptError(file_name + ": could not be read");
-
     // Due order: by tick, then by line (stable keeps a tap's down before its up).
     std::stable_sort(events.begin(), events.end(), [](const KeyEvent& a, const KeyEvent& b) {
         return a.tick != b.tick ? a.tick < b.tick : a.line < b.line;

@@ -13,9 +13,9 @@
 #include "pc/keytable.h"
 
 #include <cstdint>
-#include <istream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host {
@@ -32,8 +32,9 @@ struct KeyScriptError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Parses a script and returns its events in the order they are due.
-std::vector<KeyEvent> parse_key_script(std::istream& in, const std::string& file_name);
+// Parses a script (the whole text, lines ending in LF or CR LF) and returns
+// its events in the order they are due. `file_name` names it in messages.
+std::vector<KeyEvent> parse_key_script(std::string_view script, const std::string& file_name);
 
 // True when two definitions name the same physical key (the same make
 // bytes).

@@ -30,6 +30,7 @@ class Window {
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -42,10 +43,17 @@ void say(const std::string& line) {
 }
 
 std::vector<host::KeyEvent> read_key_script(const std::string& name) {
-    if (name == "-") return host::parse_key_script(std::cin, "-");
-    std::ifstream in(name);
-    if (!in) throw host::UsageError("--keys: cannot read '" + name + "'");
-    return host::parse_key_script(in, name);
+    std::string text;
+    if (name == "-") {
+        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        if (std::cin.bad()) throw host::KeyScriptError("-: could not be read");
+    } else {
+        std::ifstream in(name, std::ios::binary);
+        if (!in) throw host::UsageError("--keys: cannot read '" + name + "'");
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) throw host::KeyScriptError(name + ": could not be read");
+    }
+    return host::parse_key_script(text, name);
 }
 
 // The window, unless the run is headless: without a display (or a build

@@ -1,16 +1,17 @@
 #include "host/trace.h"
 
+#include "host/crc32.h"
+
 #include "game15/game15.h"
 #include "pc/machine.h"
 
 #include <cinttypes>
-#include <zlib.h>
 
 namespace host {
 
 std::string TraceWriter::frame_line(pc::Machine& m, std::uint64_t n) {
     const std::uint8_t* video = m.memory().at(pc::kVideoSeg * 16u, 64000);
-    const auto crc = static_cast<std::uint32_t>(crc32(0L, video, 64000));
+    const std::uint32_t crc = crc32(0, video, 64000);
     char line[160];
     std::snprintf(line, sizeof line,
                   "frame=%" PRIu64 " tick=%" PRIu64 " act=%u frm=%u ax=%d ay=%d crc=%08" PRIx32,

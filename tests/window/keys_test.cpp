@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -18,8 +17,7 @@ const pc::KeyDef& key(std::string_view name) {
 }
 
 std::vector<host::KeyEvent> script(const std::string& text) {
-    std::istringstream in(text);
-    return host::parse_key_script(in, "script");
+    return host::parse_key_script(text, "script");
 }
 
 TEST(ScriptTick, IsTheTicksDueBeforeTheEventPlusOne) {
@@ -102,8 +100,7 @@ TEST(KeyLog, WritesAValidScriptOfEveryChange) {
                     "8 down home\n"
                     "10 up sc:E01D\n"
                     "10 up home\n");
-    std::istringstream in(text);
-    const auto events = host::parse_key_script(in, "keys.txt");
+    const auto events = host::parse_key_script(text, "keys.txt");
     ASSERT_EQ(events.size(), 8u);
     EXPECT_EQ(events[0].tick, 3u);
     EXPECT_TRUE(events[0].down);

@@ -2,8 +2,10 @@
 # (Debian packages), builds, and runs every test, then the sanitizer build.
 
 CMAKE_FLAGS ?= -DI3_WERROR=ON
+# Seconds each fuzz target runs in `make fuzz` (in parallel where cores allow).
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build test test-default test-asan demo bench clean
+.PHONY: all deps configure build test test-default test-asan demo bench fuzz clean
 
 all: build
 
@@ -29,8 +31,15 @@ test: test-default test-asan
 demo: build
 	scripts/run-demo
 
+# The fuzz targets (fuzz/), built with libFuzzer's coverage, each run for
+# FUZZ_SECONDS. `make test` replays their seeds and regressions (asan preset).
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
+
 bench: build
 	@for b in build/bin/bench_*; do [ -x "$$b" ] && "$$b" || true; done
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz

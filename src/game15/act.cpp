@@ -69,7 +69,7 @@ const char* check_act(const std::uint16_t* header, const std::uint8_t* data,
 
 void act2xms(const char* f_act, int actNo) {
     std::FILE* fp = pc::fopen(f_act, "rb");
-    if (!fp) act_file_error();
+    if (!fp) fail_to_open(f_act, kActFileError, -1);
 
     const long file_length = pc::filelength(fileno(fp));
     if (file_length < 128) {

@@ -22,7 +22,7 @@ constexpr const char* kFileNotFound = "\n       File Not Find File !!\n";
 // leaves p256 all zero.
 std::FILE* open_pcx(const char* pcx_name) {
     std::FILE* fp = pc::fopen(pcx_name, "rb");
-    if (!fp) fail_after_start(kFileNotFound, -1);
+    if (!fp) fail_to_open(pcx_name, kFileNotFound, -1);
     const std::size_t header_bytes = std::fread(&PCX, 1, sizeof PCX, fp);
     std::memset(reinterpret_cast<std::uint8_t*>(&PCX) + header_bytes, 0, sizeof PCX - header_bytes);
     // The trailer is the last 769 bytes, found by position alone.

@@ -26,10 +26,19 @@ void quit_game() {
     xms_free_ext(XMS_xp);
 }
 
-void fail_after_start(const char* message, int status) {
+namespace {
+[[noreturn]] void end_program(const char* message, int status, const char* unopened) {
     if (game_started) quit_game();
     pc::printf("%s", message);
+    if (unopened) pc::report_unopened(unopened);
     pc::exit(status);
+}
+} // namespace
+
+void fail_after_start(const char* message, int status) { end_program(message, status, nullptr); }
+
+void fail_to_open(const char* file, const char* message, int status) {
+    end_program(message, status, file);
 }
 
 } // namespace game15

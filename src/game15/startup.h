@@ -16,5 +16,9 @@ void quit_game();
 // Ends the program after a start-up failure: quit_game first when the game
 // state is started, then the message on the console, then exit(status).
 [[noreturn]] void fail_after_start(const char* message, int status);
+// The same for a data file that pc::fopen could not open, with the user's
+// line "FILE: cannot be opened (REASON)" on the diagnostics after the
+// message.
+[[noreturn]] void fail_to_open(const char* file, const char* message, int status);
 
 } // namespace game15

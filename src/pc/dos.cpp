@@ -3,6 +3,7 @@
 #include "pc/bios_keyboard.h"
 #include "pc/machine.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <fcntl.h>
@@ -80,23 +81,47 @@ int printf(const char* format, ...) {
     return n;
 }
 
+namespace {
+// What the last refused fopen met: an errno value, or 0 for a file that
+// opened but is not a regular file.
+int g_open_error = ENOENT;
+
+std::FILE* refuse_open(int error) {
+    g_open_error = error;
+    return nullptr;
+}
+} // namespace
+
 std::FILE* fopen(const char* name, const char* mode) {
-    if (!name || !mode || mode[0] != 'r') return nullptr;
+    if (!name || !mode || mode[0] != 'r') return refuse_open(EINVAL);
     const std::filesystem::path path = machine().settings().current_dir / name;
     // O_NONBLOCK so that a FIFO does not block the open; only a regular
     // file is accepted.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (fd < 0) return refuse_open(errno);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : 0;
         ::close(fd);
-        return nullptr;
+        return refuse_open(error);
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     std::FILE* f = ::fdopen(fd, "rb");
-    if (!f) ::close(fd);
+    if (!f) {
+        const int error = errno;
+        ::close(fd);
+        return refuse_open(error);
+    }
     return f;
+}
+
+const char* fopen_failure() {
+    return g_open_error == 0 ? "Not a regular file" : std::strerror(g_open_error);
+}
+
+void report_unopened(const char* name) {
+    diagnostic("%s: cannot be opened (%s)", name ? name : "", fopen_failure());
 }
 
 long filelength(int handle) {

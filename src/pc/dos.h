@@ -54,6 +54,14 @@ int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // directory, a FIFO or an unreadable file cannot be opened (nullptr). Files
 // are always untranslated, as with "rb".
 std::FILE* fopen(const char* name, const char* mode);
+// Why the last fopen that returned nullptr could not open its file, in the
+// system's words (strerror's: "No such file or directory", "Is a
+// directory", "Permission denied"; "Not a regular file" for a FIFO or a
+// device).
+const char* fopen_failure();
+// The user's line for a data file that fopen could not open, as a
+// diagnostic: "NAME: cannot be opened (REASON)", REASON as fopen_failure.
+void report_unopened(const char* name);
 // The length of an open file in bytes, or -1.
 long filelength(int handle);
 

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -20,6 +21,7 @@ struct Failure {
     const char* remove; // a data file to take away, or nullptr
     bool directory;     // ... and put a directory of that name in its place
     const char* out;
+    const char* err; // all of standard error
 };
 
 void PrintTo(const Failure& f, std::ostream* os) { *os << f.what; }
@@ -39,17 +41,33 @@ TEST_P(StartUpFailure, PrintsTheProgramsLineAndEndsWith255) {
     const test::ProcessResult r = run_process(argv);
     EXPECT_EQ(r.status, 255) << r.err;
     EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+}
+
+TEST_F(DemoRun, AnUnreadableDataFileIsNamedWithTheSystemsReason) {
+    // root reads any file, so an unreadable one can only be seen as a user.
+    if (::geteuid() == 0) GTEST_SKIP() << "running as root: an unreadable file cannot be made";
+    test::write_demo(dir.path(), data);
+    std::filesystem::permissions(dir.path() / "z2.act", std::filesystem::perms::none);
+    const test::ProcessResult r = run_process(
+        {test::bin_path("i3demo").string(), "--headless", "--dir", dir.path().string()});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "       OK!  XMS ! \n ACT file error !!! ");
+    EXPECT_EQ(r.err, "z2.act: cannot be opened (Permission denied)\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartUpFailure,
     ::testing::Values(
-        Failure{"no_xms", {"--no-xms"}, nullptr, false, "       Error! in EMS ! \n"},
-        Failure{"little_xms", {"--xms-kb", "100"}, nullptr, false, "       Error! in XMS ! \n"},
+        Failure{"no_xms", {"--no-xms"}, nullptr, false, "       Error! in EMS ! \n", ""},
+        Failure{"little_xms", {"--xms-kb", "100"}, nullptr, false, "       Error! in XMS ! \n", ""},
         Failure{"no_back_pcx", {}, "back.pcx", false,
-                "       OK!  XMS ! \n\n       File Not Find File !!\n"},
-        Failure{"no_z3", {}, "z3.act", false, "       OK!  XMS ! \n ACT file error !!! "},
-        Failure{"z1_is_a_directory", {}, "z1.act", true, "       OK!  XMS ! \n ACT file error !!! "}),
+                "       OK!  XMS ! \n\n       File Not Find File !!\n",
+                "back.pcx: cannot be opened (No such file or directory)\n"},
+        Failure{"no_z3", {}, "z3.act", false, "       OK!  XMS ! \n ACT file error !!! ",
+                "z3.act: cannot be opened (No such file or directory)\n"},
+        Failure{"z1_is_a_directory", {}, "z1.act", true, "       OK!  XMS ! \n ACT file error !!! ",
+                "z1.act: cannot be opened (Is a directory)\n"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 struct UsageCase {

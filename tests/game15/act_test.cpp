@@ -229,11 +229,19 @@ TEST_F(ActLoading, AnActThatDoesNotFitTheBlockIsRefused) {
 TEST_F(ActLoading, AMissingFileOrANonRegularOneEndsWithStatus255) {
     std::filesystem::create_directory(dir_.path() / "dir.act");
     ASSERT_EQ(::mkfifo((dir_.path() / "fifo.act").c_str(), 0600), 0);
-    for (const char* name : {"missing.act", "dir.act", "fifo.act"}) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"missing.act", "missing.act: cannot be opened (No such file or directory)"},
+        {"dir.act", "dir.act: cannot be opened (Is a directory)"},
+        {"fifo.act", "fifo.act: cannot be opened (Not a regular file)"},
+    };
+    for (const auto& [file, reason] : cases) {
+        const char* name = file;
         SetUp();
         const std::uint16_t handle = XMS_xp;
         const pc::FarPtr v9 = OLD_KEY, v1c = OLD_TIMER;
         EXPECT_EQ(run([&] { act2xms(name, 0); }), 255) << name;
+        ASSERT_FALSE(diagnostics().empty());
+        EXPECT_EQ(diagnostics().back(), reason);
         EXPECT_EQ(m().vga().mode(), 0x03);
         EXPECT_EQ(pc::getvect(9), v9);
         EXPECT_EQ(pc::getvect(0x1C), v1c);

@@ -173,12 +173,13 @@ TEST_F(PcxMissing, AfterStartUpTheGameStateIsGivenBackFirst) {
         const char* what;
         void (*load)(const char*);
         bool directory;
+        const char* reason; // the line on the diagnostics, after the console text
     };
     const Case cases[] = {
-        {"pcx2xms, no file", load_page, false},
-        {"pcx2buf, no file", load_buf, false},
-        {"pcx2xms, a directory", load_page, true},
-        {"pcx2buf, a directory", load_buf, true},
+        {"pcx2xms, no file", load_page, false, "back.pcx: cannot be opened (No such file or directory)"},
+        {"pcx2buf, no file", load_buf, false, "back.pcx: cannot be opened (No such file or directory)"},
+        {"pcx2xms, a directory", load_page, true, "back.pcx: cannot be opened (Is a directory)"},
+        {"pcx2buf, a directory", load_buf, true, "back.pcx: cannot be opened (Is a directory)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -187,9 +188,13 @@ TEST_F(PcxMissing, AfterStartUpTheGameStateIsGivenBackFirst) {
         const pc::FarPtr int9 = pc::getvect(9), int1c = pc::getvect(0x1C);
         ASSERT_EQ(run([] { into_game(500); }), std::nullopt);
         ASSERT_NE(pc::getvect(9), int9);
+        // Console and diagnostics into one log, to see their order.
+        std::string log = console();
+        m().set_console([&](std::string_view t) { log.append(t); });
+        m().set_diagnostics([&](std::string_view t) { log.append(t).append("|\n"); });
         const std::optional<int> status = run([&] { c.load("back.pcx"); });
         EXPECT_EQ(status, 255);
-        EXPECT_EQ(console(), std::string(kStatusLine) + kNotFound);
+        EXPECT_EQ(log, kStatusLine + std::string(kNotFound) + c.reason + "|\n");
         EXPECT_EQ(pc::getvect(9), int9);
         EXPECT_EQ(pc::getvect(0x1C), int1c);
         EXPECT_EQ(m().vga().mode(), 0x03);
@@ -203,6 +208,8 @@ TEST_F(PcxMissing, BeforeStartUpOnlyTheMessageAndTheStatus) {
     const pc::FarPtr int9 = pc::getvect(9);
     EXPECT_EQ(run([] { pcx2buf("nothere.pcx"); }), 255);
     EXPECT_EQ(console(), kNotFound);
+    EXPECT_EQ(diagnostics(), std::vector<std::string>{
+                                 "nothere.pcx: cannot be opened (No such file or directory)"});
     EXPECT_EQ(pc::getvect(9), int9);
     EXPECT_EQ(m().vga().mode(), 0x03);
 }

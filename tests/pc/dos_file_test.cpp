@@ -20,9 +20,17 @@ TEST_F(DataFiles, OnlyAReadableRegularFileOpens) {
     EXPECT_EQ(std::getc(f), 1);
     std::fclose(f);
 
-    for (const char* name : {"missing.dat", "folder.dat", "fifo.dat"}) {
+    const std::pair<const char*, const char*> refused[] = {
+        {"missing.dat", "No such file or directory"},
+        {"folder.dat", "Is a directory"},
+        {"fifo.dat", "Not a regular file"},
+    };
+    for (const auto& [name, reason] : refused) {
         // A FIFO must not block the open either: the test would hang here.
         EXPECT_EQ(pc::fopen(name, "rb"), nullptr) << name;
+        EXPECT_STREQ(pc::fopen_failure(), reason) << name;
+        pc::report_unopened(name);
+        EXPECT_EQ(diagnostics().back(), std::string(name) + ": cannot be opened (" + reason + ")");
     }
     EXPECT_EQ(pc::filelength(-1), -1);
 }
@@ -33,6 +41,7 @@ TEST_F(DataFiles, AnUnreadableFileDoesNotOpen) {
     dir_.write("locked.dat", {4});
     std::filesystem::permissions(dir_.path() / "locked.dat", std::filesystem::perms::none);
     EXPECT_EQ(pc::fopen("locked.dat", "rb"), nullptr);
+    EXPECT_STREQ(pc::fopen_failure(), "Permission denied");
 }
 
 } // namespace

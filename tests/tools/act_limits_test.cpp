@@ -109,6 +109,10 @@ TEST_F(ActLimits, EachLimitIsRefusedWithItsMessage) {
         {"[[frame]]\nimage = \"gone.png\"\n", "gone.png: no such file"},
         {"[[frame]]\nimage = \"rgb.png\"\n", "an RGB picture needs a palette"},
         {"[[frame]\nimage = \"a.png\"\n", "line 1"},
+        // Non-ASCII text where whitespace may stand, or after a line-ending
+        // backslash in a """ string, is read as plain text.
+        {"[[frame]]\nimage = \"a.png\"\n\u00e9 = 1\n", "line 3"},
+        {"[[frame]]\nimage = \"\"\"\\\n\u00a7.png\"\"\"\n", "\u00a7.png: no such file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.manifest);

@@ -1,0 +1,65 @@
+// The headless runner on a generated data set (tests/support/demo_data.h)
+// with an arbitrary key script, as `i3demo --headless --keys FILE` runs it,
+// capped at 2000 ticks.
+//
+// Checked: a script the parser refuses ends with the usage status 2 before
+// anything runs; any other run ends with the program's status 0 or 255, or
+// at the tick limit, and never past it.
+#include "fuzz_support.h"
+
+#include "host/key_script.h"
+#include "host/runner.h"
+#include "support/demo_data.h"
+
+namespace {
+
+constexpr std::uint64_t kMaxTicks = 2000;
+
+const std::filesystem::path& data_dir() {
+    static const std::filesystem::path dir = [] {
+        const std::filesystem::path d = fuzz::scratch() / "data";
+        std::filesystem::create_directories(d);
+        test::write_demo(d);
+        return d;
+    }();
+    return dir;
+}
+
+int run(std::string_view script) {
+    std::vector<host::KeyEvent> events;
+    try {
+        events = host::parse_key_script(script, "fuzz.keys");
+    } catch (const host::KeyScriptError&) {
+        return 2;
+    }
+    pc::MachineSettings settings;
+    settings.current_dir = data_dir();
+    settings.max_ticks = kMaxTicks;
+    pc::Machine m(settings);
+    std::string console;
+    m.set_console([&](std::string_view s) { console.append(s); });
+    m.set_diagnostics([](std::string_view) {});
+    for (const host::KeyEvent& e : events) {
+        const pc::Cycles at = pc::tick_due(e.tick);
+        if (e.down)
+            m.keyboard().key_down(at, *e.key);
+        else
+            m.keyboard().key_up(at, *e.key);
+    }
+    const host::RunOutcome o = host::run_demo(m);
+    FUZZ_CHECK(o.ticks <= kMaxTicks);
+    if (o.end == host::RunOutcome::End::Limit) {
+        FUZZ_CHECK(o.status == 0 && o.ticks == kMaxTicks);
+        return 0;
+    }
+    FUZZ_CHECK(o.end == host::RunOutcome::End::Status);
+    return o.status;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const int status = run(std::string_view(reinterpret_cast<const char*>(data), size));
+    FUZZ_CHECK(status == 0 || status == 255 || status == 2);
+    return 0;
+}

@@ -33,7 +33,7 @@ DataSearchInput data_search_here() {
     DataSearchInput in;
     std::error_code ec;
     in.current = fs::current_path(ec);
-    if (ec) in.current = "/";
+    if (ec) in.current = "."; // a folder since removed: looked at as "." still
     if (const char* env = std::getenv("I3DEMO_DATA"); env && *env) in.env = fs::path(env);
     if (const fs::path exe = fs::read_symlink("/proc/self/exe", ec); !ec && exe.is_absolute())
         in.executable = exe;

@@ -81,7 +81,9 @@ DataChoice choose_data_dir(const DataSearchInput& in) {
     for (std::size_t i = 1; i < places.size(); ++i)
         if (is_folder(places[i])) there.push_back(places[i]);
     for (std::size_t i = 0; i < there.size(); ++i)
-        nor += (i == 0 ? ", nor in " : i + 1 == there.size() ? " or in " : ", in ") +
+        nor += (i == 0                  ? ", nor in "
+                : i + 1 == there.size() ? " or in "
+                                        : ", in ") +
                there[i].string();
     choice.note = "no back.pcx here" + nor + "; give the data directory with --dir or I3DEMO_DATA";
     if (there.empty())

@@ -20,8 +20,8 @@ namespace host {
 
 // What the search looks at; data_search_here() reads it from the process.
 struct DataSearchInput {
-    std::filesystem::path current;                  // the current directory, absolute
-    std::optional<std::filesystem::path> env;       // $I3DEMO_DATA, when set and not empty
+    std::filesystem::path current;                   // the current directory, absolute
+    std::optional<std::filesystem::path> env;        // $I3DEMO_DATA, when set and not empty
     std::optional<std::filesystem::path> executable; // the running program, absolute
 };
 

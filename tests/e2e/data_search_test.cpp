@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class DataSearchRun : public ::testing::Test {
-protected:
+  protected:
     test::TempDir tmp;
     const fs::path here = tmp.path() / "here";
     const fs::path env = tmp.path() / "env";
@@ -62,15 +62,17 @@ struct Place {
     const char* env;    // I3DEMO_DATA, "@env" for the env folder
 };
 
-void PrintTo(const Place& p, std::ostream* os) { *os << p.what; }
+void PrintTo(const Place& p, std::ostream* os) {
+    *os << p.what;
+}
 
 class EachPlace : public DataSearchRun, public ::testing::WithParamInterface<Place> {};
 
 TEST_P(EachPlace, FindsTheDataSaysWhereAndWritesOutputsHere) {
     const Place& c = GetParam();
     const std::string folder = c.folder;
-    const fs::path dir = folder == "here"  ? here
-                         : folder == "env" ? env
+    const fs::path dir = folder == "here"    ? here
+                         : folder == "env"   ? env
                          : folder == "share" ? share
                                              : data;
     put_data(dir);
@@ -84,14 +86,13 @@ TEST_P(EachPlace, FindsTheDataSaysWhereAndWritesOutputsHere) {
     EXPECT_FALSE(fs::exists(dir / "trace.txt") && dir != here);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Order, EachPlace,
-    ::testing::Values(Place{"current_directory", "here", "@env"},
-                      Place{"environment", "env", "@env"},
-                      Place{"environment_relative", "env", "../env/"},
-                      Place{"installed_share", "share", "@env"},
-                      Place{"build_tree_data", "data", ""}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Order, EachPlace,
+                         ::testing::Values(Place{"current_directory", "here", "@env"},
+                                           Place{"environment", "env", "@env"},
+                                           Place{"environment_relative", "env", "../env/"},
+                                           Place{"installed_share", "share", "@env"},
+                                           Place{"build_tree_data", "data", ""}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(DataSearchRun, AnEarlierPlaceWinsOverALaterOne) {
     put_data(share);
@@ -132,7 +133,8 @@ TEST_F(DataSearchRun, DirIsUnchanged) {
     put_data(env);
     put_data(data);
     std::ofstream(here / "keys.txt") << "3 tap esc\n40 tap space\n";
-    const test::ProcessResult r = run("", {"--headless", "--dir", env.string(), "--keys", "keys.txt"});
+    const test::ProcessResult r =
+        run("", {"--headless", "--dir", env.string(), "--keys", "keys.txt"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     // --dir . runs here, even when the data is elsewhere.

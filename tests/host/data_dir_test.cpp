@@ -43,7 +43,9 @@ struct Case {
     int chosen;               // -1: none
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class DataSearch : public ::testing::TestWithParam<Case> {};
 
@@ -51,7 +53,8 @@ TEST_P(DataSearch, TheFirstPlaceHoldingBackPcxWins) {
     const Case& c = GetParam();
     Places p;
     const fs::path dirs[] = {p.here, p.env, p.share, p.data};
-    for (int i : c.holding) Places::fill(dirs[i]);
+    for (int i : c.holding)
+        Places::fill(dirs[i]);
     const host::DataChoice choice = host::choose_data_dir(p.input());
     if (c.chosen == 0) {
         EXPECT_EQ(choice.dir, fs::path("."));
@@ -67,12 +70,12 @@ TEST_P(DataSearch, TheFirstPlaceHoldingBackPcxWins) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Order, DataSearch,
-    ::testing::Values(Case{"here", {0, 1, 2, 3}, 0}, Case{"env", {1, 2, 3}, 1},
-                      Case{"share", {2, 3}, 2}, Case{"build_tree", {3}, 3},
-                      Case{"env_before_build_tree", {1, 3}, 1}, Case{"none", {}, -1}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Order, DataSearch,
+                         ::testing::Values(Case{"here", {0, 1, 2, 3}, 0}, Case{"env", {1, 2, 3}, 1},
+                                           Case{"share", {2, 3}, 2}, Case{"build_tree", {3}, 3},
+                                           Case{"env_before_build_tree", {1, 3}, 1},
+                                           Case{"none", {}, -1}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST(DataSearch, PlacesAreAbsoluteNormalAndOnce) {
     Places p;
@@ -110,7 +113,8 @@ TEST(DataSearch, TheHintNamesOnlyFoldersThatExist) {
     fs::create_directories(p.data);
     EXPECT_EQ(*host::choose_data_dir(p.input()).note,
               "no back.pcx here, nor in " + p.env.string() + ", in " + p.share.string() +
-                  " or in " + p.data.string() + "; give the data directory with --dir or I3DEMO_DATA");
+                  " or in " + p.data.string() +
+                  "; give the data directory with --dir or I3DEMO_DATA");
 }
 
 TEST(DataSearch, ThisProcess) {

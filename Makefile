@@ -5,7 +5,7 @@ CMAKE_FLAGS ?= -DI3_WERROR=ON
 # Seconds each fuzz target runs in `make fuzz` (in parallel where cores allow).
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build test test-default test-asan demo bench fuzz clean
+.PHONY: all deps configure build test test-default test-asan demo bench package fuzz clean
 
 all: build
 
@@ -37,6 +37,10 @@ fuzz: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz
 	fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
+
+# A Debian package, build/i3demo_VERSION_amd64.deb (installs to /usr).
+package: build
+	cmake --build --preset default --target package
 
 bench: build
 	@for b in build/bin/bench_*; do [ -x "$$b" ] && "$$b" || true; done

@@ -108,12 +108,14 @@ TEST_F(DataSearchRun, NoneHoldsTheDataTheProgramRunsHereAndTheHintNamesWhatExist
     EXPECT_EQ(r.out, "       OK!  XMS ! \n\n       File Not Find File !!\n");
     EXPECT_EQ(r.err, "i3demo: no back.pcx here; give the data directory with --dir or "
                      "I3DEMO_DATA (a source tree builds the demo's data into build/data with "
-                     "`make`)\n");
+                     "`make`)\n"
+                     "back.pcx: cannot be opened (No such file or directory)\n");
     fs::create_directories(share);
     const test::ProcessResult named = run(env.string(), {"--headless"});
     EXPECT_EQ(named.status, 255);
     EXPECT_EQ(named.err, "i3demo: no back.pcx here, nor in " + share.string() +
-                             "; give the data directory with --dir or I3DEMO_DATA\n");
+                             "; give the data directory with --dir or I3DEMO_DATA\n"
+                             "back.pcx: cannot be opened (No such file or directory)\n");
 }
 
 TEST_F(DataSearchRun, AUsageErrorStaysOneLine) {
@@ -141,7 +143,7 @@ TEST_F(DataSearchRun, DirIsUnchanged) {
     const test::ProcessResult dot = run("", {"--headless", "--dir", "."});
     EXPECT_EQ(dot.status, 255);
     EXPECT_EQ(dot.out, "       OK!  XMS ! \n\n       File Not Find File !!\n");
-    EXPECT_EQ(dot.err, "");
+    EXPECT_EQ(dot.err, "back.pcx: cannot be opened (No such file or directory)\n");
 }
 
 } // namespace

@@ -128,7 +128,7 @@ def move(length, sh, so, dh, do, at=0):
             value(do) + bytes([0]) + struct.pack("<H", at))
 
 
-put("xms", "alloc-move-free.bin", bytes([64]) + alloc(4) + alloc(8) + move(1024, 0, 0x0400, 1, 0) +
+put("xms", "alloc-move-free.bin", bytes([64]) + alloc(4) + alloc(8) + move(1024, 0, 0x0000, 1, 0) +
     move(512, 1, 0, 2, 100) + move(3, 1, 0, 2, 0) + move(4096, 2, 8000, 1, 0) + free(1) + free(1) + free(2) +
     move(2, 1, 0, 0, 0x100))
 put("xms", "handles.bin", bytes([40]) + b"".join(alloc(1) for _ in range(34)) + free(5) + alloc(60) +

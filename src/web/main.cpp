@@ -24,7 +24,6 @@
 namespace {
 
 constexpr const char* kDataDir = "/data";
-constexpr int kIdlePollMs = 50;
 
 web::PageClock& page_clock() {
     static web::PageClock clock(web::page_now_ms);
@@ -114,6 +113,7 @@ EMSCRIPTEN_KEEPALIVE int web_running() { return g_run && g_run->running() ? 1 : 
 EMSCRIPTEN_KEEPALIVE void web_restart() {
     g_restart = true;
     if (g_run && g_run->running()) g_run->stop();
+    web::wake_restart_wait();
 }
 
 EMSCRIPTEN_KEEPALIVE void web_set_paused(int on) { page_clock().set_paused(on != 0); }
@@ -134,6 +134,6 @@ int main() {
         const host::RunOutcome outcome = g_run->run();
         if (!g_restart) web::page_run_ended(outcome.status, static_cast<double>(outcome.ticks));
         while (!g_restart)
-            web::page_sleep(kIdlePollMs);
+            web::page_wait_restart();
     }
 }

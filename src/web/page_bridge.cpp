@@ -22,6 +22,15 @@ EM_JS(void, i3_page_run_started, (), {
 EM_JS(void, i3_page_run_ended, (int status, double ticks), {
     if (Module.onRunEnded) Module.onRunEnded(status, ticks);
 });
+// A promise that the page's next restart resolves.
+EM_ASYNC_JS(void, i3_page_wait_restart, (), {
+    await new Promise(resolve => { Module.i3WakeRestart = resolve; });
+});
+EM_JS(void, i3_wake_restart_wait, (), {
+    const wake = Module.i3WakeRestart;
+    Module.i3WakeRestart = null;
+    if (wake) wake();
+});
 
 namespace web {
 
@@ -35,6 +44,8 @@ void page_diagnostic(const char* text, std::size_t n) {
 void page_wake() { i3_page_wake(); }
 void page_run_started() { i3_page_run_started(); }
 void page_run_ended(int status, double ticks) { i3_page_run_ended(status, ticks); }
+void page_wait_restart() { i3_page_wait_restart(); }
+void wake_restart_wait() { i3_wake_restart_wait(); }
 double page_now_ms() { return emscripten_get_now(); }
 void page_sleep(int ms) { emscripten_sleep(static_cast<unsigned>(ms)); }
 

@@ -20,6 +20,10 @@ void page_wake();
 void page_run_started();
 // The program ended with `status` after `ticks` timer ticks.
 void page_run_ended(int status, double ticks);
+// Sleeps until wake_restart_wait() is called, yielding to the browser.
+void page_wait_restart();
+// Ends page_wait_restart's sleep (soon after; at once if none is going on).
+void wake_restart_wait();
 // The browser's clock in milliseconds (performance.now()).
 double page_now_ms();
 // Sleeps `ms` milliseconds, yielding to the browser.

@@ -93,8 +93,7 @@ async function openPage(browser, server, { query = '', viewport = { width: 1280,
   if (init) await page.addInitScript(init);
   if (!realTime) await page.clock.pauseAt(0);
   await page.goto(server.url + 'index.html' + query);
-  const clock = { ms: 0 };
-  return { context, page, blocked, errors, clock };
+  return { context, page, blocked, errors };
 }
 
 // Polls `fn` in the page until it is truthy (node's own timers: the page's
@@ -116,28 +115,29 @@ async function waitRunning(page) {
     throw new Error(`page state ${state}: ${await page.textContent('#status')}`);
 }
 
-// Moves the fake clock to the middle of tick `t`'s period (t ticks
-// delivered, the machine asleep until tick t + 1) and returns _ticks().
+// Moves the fake clock to the middle of tick `t`'s period of the current
+// run (t ticks delivered, the machine asleep until tick t + 1) and returns
+// _ticks().
 async function runToTick(session, t) {
-  const target = Math.floor((t + 0.5) * TICK_MS);
-  if (target > session.clock.ms) {
-    await session.page.clock.runFor(target - session.clock.ms);
-    session.clock.ms = target;
-  }
+  const [now, start] = await session.page.evaluate(() => [performance.now(), I3.timing.runStart]);
+  const target = start + Math.floor((t + 0.5) * TICK_MS);
+  if (target > now) await session.page.clock.runFor(target - now);
   return session.page.evaluate(() => Module._ticks());
 }
 
 const frameCrc = page => page.evaluate(() => Module._frame_crc());
 
 // Runs i3demo headless with a key script and returns the trace as
-// Map(tick -> crc of the last frame with that tick), plus its lines.
-function headlessTrace(name, keys, maxTicks = 400) {
+// Map(tick -> crc of the last frame with that tick), its frames, its last
+// line and the program's console output.
+function headlessTrace(name, keys, { maxTicks = 400, dir = SITE } = {}) {
   fs.mkdirSync(OUT, { recursive: true });
   const keyFile = path.join(OUT, `${name}.keys`);
   const traceFile = path.join(OUT, `${name}.trace`);
   fs.writeFileSync(keyFile, keys);
-  execFileSync(I3DEMO, ['--headless', '--dir', SITE, '--keys', keyFile, '--trace', traceFile,
-                        '--max-ticks', String(maxTicks)], { stdio: ['ignore', 'ignore', 'inherit'] });
+  const stdout = execFileSync(I3DEMO, ['--headless', '--dir', dir, '--keys', keyFile, '--trace',
+                                        traceFile, '--max-ticks', String(maxTicks)],
+                              { encoding: 'latin1', stdio: ['ignore', 'pipe', 'inherit'] });
   const lines = fs.readFileSync(traceFile, 'utf8').trim().split('\n');
   const crcs = new Map();
   const frames = [];
@@ -148,7 +148,7 @@ function headlessTrace(name, keys, maxTicks = 400) {
     frames.push(f);
     crcs.set(f.tick, f.crc);
   }
-  return { crcs, frames, end: lines[lines.length - 1] };
+  return { crcs, frames, end: lines[lines.length - 1], stdout };
 }
 
 // A copy of the demo's data without `missing`, as a fixture folder.

@@ -79,7 +79,7 @@ test('the page becomes ready by itself and shows the background and the opening 
       return set.size;
     });
     assert.ok(colours > 16, `${colours} colours on the canvas`);
-    assert.match(await s.page.textContent('#console'), /^ {7}OK! {2}XMS ! /);
+    assert.equal(await s.page.textContent('#console'), idle.stdout);
     assert.deepEqual(s.errors, []);
     assert.deepEqual(s.blocked, []);
   } finally {
@@ -99,3 +99,46 @@ for (const code of ['Numpad4', 'ArrowLeft']) {
     }
   });
 }
+
+test('Escape plays the ending, a key ends the program, and Run again starts afresh', async () => {
+  const ending = h.headlessTrace('ending', '40 down esc\n41 up esc\n120 down space\n121 up space\n');
+  assert.match(ending.end, /^end tick=119 status=0$/);
+  const s = await h.openPage(browser, server);
+  try {
+    await h.waitRunning(s.page);
+    assert.equal(await h.runToTick(s, 39), 39);
+    await s.page.keyboard.down('Escape');
+    assert.equal(await h.runToTick(s, 40), 40);
+    await s.page.keyboard.up('Escape');
+    // Checkpoints out of the ending's 200 ms pause (where a tick passes
+    // without a frame): frames the trace has, to the ending's last one.
+    for (const t of [40, 60, 80]) {
+      assert.equal(await h.runToTick(s, t), t);
+      assert.ok(ending.crcs.has(t), `the trace has a frame at tick ${t}`);
+      assert.equal((await h.frameCrc(s.page)).toString(16), ending.crcs.get(t).toString(16),
+                   `frame_crc at tick ${t}`);
+    }
+    const last = await h.frameCrc(s.page);
+    assert.equal(await h.runToTick(s, 119), 119);
+    assert.equal(await s.page.evaluate(() => document.body.dataset.state), 'running');
+    await s.page.keyboard.down('Space');
+    await h.runToTick(s, 125);
+    await s.page.keyboard.up('Space');
+    assert.equal(await s.page.evaluate(() => document.body.dataset.state), 'ended');
+    assert.equal(await s.page.evaluate(() => Module._ticks()), 119);
+    assert.equal(await h.frameCrc(s.page), last, 'the last screen stays');
+    assert.match(await s.page.textContent('#status'), /The demo ended/);
+    assert.equal(await s.page.textContent('#console'), ending.stdout);
+    await s.page.click('#again');
+    assert.equal(await s.page.evaluate(() => document.activeElement === document.body), true);
+    await h.until(s.page, () => document.body.dataset.state === 'running', null, 'the run again');
+    assert.equal(await s.page.evaluate(() => Module._ticks()), 0);
+    assert.equal(await h.runToTick(s, 5), 5);
+    assert.equal((await h.frameCrc(s.page)).toString(16), idle.crcs.get(5).toString(16));
+    assert.equal(await s.page.textContent('#console'), idle.stdout);
+    assert.equal(await s.page.isHidden('#again'), true);
+    assert.deepEqual(s.errors, []);
+  } finally {
+    await s.context.close();
+  }
+});

@@ -42,7 +42,8 @@ const I3 = (() => {
   const touchKeys = $('touch-keys');
   const touchToggle = $('touch-toggle');
   const events = new EventTarget();
-  const timing = { firstFrame: null };
+  // performance.now() at the first frame and at the start of the last run.
+  const timing = { firstFrame: null, runStart: null };
   let started = false;
   const emit = (type, detail) => events.dispatchEvent(new CustomEvent(type, { detail }));
 
@@ -259,6 +260,7 @@ const I3 = (() => {
     },
     onWake: pollGamepads,
     onRunStarted: () => {
+      timing.runStart = performance.now();
       setState('running', 'Running: the keys below play the demo.');
       emit('runstarted');
     },

@@ -188,6 +188,7 @@ const I3 = (() => {
 
   function showTouchKeys(on) {
     touchKeys.hidden = !on;
+    document.body.classList.toggle('touch-keys', on);
     touchToggle.setAttribute('aria-pressed', String(on));
   }
   const touchScreen = matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;

@@ -116,7 +116,7 @@ for (const [code, key] of [['ArrowUp', 'kp7'], ['ArrowDown', 'kp5']]) {
   });
 }
 
-test('a browser repeat is not a key; losing the focus lets every key go up', async () => {
+test('losing the focus lets every key go up; browser repeats before it change nothing', async () => {
   const trace = h.headlessTrace('blur', '30 down kp4\n45 up kp4\n');
   const s = await h.openPage(browser, server);
   try {

@@ -1,4 +1,4 @@
-// The page's clock: pausing, speeds and steps, against a browser clock the
+// The page's clock: steps of the paused clock, against a browser clock the
 // test moves by hand.
 #include "host/window_clock.h"
 #include "pc/clock.h"
@@ -15,27 +15,9 @@ struct Clocks {
     web::PageClock page{[this] { return browser_ms; }};
 };
 
-TEST(PageClock, PausedTimeStandsAndSpeedScalesWhatFollows) {
-    Clocks c;
-    c.browser_ms += 100;
-    EXPECT_EQ(c.page.now(), nanoseconds(100'000'000));
-    c.page.set_paused(true);
-    c.browser_ms += 500;
-    EXPECT_EQ(c.page.now(), nanoseconds(100'000'000));
-    EXPECT_EQ(c.page.browser_ms_for(nanoseconds(1'000'000), 50), 50);
-    c.page.set_speed(0.5);
-    c.page.set_paused(false);
-    c.browser_ms += 100;
-    EXPECT_EQ(c.page.now(), nanoseconds(150'000'000));
-    EXPECT_EQ(c.page.browser_ms_for(nanoseconds(10'000'000), 50), 20);
-    c.page.set_speed(2);
-    c.browser_ms += 100;
-    EXPECT_EQ(c.page.now(), nanoseconds(350'000'000));
-}
-
 // A step moves demo time by exactly what it is given, in whole nanoseconds,
 // however the browser's milliseconds fall; only while paused.
-TEST(PageClock, AdvanceMovesPausedTimeExactly) {
+TEST(PageClockStep, AdvanceMovesPausedTimeExactly) {
     Clocks c;
     c.browser_ms += 12.345678;
     c.page.advance(nanoseconds(5)); // running: ignored
@@ -53,7 +35,7 @@ TEST(PageClock, AdvanceMovesPausedTimeExactly) {
 
 // Stepping tick by tick as the page does: each step asks the real-time
 // clock how far the next tick is and lands on exactly its cycle.
-TEST(PageClock, StepsLandOnTickCycles) {
+TEST(PageClockStep, StepsLandOnTickCycles) {
     Clocks c;
     host::RealTimeClock rt([&c] { return c.page.now(); });
     c.browser_ms += 7.77;

@@ -120,7 +120,8 @@ Keyboard::RecentBytes Keyboard::recent_bytes() const {
     out.count = latched_ < kRecentBytes ? static_cast<std::size_t>(latched_) : kRecentBytes;
     // The oldest kept byte: the ring's start until it has filled once.
     const std::size_t first = latched_ < kRecentBytes ? 0 : recent_next_;
-    for (std::size_t i = 0; i < out.count; ++i) out.bytes[i] = recent_[(first + i) % kRecentBytes];
+    for (std::size_t i = 0; i < out.count; ++i)
+        out.bytes[i] = recent_[(first + i) % kRecentBytes];
     return out;
 }
 

@@ -30,7 +30,8 @@ std::string_view key_named(std::initializer_list<std::uint8_t> make) {
         if (k.make_len != make.size()) continue;
         bool same = true;
         std::size_t i = 0;
-        for (std::uint8_t b : make) same = same && k.make[i++] == b;
+        for (std::uint8_t b : make)
+            same = same && k.make[i++] == b;
         if (same) return k.name;
     }
     return {};
@@ -76,8 +77,7 @@ std::string state_json(pc::Machine& m) {
         const std::string_view name = key_named({c});
         const std::string_view grey = key_named({0xE0, c});
         put(out, "%s{\"code\":%u,\"name\":\"%.*s\",\"grey\":\"%.*s\"}", sep, code,
-            static_cast<int>(name.size()), name.data(), static_cast<int>(grey.size()),
-            grey.data());
+            static_cast<int>(name.size()), name.data(), static_cast<int>(grey.size()), grey.data());
         sep = ",";
     }
 
@@ -86,8 +86,8 @@ std::string state_json(pc::Machine& m) {
     for (std::size_t i = 0; i < recent.count; ++i)
         put(out, "%s%u", i ? "," : "", unsigned{recent.bytes[i]});
 
-    put(out, "],\"kbd\":{\"head\":%u,\"tail\":%u,\"words\":[", unsigned{mem.read16(bda + pc::kKbdHeadOff)},
-        unsigned{mem.read16(bda + pc::kKbdTailOff)});
+    put(out, "],\"kbd\":{\"head\":%u,\"tail\":%u,\"words\":[",
+        unsigned{mem.read16(bda + pc::kKbdHeadOff)}, unsigned{mem.read16(bda + pc::kKbdTailOff)});
     for (std::uint32_t off = pc::kKbdBufferStart; off < pc::kKbdBufferEnd; off += 2)
         put(out, "%s%u", off == pc::kKbdBufferStart ? "" : ",", unsigned{mem.read16(bda + off)});
 

@@ -1,7 +1,7 @@
 // The state panel's reading of the machine and the library, on whole runs of
 // the demo program (virtual clock) over the test data set.
-#include "host/crc32.h"
 #include "game15/game15.h"
+#include "host/crc32.h"
 #include "host/runner.h"
 #include "pc/keytable.h"
 #include "pc/machine.h"
@@ -19,12 +19,14 @@ namespace {
 
 using Json = nlohmann::json;
 
-const pc::KeyDef& key(std::string_view name) { return *pc::key_by_name(name); }
+const pc::KeyDef& key(std::string_view name) {
+    return *pc::key_by_name(name);
+}
 
 // The test data set with a long walk: act 2 is 3 frames of 10 ticks, each
 // tick moving 3 left and 2 down.
 class StateView : public ::testing::Test {
-protected:
+  protected:
     StateView() {
         test::DemoData data;
         data.acts[2] = test::simple_act(2, 3, 10, -3, 2);
@@ -162,8 +164,11 @@ std::vector<std::uint32_t> presents(const std::filesystem::path& dir, bool read_
         if (read_state) (void)web::state_json(m);
         crcs.push_back(host::crc32(0, m.memory().at(0xA0000, 64000), 64000));
     });
-    for (auto [tick, name, down] : {std::tuple{20, "kp4", true}, {40, "kp4", false},
-                                    {50, "kp7", true}, {80, "kp7", false}, {90, "right", true}}) {
+    for (auto [tick, name, down] : {std::tuple{20, "kp4", true},
+                                    {40, "kp4", false},
+                                    {50, "kp7", true},
+                                    {80, "kp7", false},
+                                    {90, "right", true}}) {
         if (down)
             m.keyboard().key_down(pc::tick_due(static_cast<std::uint64_t>(tick)), key(name));
         else

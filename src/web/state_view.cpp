@@ -129,8 +129,13 @@ std::string state_json(pc::Machine& m) {
     }
 
     put(out, "]},\"mode\":%u,\"dac\":\"", unsigned{m.vga().mode()});
+    // 768 hex pairs, written directly: this runs once a display frame.
+    static constexpr char kHex[] = "0123456789abcdef";
     for (const pc::DacEntry& e : m.vga().dac())
-        put(out, "%02x%02x%02x", unsigned{e.r}, unsigned{e.g}, unsigned{e.b});
+        for (const std::uint8_t v : {e.r, e.g, e.b}) {
+            out += kHex[v >> 4 & 0xF];
+            out += kHex[v & 0xF];
+        }
     out += "\"}";
     return out;
 }

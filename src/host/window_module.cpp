@@ -1,0 +1,48 @@
+#include "host/window_module.h"
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace host {
+
+namespace {
+
+// lib/i3demo/i3demo-window.so beside the executable's bin/.
+std::filesystem::path module_path() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) throw WindowUnavailable("no window module: cannot find the executable (" +
+                                    ec.message() + ")");
+    return exe.parent_path().parent_path() / "lib" / "i3demo" / "i3demo-window.so";
+}
+
+// The module's entry point, the module opened the first time (and never
+// closed).
+WindowEntry entry() {
+    static WindowEntry found = nullptr;
+    if (found) return found;
+    const std::filesystem::path path = module_path();
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        const char* why = dlerror();
+        throw WindowUnavailable(std::string("no window module: ") + (why ? why : path.c_str()));
+    }
+    // POSIX: a function pointer converts from dlsym's void*.
+    found = reinterpret_cast<WindowEntry>(dlsym(module, kWindowEntry));
+    if (!found)
+        throw WindowUnavailable("no window module: " + path.string() + " has no " + kWindowEntry);
+    return found;
+}
+
+} // namespace
+
+std::unique_ptr<WindowFrontEnd> open_window(const Options& opts) {
+    std::string why;
+    WindowFrontEnd* w = entry()(kWindowInterface, sizeof(Options), opts, why);
+    if (!w) throw WindowUnavailable(why);
+    return std::unique_ptr<WindowFrontEnd>(w);
+}
+
+} // namespace host

@@ -1,9 +1,10 @@
 #include "host/window_module.h"
 
+#include "host/data_dir.h"
+
 #include <dlfcn.h>
 
 #include <filesystem>
-#include <system_error>
 
 namespace host {
 
@@ -11,11 +12,9 @@ namespace {
 
 // lib/i3demo/i3demo-window.so beside the executable's bin/.
 std::filesystem::path module_path() {
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) throw WindowUnavailable("no window module: cannot find the executable (" +
-                                    ec.message() + ")");
-    return exe.parent_path().parent_path() / "lib" / "i3demo" / "i3demo-window.so";
+    const std::optional<std::filesystem::path> bin = executable_dir();
+    if (!bin) throw WindowUnavailable("no window module: the executable's folder is not known");
+    return bin->parent_path() / "lib" / "i3demo" / "i3demo-window.so";
 }
 
 // The module's entry point, the module opened the first time (and never

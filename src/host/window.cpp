@@ -36,7 +36,16 @@ std::uint32_t pad_number(SDL_JoystickID id) {
 
 } // namespace
 
-Gamepads::Gamepads() : running_(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {}
+Gamepads::Gamepads() {
+    // SDL would otherwise poll its events every millisecond while a pad is
+    // plugged in, instead of sleeping in the display's own wait.
+    SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
+    running_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+}
+
+void Gamepads::update() {
+    if (running_) SDL_GameControllerUpdate();
+}
 
 Gamepads::~Gamepads() {
     for (SDL_GameController* c : open_)
@@ -99,6 +108,7 @@ bool Window::wait_until(pc::Cycles due) {
     bool news = false;
     SDL_Event e;
     for (;;) {
+        pads_.update();
         while (SDL_PollEvent(&e))
             news |= handle(e);
         // Script keys due by now go first: one due with `due` itself comes
@@ -110,10 +120,10 @@ bool Window::wait_until(pc::Cycles due) {
         // Whole milliseconds, rounded up: waking a little late is harmless,
         // waking early would only wait again.
         const auto left = clock_.until(std::min(due, keys_->next_script_due()));
-        const int ms =
-            left >= std::chrono::seconds(1)
-                ? 1000
-                : static_cast<int>(std::max<std::int64_t>((left.count() + 999999) / 1000000, 1));
+        int ms = left >= std::chrono::seconds(1)
+                     ? 1000
+                     : static_cast<int>(std::max<std::int64_t>((left.count() + 999999) / 1000000, 1));
+        if (pads_.any_open()) ms = std::min(ms, Gamepads::kPollMs);
         if (SDL_WaitEventTimeout(&e, ms)) news |= handle(e);
     }
 }

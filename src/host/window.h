@@ -45,9 +45,13 @@ struct _SDL_GameController;
 namespace host {
 
 // SDL's game controllers, for as long as this lives: none when SDL cannot
-// start its game controller subsystem.
+// start its game controller subsystem. Their state is read at each wake of
+// the window's wait (update()), and the wait lasts at most kPollMs while a
+// pad is open: SDL's display wait does not wake for a pad.
 class Gamepads {
   public:
+    static constexpr int kPollMs = 16;
+
     Gamepads();
     ~Gamepads();
     Gamepads(const Gamepads&) = delete;
@@ -57,6 +61,9 @@ class Gamepads {
     void added(int device_index);
     // A pad gone (SDL's instance id): closed.
     void removed(std::int32_t instance_id);
+    // Reads the pads (and looks for new ones): their events are queued.
+    void update();
+    bool any_open() const { return !open_.empty(); }
 
   private:
     bool running_ = false;

@@ -5,6 +5,8 @@
 #include <dlfcn.h>
 
 #include <filesystem>
+#include <string>
+#include <system_error>
 
 namespace host {
 
@@ -25,8 +27,13 @@ WindowEntry entry() {
     const std::filesystem::path path = module_path();
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
-        const char* why = dlerror();
-        throw WindowUnavailable(std::string("no window module: ") + (why ? why : path.c_str()));
+        const char* error = dlerror();
+        const std::string why = error ? error : "cannot be opened";
+        std::error_code ec;
+        // The module itself missing, or a library it needs (SDL2).
+        if (!std::filesystem::exists(path, ec))
+            throw WindowUnavailable("no window module: " + why);
+        throw WindowUnavailable("window module " + path.string() + ": " + why);
     }
     // POSIX: a function pointer converts from dlsym's void*.
     found = reinterpret_cast<WindowEntry>(dlsym(module, kWindowEntry));

@@ -136,6 +136,26 @@ TEST_F(StartupTest, AMissingModuleIsOneLine) {
     EXPECT_EQ(headless.err, "");
 }
 
+// A module that is there but cannot load, as without SDL2: one line too,
+// naming the module and what it lacks.
+TEST_F(StartupTest, AModuleWithoutItsLibrariesIsOneLine) {
+    test::TempDir tree;
+    fs::create_directories(tree.path() / "bin");
+    fs::create_directories(tree.path() / "lib" / "i3demo");
+    const fs::path exe = tree.path() / "bin" / "i3demo";
+    fs::copy_file(test::bin_path("i3demo"), exe);
+    fs::copy_file(I3_TEST_NEEDS_GONE, module_of(exe));
+    const std::string why = "window module " + module_of(exe).string() +
+                            ": libi3-test-gone.so: cannot open shared object file: No such file "
+                            "or directory";
+    const ProcessResult plain = run(exe, {"--max-ticks", "50"});
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.err, "i3demo: cannot open a window (" + why + "); running headless\n");
+    const ProcessResult window = run(exe, {"--window"});
+    EXPECT_EQ(window.status, 2);
+    EXPECT_EQ(window.err, "i3demo: --window: cannot open a window: " + why + "\n");
+}
+
 #endif
 
 // --map and --gui-errors are in --help; a bad --map is a usage error.

@@ -3,7 +3,7 @@
 
 CMAKE_FLAGS ?= -DI3_WERROR=ON
 
-.PHONY: all deps configure build test test-default test-asan demo bench package clean
+.PHONY: all deps configure build test test-default test-asan test-web web web-deps demo bench package clean
 
 all: build
 
@@ -24,7 +24,28 @@ test-asan: deps
 	cmake --build --preset asan
 	ctest --preset asan
 
-test: test-default test-asan
+test: test-default test-asan test-web
+
+# The browser page (emscripten) in build/web/, with the demo's data that the
+# native build makes; its tests run it in headless Chromium.
+WEB_ENV = EMSDK_PYTHON=/usr/bin/python3 NODE_PATH=/usr/share/nodejs
+DATA_FILES = back.pcx z0.act z1.act z2.act z3.act z4.act zz.act z5.act
+
+web: configure
+	cmake --build --preset default --target i3_data
+	$(WEB_ENV) emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DI3_WEB_OUT=$(CURDIR)/build/web
+	$(WEB_ENV) cmake --build build-web
+	cd build/data && cp $(DATA_FILES) $(CURDIR)/build/web/
+	@echo "The page is in build/web/; serve it with: python3 -m http.server -d build/web"
+
+# playwright-core, locally to tests/web (it uses the system's chromium).
+web-deps: deps
+	cd tests/web && { [ -d node_modules/playwright-core ] || npm ci --no-audit --no-fund; }
+
+test-web: web web-deps
+	cmake --build --preset default --target i3demo
+	cd tests/web && node --test
 
 demo: build
 	scripts/run-demo
@@ -37,4 +58,4 @@ bench: build
 	@for b in build/bin/bench_*; do [ -x "$$b" ] && "$$b" || true; done
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-web

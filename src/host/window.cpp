@@ -16,17 +16,28 @@ namespace {
 // The pad control of a game controller button; nothing for the others.
 std::optional<PadControl> pad_control(std::uint8_t button) {
     switch (button) {
-    case SDL_CONTROLLER_BUTTON_A: return PadControl::South;
-    case SDL_CONTROLLER_BUTTON_B: return PadControl::East;
-    case SDL_CONTROLLER_BUTTON_X: return PadControl::West;
-    case SDL_CONTROLLER_BUTTON_Y: return PadControl::North;
-    case SDL_CONTROLLER_BUTTON_BACK: return PadControl::Back;
-    case SDL_CONTROLLER_BUTTON_START: return PadControl::Start;
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadControl::DpadUp;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadControl::DpadDown;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadControl::DpadLeft;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadControl::DpadRight;
-    default: return std::nullopt;
+    case SDL_CONTROLLER_BUTTON_A:
+        return PadControl::South;
+    case SDL_CONTROLLER_BUTTON_B:
+        return PadControl::East;
+    case SDL_CONTROLLER_BUTTON_X:
+        return PadControl::West;
+    case SDL_CONTROLLER_BUTTON_Y:
+        return PadControl::North;
+    case SDL_CONTROLLER_BUTTON_BACK:
+        return PadControl::Back;
+    case SDL_CONTROLLER_BUTTON_START:
+        return PadControl::Start;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+        return PadControl::DpadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+        return PadControl::DpadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+        return PadControl::DpadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+        return PadControl::DpadRight;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -120,9 +131,10 @@ bool Window::wait_until(pc::Cycles due) {
         // Whole milliseconds, rounded up: waking a little late is harmless,
         // waking early would only wait again.
         const auto left = clock_.until(std::min(due, keys_->next_script_due()));
-        int ms = left >= std::chrono::seconds(1)
-                     ? 1000
-                     : static_cast<int>(std::max<std::int64_t>((left.count() + 999999) / 1000000, 1));
+        int ms =
+            left >= std::chrono::seconds(1)
+                ? 1000
+                : static_cast<int>(std::max<std::int64_t>((left.count() + 999999) / 1000000, 1));
         if (pads_.any_open()) ms = std::min(ms, Gamepads::kPollMs);
         if (SDL_WaitEventTimeout(&e, ms)) news |= handle(e);
     }

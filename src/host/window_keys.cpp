@@ -112,11 +112,13 @@ bool LiveKeys::pad_control(pc::Cycles at, std::uint32_t pad, PadControl control,
 bool LiveKeys::pad_stick(pc::Cycles at, std::uint32_t pad, double x) {
     // -1 left, 0 inside the dead zone, 1 right.
     const int now = x < -kStickDeadZone ? -1 : x > kStickDeadZone ? 1 : 0;
-    const auto it = std::find_if(sticks_.begin(), sticks_.end(),
-                                 [&](const auto& s) { return s.first == pad; });
+    const auto it =
+        std::find_if(sticks_.begin(), sticks_.end(), [&](const auto& s) { return s.first == pad; });
     const int before = it != sticks_.end() ? it->second : 0;
     if (now == before) return false;
-    auto control = [](int side) { return side < 0 ? PadControl::StickLeft : PadControl::StickRight; };
+    auto control = [](int side) {
+        return side < 0 ? PadControl::StickLeft : PadControl::StickRight;
+    };
     bool took = false;
     if (before) {
         took |= pad_control(at, pad, control(before), false);

@@ -20,8 +20,8 @@
 #include "host/output_file.h"
 #include "pc/keyboard.h"
 
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <utility>
 #include <vector>

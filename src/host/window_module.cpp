@@ -31,8 +31,7 @@ WindowEntry entry() {
         const std::string why = error ? error : "cannot be opened";
         std::error_code ec;
         // The module itself missing, or a library it needs (SDL2).
-        if (!std::filesystem::exists(path, ec))
-            throw WindowUnavailable("no window module: " + why);
+        if (!std::filesystem::exists(path, ec)) throw WindowUnavailable("no window module: " + why);
         throw WindowUnavailable("window module " + path.string() + ": " + why);
     }
     // POSIX: a function pointer converts from dlsym's void*.

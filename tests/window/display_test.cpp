@@ -513,7 +513,8 @@ class WindowMapTest : public WindowTest, public ::testing::WithParamInterface<Ma
 TEST_P(WindowMapTest, AHostKeyPlaysItsPcKey) {
     const MapCase& c = GetParam();
     const auto trace_path = out_.path() / "trace.txt", keys_path = out_.path() / "keys.txt";
-    std::vector<std::string> args{"--trace", trace_path.string(), "--save-keys", keys_path.string()};
+    std::vector<std::string> args{"--trace", trace_path.string(), "--save-keys",
+                                  keys_path.string()};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const ProcessResult r = run(args, [&](unsigned long w) {
         ASSERT_TRUE(wait_idle(w));
@@ -540,7 +541,8 @@ TEST_P(WindowMapTest, AHostKeyPlaysItsPcKey) {
 
     // The replay, to the tick the window was closed at, shows the same frames.
     std::smatch end;
-    ASSERT_TRUE(std::regex_match(live.end, end, std::regex("end tick=([0-9]+) closed"))) << live.end;
+    ASSERT_TRUE(std::regex_match(live.end, end, std::regex("end tick=([0-9]+) closed")))
+        << live.end;
     const auto replay_path = out_.path() / "replay.txt";
     const ProcessResult replay = test::run_process(
         {test::bin_path("i3demo").string(), "--headless", "--dir", dir_.path().string(), "--keys",

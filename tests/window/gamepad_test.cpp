@@ -177,7 +177,7 @@ TEST_F(GamepadTest, APadPlaysTheKeysAndReplaysToTheSameTrace) {
         {false, 2, [&] { p.hat(SDL_HAT_CENTERED); }},
         {true, 0, [&] { p.button(VirtualPad::kA, true); }}, // kp5: punch
         {false, 1, [&] { p.button(VirtualPad::kA, false); }},
-        {true, 0, [&] { p.stick_x(30000); }}, // kp6: push right
+        {true, 0, [&] { p.stick_x(30000); }},  // kp6: push right
         {false, 3, [&] { p.stick_x(9000); }},  // back inside the dead zone
         {true, 0, [&] { p.hat(SDL_HAT_UP); }}, // kp7: jump, from two controls
         {false, 1, [&] { p.button(VirtualPad::kB, true); }},
@@ -208,7 +208,8 @@ TEST_F(GamepadTest, APadPlaysTheKeysAndReplaysToTheSameTrace) {
     });
     // Should the pad never be seen, the demo would idle for ever.
     std::thread watchdog([&] {
-        for (int i = 0; i < 600 && !over; ++i) std::this_thread::sleep_for(100ms);
+        for (int i = 0; i < 600 && !over; ++i)
+            std::this_thread::sleep_for(100ms);
         if (!over) m.request_stop(pc::StopReason::WindowClosed);
     });
     const host::RunOutcome outcome = host::run_demo(m);
@@ -228,10 +229,9 @@ TEST_F(GamepadTest, APadPlaysTheKeysAndReplaysToTheSameTrace) {
     for (auto it = std::sregex_iterator(keys.begin(), keys.end(), event);
          it != std::sregex_iterator(); ++it)
         events.push_back((*it)[1].str() + " " + (*it)[2].str());
-    const std::vector<std::string> played{"down kp4", "up kp4", "down kp5", "up kp5",
-                                          "down kp6", "up kp6", "down kp7", "up kp7",
-                                          "down kp5", "up kp5", "down kp5", "up kp5",
-                                          "down esc", "up esc"};
+    const std::vector<std::string> played{
+        "down kp4", "up kp4",   "down kp5", "up kp5",   "down kp6", "up kp6",   "down kp7",
+        "up kp7",   "down kp5", "up kp5",   "down kp5", "up kp5",   "down esc", "up esc"};
     ASSERT_GE(events.size(), played.size()) << keys;
     EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + played.size()), played)
         << keys;

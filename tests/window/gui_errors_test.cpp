@@ -41,7 +41,8 @@ class GroupRun {
             ::dup2(o, 1);
             ::dup2(e, 2);
             std::vector<char*> args;
-            for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+            for (const std::string& a : argv)
+                args.push_back(const_cast<char*>(a.c_str()));
             args.push_back(nullptr);
             ::execv(args[0], args.data());
             ::_exit(127);
@@ -150,9 +151,10 @@ TEST_P(GuiErrorsBoxTest, AStartUpFailureShowsTheBoxUntilItIsClosed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, GuiErrorsBoxTest,
-    ::testing::Values(FailureCase{"NoData", false, {}, "       OK!  XMS ! \n\n       File Not Find File !!\n"},
-                      FailureCase{"NoXmsDriver", true, {"--no-xms"}, "       Error! in EMS ! \n"},
-                      FailureCase{"NoXmsFree", true, {"--xms-kb", "0"}, "       Error! in XMS ! \n"}),
+    ::testing::Values(
+        FailureCase{"NoData", false, {}, "       OK!  XMS ! \n\n       File Not Find File !!\n"},
+        FailureCase{"NoXmsDriver", true, {"--no-xms"}, "       Error! in EMS ! \n"},
+        FailureCase{"NoXmsFree", true, {"--xms-kb", "0"}, "       Error! in XMS ! \n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Without --gui-errors a start-up failure in a window ends at once, as

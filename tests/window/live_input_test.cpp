@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 using host::PadControl;
@@ -24,7 +23,8 @@ const pc::KeyDef& key(std::string_view name) {
 class Session {
   public:
     explicit Session(const std::vector<const char*>& map_specs = {})
-        : log_(dir_.path() / "keys.txt"), feed_(kb_, {}, &log_), live_(feed_, make_map(map_specs)) {}
+        : log_(dir_.path() / "keys.txt"), feed_(kb_, {}, &log_), live_(feed_, make_map(map_specs)) {
+    }
 
     pc::Keyboard& kb() { return kb_; }
     host::LiveKeys& live() { return live_; }
@@ -145,8 +145,8 @@ TEST(LiveKeys, PadControlsPlayTheTablesKeys) {
         PadControl control;
         const char* plays; // nullptr: nothing
     } cases[] = {
-        {PadControl::DpadLeft, "kp4"}, {PadControl::DpadRight, "kp6"}, {PadControl::DpadUp, "kp7"},
-        {PadControl::South, "kp5"},    {PadControl::East, "kp7"},      {PadControl::Start, "esc"},
+        {PadControl::DpadLeft, "kp4"}, {PadControl::DpadRight, "kp6"},  {PadControl::DpadUp, "kp7"},
+        {PadControl::South, "kp5"},    {PadControl::East, "kp7"},       {PadControl::Start, "esc"},
         {PadControl::Back, "esc"},     {PadControl::DpadDown, nullptr}, {PadControl::West, nullptr},
         {PadControl::North, nullptr},
     };
@@ -200,7 +200,7 @@ TEST(LiveKeys, APadGoneAndTheKeyboardLostLetGo) {
     EXPECT_FALSE(s.kb().is_down(key("kp5")));
     EXPECT_FALSE(s.kb().is_down(key("kp4")));
     EXPECT_TRUE(s.kb().is_down(key("esc")));
-    EXPECT_FALSE(s.live().pad_gone(s.next(), 3)); // 6: nothing left
+    EXPECT_FALSE(s.live().pad_gone(s.next(), 3));              // 6: nothing left
     EXPECT_TRUE(s.live().host_key(s.next(), key("up"), true)); // 7
     EXPECT_TRUE(s.live().release_all(s.next()));               // 8
     EXPECT_FALSE(s.kb().is_down(key("esc")));

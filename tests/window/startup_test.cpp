@@ -88,7 +88,8 @@ TEST_F(StartupTest, OnlyAWindowMapsTheWindowLibraries) {
     const std::string files = loaded_files(exe, {"--window"});
     for (const char* lib : {"i3demo-window.so", "libSDL2", "libX11"})
         EXPECT_NE(files.find(lib), std::string::npos) << "--window does not map " << lib;
-    EXPECT_NE(files.find("i3demo: --window: cannot open a window: " + kNoDisplay), std::string::npos)
+    EXPECT_NE(files.find("i3demo: --window: cannot open a window: " + kNoDisplay),
+              std::string::npos)
         << files;
 }
 
@@ -194,8 +195,8 @@ TEST_F(StartupTest, AKeyScriptIsNeverMapped) {
     const std::vector<std::string> maps[2] = {{}, {"--map", "none", "--map", "up=kp7"}};
     for (int i = 0; i < 2; ++i) {
         const fs::path trace = out.path() / ("trace" + std::to_string(i));
-        std::vector<std::string> args{"--headless", "--keys", keys.string(), "--max-ticks", "30",
-                                      "--trace", trace.string()};
+        std::vector<std::string> args{"--headless", "--keys",  keys.string(), "--max-ticks",
+                                      "30",         "--trace", trace.string()};
         args.insert(args.end(), maps[i].begin(), maps[i].end());
         const ProcessResult r = run(test::bin_path("i3demo"), args);
         ASSERT_EQ(r.status, 0) << r.err;

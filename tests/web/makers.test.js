@@ -321,6 +321,51 @@ test('a session saved, replayed headless, played again by Play keys and by ?keys
   }
 });
 
+// What a script may hold, as the native parser takes it: tick 0 events,
+// lines in any order, same-tick lines in file order, tap, comments, blank
+// lines, CR LF.
+const FEATURES_SCRIPT = '# pushed right from the start, then a walk and a jump\n' +
+                        '40 down kp4     # lines in any order\n' +
+                        '20 up kp6\r\n' +
+                        '\n' +
+                        '0 down kp6\n' +
+                        '70 up kp4\n' +
+                        '70 tap kp7      # the same tick: after the up\n';
+const FEATURES_CHECKPOINTS = [0, 1, 10, 20, 21, 40, 41, 55, 70, 71, 72, 100];
+
+test('?keys= and Play keys feed a script as i3demo --headless --keys does', async () => {
+  const native = h.headlessTrace('makers-features', FEATURES_SCRIPT);
+  assert.notEqual(native.crcs.get(10), ownSet.crcs.get(10), 'kp6 from tick 0 shows');
+  assert.notEqual(native.crcs.get(72), ownSet.crcs.get(72));
+  const file = path.join(dirs.keys, 'features.keys');
+  fs.writeFileSync(file, FEATURES_SCRIPT);
+  const k = await openPage({ query: '?keys=fixtures/keys/features.keys' });
+  try {
+    await h.waitRunning(k.page);
+    assertTrace(await crcsAt(k, FEATURES_CHECKPOINTS), native, '?keys=');
+    // Run again plays without it: the script was for that run.
+    await h.runToTick(k, 110);
+    await k.page.keyboard.down('Escape');
+    await h.runToTick(k, 111);
+    await k.page.keyboard.up('Escape');
+    await h.runToTick(k, 200);
+    await k.page.keyboard.press('Space');
+    await h.runToTick(k, 210);
+    await h.until(k.page, () => document.body.dataset.state === 'ended', null, 'the end');
+    await k.page.click('#again');
+    await h.until(k.page, () => document.body.dataset.state === 'running', null, 'the run again');
+    assertTrace(await crcsAt(k, [10, 72]), ownSet, 'Run again');
+    // Play keys, later in the same page.
+    const before = await runs(k);
+    await choose(k, '#play-keys', file);
+    await nextRun(k, before);
+    assertTrace(await crcsAt(k, FEATURES_CHECKPOINTS), native, 'Play keys');
+    assert.deepEqual(k.errors, []);
+  } finally {
+    await k.context.close();
+  }
+});
+
 test('a script that does not parse shows FILE:LINE: reason; by ?keys= the run does not start', async () => {
   const fixtures = path.join(tmp, 'native-cwd');
   const rel = path.join('fixtures', 'keys', 'bad.keys');

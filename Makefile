@@ -3,7 +3,7 @@
 
 CMAKE_FLAGS ?= -DI3_WERROR=ON
 
-.PHONY: all deps configure build test test-default test-asan test-web web web-deps demo bench clean
+.PHONY: all deps configure build test test-default test-asan test-web web web-deps demo bench package clean
 
 all: build
 
@@ -49,6 +49,10 @@ test-web: web web-deps
 
 demo: build
 	scripts/run-demo
+
+# A Debian package, build/i3demo_VERSION_amd64.deb (installs to /usr).
+package: build
+	cmake --build --preset default --target package
 
 bench: build
 	@for b in build/bin/bench_*; do [ -x "$$b" ] && "$$b" || true; done

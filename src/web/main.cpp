@@ -38,7 +38,9 @@ host::KeyMap g_key_map; // live keys only: up = kp7, down = kp5
 // The page writes a key's name or browser code here, NUL-terminated.
 std::array<char, 64> g_text{};
 
-std::string_view text() { return {g_text.data(), strnlen(g_text.data(), g_text.size() - 1)}; }
+std::string_view text() {
+    return {g_text.data(), strnlen(g_text.data(), g_text.size() - 1)};
+}
 
 void key_change(const pc::KeyDef& key, std::uint32_t source, bool down) {
     if (!g_run) return;
@@ -65,7 +67,9 @@ EMSCRIPTEN_KEEPALIVE double frame_crc() {
 }
 
 // The 64-byte buffer for web_key and web_button's argument.
-EMSCRIPTEN_KEEPALIVE char* web_text() { return g_text.data(); }
+EMSCRIPTEN_KEEPALIVE char* web_text() {
+    return g_text.data();
+}
 
 // A host key by its KeyboardEvent.code (in web_text), through the live key
 // map. Returns 1 when the code is a key of the PC keyboard.
@@ -79,7 +83,9 @@ EMSCRIPTEN_KEEPALIVE int web_key(int down) {
 
 // Whether the code in web_text is a key of the PC keyboard (for a browser
 // repeat, which is not passed on).
-EMSCRIPTEN_KEEPALIVE int web_key_known() { return pc::key_by_browser_code(text()) ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int web_key_known() {
+    return pc::key_by_browser_code(text()) ? 1 : 0;
+}
 
 // An on-screen button playing the PC key named in web_text (kp4, esc, ...).
 EMSCRIPTEN_KEEPALIVE int web_button(int down) {
@@ -101,14 +107,18 @@ EMSCRIPTEN_KEEPALIVE int web_pad(int pad, int control, int down) {
 }
 
 // The left stick's dead zone, as a fraction of full deflection.
-EMSCRIPTEN_KEEPALIVE double web_stick_dead_zone() { return host::kStickDeadZone; }
+EMSCRIPTEN_KEEPALIVE double web_stick_dead_zone() {
+    return host::kStickDeadZone;
+}
 
 EMSCRIPTEN_KEEPALIVE void web_release_all() {
     if (g_run) g_run->release_all();
 }
 
 // 1 while a run is going.
-EMSCRIPTEN_KEEPALIVE int web_running() { return g_run && g_run->running() ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int web_running() {
+    return g_run && g_run->running() ? 1 : 0;
+}
 
 // Ends the current run, if any, and starts a new one on what /data holds.
 EMSCRIPTEN_KEEPALIVE void web_restart() {
@@ -117,10 +127,18 @@ EMSCRIPTEN_KEEPALIVE void web_restart() {
     web::wake_restart_wait();
 }
 
-EMSCRIPTEN_KEEPALIVE void web_set_paused(int on) { page_clock().set_paused(on != 0); }
-EMSCRIPTEN_KEEPALIVE int web_paused() { return page_clock().paused() ? 1 : 0; }
-EMSCRIPTEN_KEEPALIVE void web_set_speed(double factor) { page_clock().set_speed(factor); }
-EMSCRIPTEN_KEEPALIVE double web_speed() { return page_clock().speed(); }
+EMSCRIPTEN_KEEPALIVE void web_set_paused(int on) {
+    page_clock().set_paused(on != 0);
+}
+EMSCRIPTEN_KEEPALIVE int web_paused() {
+    return page_clock().paused() ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE void web_set_speed(double factor) {
+    page_clock().set_speed(factor);
+}
+EMSCRIPTEN_KEEPALIVE double web_speed() {
+    return page_clock().speed();
+}
 
 } // extern "C"
 

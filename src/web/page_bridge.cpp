@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+// clang-format off
 // The hooks: Module.onFrame(ptr), onConsole(text), onDiagnostic(text),
 // onWake(), onRunStarted(), onRunEnded(status, ticks).
 EM_JS(void, i3_page_frame, (const std::uint8_t* rgba), {
@@ -31,22 +32,39 @@ EM_JS(void, i3_wake_restart_wait, (), {
     Module.i3WakeRestart = null;
     if (wake) wake();
 });
+// clang-format on
 
 namespace web {
 
-void page_frame(const std::uint8_t* rgba) { i3_page_frame(rgba); }
+void page_frame(const std::uint8_t* rgba) {
+    i3_page_frame(rgba);
+}
 void page_console(const char* text, std::size_t n) {
     i3_page_text(0, text, static_cast<int>(n));
 }
 void page_diagnostic(const char* text, std::size_t n) {
     i3_page_text(1, text, static_cast<int>(n));
 }
-void page_wake() { i3_page_wake(); }
-void page_run_started() { i3_page_run_started(); }
-void page_run_ended(int status, double ticks) { i3_page_run_ended(status, ticks); }
-void page_wait_restart() { i3_page_wait_restart(); }
-void wake_restart_wait() { i3_wake_restart_wait(); }
-double page_now_ms() { return emscripten_get_now(); }
-void page_sleep(int ms) { emscripten_sleep(static_cast<unsigned>(ms)); }
+void page_wake() {
+    i3_page_wake();
+}
+void page_run_started() {
+    i3_page_run_started();
+}
+void page_run_ended(int status, double ticks) {
+    i3_page_run_ended(status, ticks);
+}
+void page_wait_restart() {
+    i3_page_wait_restart();
+}
+void wake_restart_wait() {
+    i3_wake_restart_wait();
+}
+double page_now_ms() {
+    return emscripten_get_now();
+}
+void page_sleep(int ms) {
+    emscripten_sleep(static_cast<unsigned>(ms));
+}
 
 } // namespace web

@@ -1,6 +1,7 @@
 #include "web/page_clock.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace web {

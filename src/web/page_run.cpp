@@ -34,8 +34,7 @@ std::uint32_t pad_source_id(int pad, host::PadControl control) {
 PageRun::PageRun(PageClock& clock, std::filesystem::path dir, std::vector<host::KeyEvent> script,
                  host::KeyLog* log)
     : page_clock_(clock), machine_(settings_for(std::move(dir))),
-      clock_([&clock] { return clock.now(); }),
-      keys_(machine_.keyboard(), std::move(script), log) {
+      clock_([&clock] { return clock.now(); }), keys_(machine_.keyboard(), std::move(script), log) {
     machine_.set_console([](std::string_view s) { page_console(s.data(), s.size()); });
     machine_.set_diagnostics([](std::string_view s) { page_diagnostic(s.data(), s.size()); });
 }
@@ -51,7 +50,9 @@ host::RunOutcome PageRun::run() {
     return outcome;
 }
 
-pc::Cycles PageRun::live_cycle() { return pc::tick_due(machine_.timer().ticks() + 1); }
+pc::Cycles PageRun::live_cycle() {
+    return pc::tick_due(machine_.timer().ticks() + 1);
+}
 
 void PageRun::press(const pc::KeyDef& key, std::uint32_t source) {
     if (!running_ || !held_.press(key, source)) return;
@@ -75,7 +76,9 @@ void PageRun::stop() {
     news_ = true;
 }
 
-pc::Cycles PageRun::now() { return clock_.now(); }
+pc::Cycles PageRun::now() {
+    return clock_.now();
+}
 
 bool PageRun::wait_until(pc::Cycles due) {
     clock_.catch_up(due);

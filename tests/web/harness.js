@@ -4,7 +4,7 @@
 // the same keys to compare with.
 'use strict';
 
-const { execFileSync } = require('node:child_process');
+const { execFileSync, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
@@ -135,9 +135,12 @@ function headlessTrace(name, keys, { maxTicks = 400, dir = SITE } = {}) {
   const keyFile = path.join(OUT, `${name}.keys`);
   const traceFile = path.join(OUT, `${name}.trace`);
   fs.writeFileSync(keyFile, keys);
-  const stdout = execFileSync(I3DEMO, ['--headless', '--dir', dir, '--keys', keyFile, '--trace',
-                                        traceFile, '--max-ticks', String(maxTicks)],
-                              { encoding: 'latin1', stdio: ['ignore', 'pipe', 'inherit'] });
+  fs.rmSync(traceFile, { force: true });
+  const run = spawnSync(I3DEMO, ['--headless', '--dir', dir, '--keys', keyFile, '--trace',
+                                 traceFile, '--max-ticks', String(maxTicks)],
+                        { encoding: 'latin1', stdio: ['ignore', 'pipe', 'pipe'] });
+  if (run.error || !fs.existsSync(traceFile)) throw new Error(`${I3DEMO}: ${run.error || run.stderr}`);
+  const stdout = run.stdout;
   const lines = fs.readFileSync(traceFile, 'utf8').trim().split('\n');
   const crcs = new Map();
   const frames = [];
@@ -148,7 +151,7 @@ function headlessTrace(name, keys, { maxTicks = 400, dir = SITE } = {}) {
     frames.push(f);
     crcs.set(f.tick, f.crc);
   }
-  return { crcs, frames, end: lines[lines.length - 1], stdout };
+  return { crcs, frames, end: lines[lines.length - 1], stdout, status: run.status };
 }
 
 // A copy of the demo's data without `missing`, as a fixture folder.

@@ -26,31 +26,27 @@ after(async () => {
   if (server) await server.close();
 });
 
-// Ticks compared: before, at and after each key change, and while walking.
-const WALK_CHECKPOINTS = [10, 29, 30, 31, 45, 59, 60, 61, 90];
-
-// Plays Numpad4-like input: `press` when 29 ticks have been delivered,
-// `release` at 59, and compares _frame_crc() with the trace at each
-// checkpoint.
-async function playWalk(session, press, release) {
-  const seen = [];
-  for (const t of WALK_CHECKPOINTS) {
-    if (t === 30) {
-      assert.equal(await h.runToTick(session, 29), 29);
-      await press();
+// Plays `steps` in tick order: [t, action] runs the action (a key, button
+// or gamepad change) when t ticks have been delivered, so that it reaches
+// the program at tick t + 1; [t] compares _frame_crc() there with the last
+// crc= of tick t in `trace`.
+async function play(session, steps, trace) {
+  for (const [t, action] of steps) {
+    assert.equal(await h.runToTick(session, t), t, `ticks at step ${t}`);
+    if (action) {
+      await action(session.page);
+      continue;
     }
-    if (t === 60) {
-      assert.equal(await h.runToTick(session, 59), 59);
-      await release();
-    }
-    assert.equal(await h.runToTick(session, t), t, `ticks at checkpoint ${t}`);
-    seen.push([t, await h.frameCrc(session.page)]);
-  }
-  for (const [t, crc] of seen) {
-    assert.ok(walk.crcs.has(t), `the trace has a frame at tick ${t}`);
-    assert.equal(crc.toString(16), walk.crcs.get(t).toString(16), `frame_crc at tick ${t}`);
+    assert.ok(trace.crcs.has(t), `the trace has a frame at tick ${t}`);
+    assert.equal((await h.frameCrc(session.page)).toString(16), trace.crcs.get(t).toString(16),
+                 `frame_crc at tick ${t}`);
   }
 }
+
+// The walk: `press` when 29 ticks have been delivered, `release` at 59
+// ("30 down kp4" / "60 up kp4"), compared before, at and after each change.
+const walkSteps = (press, release) =>
+  [[10], [29], [29, press], [30], [31], [45], [59], [59, release], [60], [61], [90]];
 
 test('the walk goes left in the trace, so the checkpoints see it', () => {
   const at = t => walk.frames.filter(f => f.tick === t).pop();
@@ -87,16 +83,115 @@ test('the page becomes ready by itself and shows the background and the opening 
   }
 });
 
+// A page session with a walk test's keys given by `press` / `release`.
+async function walkSession(options, press, release) {
+  const s = await h.openPage(browser, server, options);
+  try {
+    await h.waitRunning(s.page);
+    await play(s, walkSteps(press, release), walk);
+    assert.deepEqual(s.errors, []);
+    assert.deepEqual(s.blocked, []);
+  } finally {
+    await s.context.close();
+  }
+}
+
 for (const code of ['Numpad4', 'ArrowLeft']) {
-  test(`${code} held from tick 29 to 59 walks as "30 down kp4 / 60 up kp4"`, async () => {
+  test(`${code} held from tick 29 to 59 walks as "30 down kp4 / 60 up kp4"`, () =>
+    walkSession({}, p => p.keyboard.down(code), p => p.keyboard.up(code)));
+}
+
+for (const [code, key] of [['ArrowUp', 'kp7'], ['ArrowDown', 'kp5']]) {
+  test(`${code} plays ${key}, as "30 down ${key}"`, async () => {
+    const trace = h.headlessTrace(code, `30 down ${key}\n40 up ${key}\n`);
+    assert.notEqual(trace.crcs.get(35), idle.crcs.get(35), `${key} changes the picture`);
     const s = await h.openPage(browser, server);
     try {
       await h.waitRunning(s.page);
-      await playWalk(s, () => s.page.keyboard.down(code), () => s.page.keyboard.up(code));
-      assert.deepEqual(s.errors, []);
+      await play(s, [[29, p => p.keyboard.down(code)], [30], [35],
+                     [39, p => p.keyboard.up(code)], [40], [50]], trace);
     } finally {
       await s.context.close();
     }
+  });
+}
+
+test('losing the focus lets every key go up; browser repeats before it change nothing', async () => {
+  const trace = h.headlessTrace('blur', '30 down kp4\n45 up kp4\n');
+  const s = await h.openPage(browser, server);
+  try {
+    await h.waitRunning(s.page);
+    const repeat = p => p.evaluate(() => window.dispatchEvent(
+      new KeyboardEvent('keydown', { code: 'Numpad4', key: '4', repeat: true })));
+    const blur = p => p.evaluate(() => window.dispatchEvent(new Event('blur')));
+    await play(s, [[29, p => p.keyboard.down('Numpad4')], [35, repeat], [40, repeat], [44, blur],
+                   [45], [46], [70]], trace);
+  } finally {
+    await s.context.close();
+  }
+});
+
+test('keys stay with a focused page button, and Ctrl+key is left to the browser', async () => {
+  const s = await h.openPage(browser, server);
+  try {
+    await h.waitRunning(s.page);
+    await play(s, [[29, p => p.focus('#fullscreen')], [29, p => p.keyboard.down('Numpad4')],
+                   [35, p => p.keyboard.up('Numpad4')], [35],
+                   [35, p => p.evaluate(() => document.activeElement.blur())],
+                   [35, p => p.keyboard.down('Control')], [35, p => p.keyboard.down('Numpad4')],
+                   [40, p => p.keyboard.up('Numpad4')], [40, p => p.keyboard.up('Control')],
+                   [41], [50]], idle);
+  } finally {
+    await s.context.close();
+  }
+});
+
+test('the on-screen keypad 4 walks: mouse down at 29, the pointer leaving at 59', () =>
+  walkSession({}, async p => {
+    await p.click('#touch-toggle');
+    await p.locator('[data-key="kp4"]').scrollIntoViewIfNeeded();
+    const box = await p.locator('[data-key="kp4"]').boundingBox();
+    await p.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await p.mouse.down();
+  }, async p => {
+    await p.mouse.move(1, 1); // off the button: it lets go
+    await p.mouse.up();
+  }));
+
+test('two pointers on one button hold its key until the last lets go', async () => {
+  const pointer = (type, id) => p => p.evaluate(([type, id]) => {
+    document.querySelector('[data-key="kp4"]').dispatchEvent(
+      new PointerEvent(type, { pointerId: id, bubbles: true, cancelable: true }));
+  }, [type, id]);
+  const s = await h.openPage(browser, server, { hasTouch: true });
+  try {
+    await h.waitRunning(s.page);
+    assert.equal(await s.page.isVisible('#touch-keys'), true, 'shown at once on a touch screen');
+    await play(s, [[29, pointer('pointerdown', 1)], [30], [35, pointer('pointerdown', 2)],
+                   [45, pointer('pointerup', 1)], [46], [59, pointer('pointercancel', 2)], [60],
+                   [61]], walk);
+  } finally {
+    await s.context.close();
+  }
+});
+
+// A gamepad that the test moves: window.fakePad.buttons[i] / axes[i].
+const FAKE_GAMEPAD = () => {
+  window.fakePad = { buttons: new Array(17).fill(0), axes: [0, 0, 0, 0] };
+  const pads = () => [{
+    id: 'Fake pad (STANDARD GAMEPAD)', index: 0, connected: true, mapping: 'standard',
+    timestamp: performance.now(), axes: window.fakePad.axes.slice(),
+    buttons: window.fakePad.buttons.map(v => ({ pressed: v > 0.5, touched: v > 0, value: v })),
+  }, null, null, null];
+  Object.defineProperty(Navigator.prototype, 'getGamepads', { value: pads, configurable: true });
+  Object.defineProperty(navigator, 'getGamepads', { value: pads, configurable: true });
+};
+
+for (const [what, set] of [['d-pad left', 'window.fakePad.buttons[14] = V'],
+                           ['left stick left', 'window.fakePad.axes[0] = -0.9 * V']]) {
+  test(`a gamepad's ${what} walks as keypad 4`, () => {
+    const move = v => p => p.evaluate(code => { eval(code); }, set.replace('V', String(v)));
+    return walkSession({ init: FAKE_GAMEPAD }, move(1), move(0));
   });
 }
 
@@ -138,6 +233,77 @@ test('Escape plays the ending, a key ends the program, and Run again starts afre
     assert.equal(await s.page.textContent('#console'), idle.stdout);
     assert.equal(await s.page.isHidden('#again'), true);
     assert.deepEqual(s.errors, []);
+  } finally {
+    await s.context.close();
+  }
+});
+
+for (const [missing, text] of [['z3.act', ' ACT file error !!! '],
+                               ['back.pcx', '\n       File Not Find File !!\n']]) {
+  test(`?data= without ${missing} says what the program says for a missing file`, async () => {
+    const dir = h.dataWithout(missing);
+    const fixtures = await h.serve(h.SITE, { partial: dir });
+    const native = h.headlessTrace(`without-${missing}`, '', { dir });
+    assert.ok(native.stdout.includes(text), `i3demo says ${JSON.stringify(text)}`);
+    assert.equal(native.status, 255);
+    const s = await h.openPage(browser, fixtures, { query: '?data=fixtures/partial' });
+    try {
+      await h.waitRunning(s.page);
+      await h.runToTick(s, 40);
+      await h.until(s.page, () => document.body.dataset.state === 'ended', null, 'the end');
+      assert.equal(await s.page.textContent('#console'), native.stdout);
+      assert.match(await s.page.textContent('#status'), /The demo ended \(status 255\)/);
+      assert.ok(fixtures.requests.includes(`/fixtures/partial/${missing}`));
+      assert.deepEqual(s.blocked, []);
+    } finally {
+      await s.context.close();
+      await fixtures.close();
+      fs.rmSync(dir, { recursive: true });
+    }
+  });
+}
+
+test('?data= of another site is refused, and nothing is fetched from it', async () => {
+  const s = await h.openPage(browser, server, { query: '?data=//example.com/data' });
+  try {
+    await h.until(s.page, () => document.body.dataset.state !== 'loading', null, 'the page');
+    assert.equal(await s.page.evaluate(() => document.body.dataset.state), 'error');
+    assert.match(await s.page.textContent('#status'), /this page's site/);
+    assert.deepEqual(s.blocked, []);
+  } finally {
+    await s.context.close();
+  }
+});
+
+test('screenshots at desktop width and at 360 px; the first frame in real time', async () => {
+  fs.mkdirSync(h.OUT, { recursive: true });
+  for (const [name, viewport, hasTouch] of [['desktop', { width: 1280, height: 800 }, false],
+                                            ['phone', { width: 360, height: 740 }, true]]) {
+    const s = await h.openPage(browser, server, { viewport, hasTouch });
+    try {
+      await h.waitRunning(s.page);
+      await h.runToTick(s, 40);
+      const layout = await s.page.evaluate(() => {
+        const c = document.getElementById('screen').getBoundingClientRect();
+        return { w: c.width, h: c.height, scroll: document.documentElement.scrollWidth,
+                 pixelated: getComputedStyle(document.getElementById('screen')).imageRendering };
+      });
+      assert.ok(Math.abs(layout.w / layout.h - 4 / 3) < 0.01, `4:3: ${layout.w} x ${layout.h}`);
+      assert.ok(layout.w >= Math.min(viewport.width, (viewport.height - 44) * 4 / 3) - 1,
+                `as large as the window allows: ${layout.w}`);
+      assert.ok(layout.scroll <= viewport.width, 'no sideways scrolling');
+      assert.equal(layout.pixelated, 'pixelated');
+      await s.page.screenshot({ path: path.join(h.OUT, `page-${name}.png`), fullPage: true });
+    } finally {
+      await s.context.close();
+    }
+  }
+  const s = await h.openPage(browser, server, { realTime: true });
+  try {
+    await h.until(s.page, () => I3.timing.firstFrame !== null, null, 'the first frame');
+    const ms = await s.page.evaluate(() => I3.timing.firstFrame);
+    fs.writeFileSync(path.join(h.OUT, 'first-frame-ms.txt'), `${ms.toFixed(1)}\n`);
+    console.log(`# first frame ${ms.toFixed(1)} ms after navigation`);
   } finally {
     await s.context.close();
   }

@@ -172,7 +172,7 @@ const I3 = (() => {
     button.addEventListener('pointerdown', e => {
       e.preventDefault(); // no focus, no text selection
       // A touch captures its pointer; without it, leaving the button lets go.
-      if (button.hasPointerCapture(e.pointerId)) button.releasePointerCapture(e.pointerId);
+      try { button.releasePointerCapture(e.pointerId); } catch (err) { /* not a live pointer */ }
       if (held.has(e.pointerId)) return;
       held.add(e.pointerId);
       button.classList.add('held');
@@ -191,6 +191,7 @@ const I3 = (() => {
 
   function showTouchKeys(on) {
     touchKeys.hidden = !on;
+    document.body.classList.toggle('touch-keys', on);
     touchToggle.setAttribute('aria-pressed', String(on));
   }
   const touchScreen = matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;

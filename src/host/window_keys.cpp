@@ -13,7 +13,9 @@ KeyLog::KeyLog(std::filesystem::path target) : out_(std::in_place, std::move(tar
     put(kLogHeader);
 }
 
-KeyLog::KeyLog() { put(kLogHeader); }
+KeyLog::KeyLog() {
+    put(kLogHeader);
+}
 
 void KeyLog::add(std::uint64_t tick, bool down, const pc::KeyDef& key) {
     put(std::to_string(tick) + (down ? " down " : " up ") + pc::key_script_name(key) + "\n");

@@ -17,7 +17,9 @@ std::vector<host::KeyEvent> g_next_script;
 std::string g_error;
 std::unique_ptr<host::KeyLog> g_log = std::make_unique<host::KeyLog>();
 
-std::string buffer_text(int which) { return {g_buffers[which].begin(), g_buffers[which].end()}; }
+std::string buffer_text(int which) {
+    return {g_buffers[which].begin(), g_buffers[which].end()};
+}
 
 } // namespace
 
@@ -62,11 +64,17 @@ EMSCRIPTEN_KEEPALIVE int makers_set_script() {
 }
 
 // The last error as NUL-terminated UTF-8 bytes (empty after a success).
-EMSCRIPTEN_KEEPALIVE const char* makers_error() { return g_error.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* makers_error() {
+    return g_error.c_str();
+}
 
 // The key log of the current run (or the last one, once it ended): the
 // script --save-keys would have written so far.
-EMSCRIPTEN_KEEPALIVE const char* makers_log_text() { return g_log->text().data(); }
-EMSCRIPTEN_KEEPALIVE double makers_log_size() { return static_cast<double>(g_log->text().size()); }
+EMSCRIPTEN_KEEPALIVE const char* makers_log_text() {
+    return g_log->text().data();
+}
+EMSCRIPTEN_KEEPALIVE double makers_log_size() {
+    return static_cast<double>(g_log->text().size());
+}
 
 } // extern "C"

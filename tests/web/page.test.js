@@ -278,7 +278,8 @@ test('?data= of another site is refused, and nothing is fetched from it', async 
 test('screenshots at desktop width and at 360 px; the first frame in real time', async () => {
   fs.mkdirSync(h.OUT, { recursive: true });
   for (const [name, viewport, hasTouch] of [['desktop', { width: 1280, height: 800 }, false],
-                                            ['phone', { width: 360, height: 740 }, true]]) {
+                                            ['phone', { width: 360, height: 740 }, true],
+                                            ['phone-landscape', { width: 740, height: 360 }, true]]) {
     const s = await h.openPage(browser, server, { viewport, hasTouch });
     try {
       await h.waitRunning(s.page);

@@ -227,7 +227,7 @@ for (const [way, load] of Object.entries(WAYS)) {
       assert.notEqual(testSet.crcs.get(40), ownSet.crcs.get(40), 'the sets look different');
       assert.equal(await s.page.textContent('#console'), testSet.stdout);
       assert.match(await s.page.textContent('#makers-note'),
-                   /^Playing your back\.pcx, z0\.act, z1\.act, z2\.act, z3\.act, z4\.act, zz\.act, z5\.act\.$/);
+                   /^Loaded your back\.pcx, z0\.act, z1\.act, z2\.act, z3\.act, z4\.act, zz\.act, z5\.act; the demo starts again on them\.$/);
       assert.equal(server.requests.length, requests, 'nothing was asked of the server');
       assert.deepEqual(s.blocked, []);
       assert.deepEqual(s.errors, []);
@@ -256,7 +256,7 @@ test('a back.pcx alone plays with the demo\'s own acts; other files change nothi
     assert.notEqual(mixed.crcs.get(40), testSet.crcs.get(40));
     assert.notEqual(mixed.crcs.get(40), ownSet.crcs.get(40));
     assert.match(await s.page.textContent('#makers-note'),
-                 /^Playing your back\.pcx, with the demo's own files for the rest\.$/);
+                 /^Loaded your back\.pcx \(the demo's own files for the rest\); the demo starts again on them\.$/);
     assert.deepEqual(s.errors, []);
   } finally {
     await s.context.close();
@@ -279,6 +279,8 @@ test('a damaged z1.act shows " ACT file error !!! " and the reason i3demo gives'
     assert.equal(await s.page.textContent('#console'), native.stdout);
     assert.equal(await s.page.textContent('#stderr'), native.stderr);
     assert.equal(await s.page.isVisible('#stderr'), true);
+    fs.mkdirSync(h.OUT, { recursive: true });
+    await s.page.screenshot({ path: path.join(h.OUT, 'makers-refused.png') });
     // Loading the good file again clears it.
     const again = await runs(s);
     await choose(s, '#load-files', [path.join(h.SITE, 'z1.act')]);

@@ -127,8 +127,9 @@ const I3Makers = (() => {
     I3.installData(files);
     I3.restart();
     const yours = I3.DATA_FILES.filter(name => chosen.has(name));
-    tell(`Playing your ${yours.join(', ')}` +
-         (yours.length < I3.DATA_FILES.length ? ', with the demo\'s own files for the rest.' : '.'));
+    tell(`Loaded your ${yours.join(', ')}` +
+         (yours.length < I3.DATA_FILES.length ? ' (the demo\'s own files for the rest)' : '') +
+         '; the demo starts again on them.');
   }
 
   const chosenEntries = input =>

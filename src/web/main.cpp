@@ -52,6 +52,10 @@ void key_change(const pc::KeyDef& key, std::uint32_t source, bool down) {
 
 } // namespace
 
+web::PageRun* web::current_run() {
+    return g_run.get();
+}
+
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE double ticks() {

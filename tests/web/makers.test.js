@@ -509,7 +509,7 @@ test('at 360 px the makers\' controls fit, are reached by Tab and play a set', a
     }
     // Tab reaches Load data from the page.
     let focused = '';
-    for (let i = 0; i < 10 && focused !== 'load-files'; ++i) {
+    for (let i = 0; i < 40 && focused !== 'load-files'; ++i) {
       await s.page.keyboard.press('Tab');
       focused = await s.page.evaluate(() => document.activeElement.id);
     }

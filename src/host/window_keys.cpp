@@ -4,18 +4,32 @@
 
 namespace host {
 
-KeyLog::KeyLog(std::filesystem::path target) : out_(std::move(target)) {
-    std::fputs("# i3demo --save-keys: a live session; replay it with --headless --keys FILE\n",
-               out_.stream());
+namespace {
+constexpr const char* kLogHeader =
+    "# i3demo --save-keys: a live session; replay it with --headless --keys FILE\n";
+} // namespace
+
+KeyLog::KeyLog(std::filesystem::path target) : out_(std::in_place, std::move(target)) {
+    put(kLogHeader);
+}
+
+KeyLog::KeyLog() {
+    put(kLogHeader);
 }
 
 void KeyLog::add(std::uint64_t tick, bool down, const pc::KeyDef& key) {
-    std::fprintf(out_.stream(), "%llu %s %s\n", static_cast<unsigned long long>(tick),
-                 down ? "down" : "up", pc::key_script_name(key).c_str());
+    put(std::to_string(tick) + (down ? " down " : " up ") + pc::key_script_name(key) + "\n");
+}
+
+void KeyLog::put(const std::string& line) {
+    if (out_)
+        std::fputs(line.c_str(), out_->stream());
+    else
+        text_ += line;
 }
 
 void KeyLog::finish() {
-    out_.commit();
+    if (out_) out_->commit();
 }
 
 std::uint64_t script_tick(pc::Cycles at) {

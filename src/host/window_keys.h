@@ -23,21 +23,28 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace host {
 
-// Writes a key script, one event a line, under a temporary name until
-// finish().
+// Writes a key script, one event a line: into a file, under a temporary
+// name until finish(), or kept in memory (a host without files to write,
+// the browser page), where text() is the script so far.
 class KeyLog {
   public:
     explicit KeyLog(std::filesystem::path target); // throws OutputError
+    KeyLog();                                      // in memory
     void add(std::uint64_t tick, bool down, const pc::KeyDef& key);
-    void finish(); // throws OutputError
+    void finish(); // throws OutputError; nothing to do in memory
+    const std::string& text() const { return text_; }
 
   private:
-    OutputFile out_;
+    void put(const std::string& line);
+
+    std::optional<OutputFile> out_;
+    std::string text_; // in memory only
 };
 
 // The tick at which a key script puts an event that reached the keyboard at

@@ -18,7 +18,8 @@ double PageClock::demo_ms_now() const {
 std::chrono::nanoseconds PageClock::now() const {
     // Whole nanoseconds, rounded down: a wake at the millisecond a due event
     // was rounded up to is never short of it.
-    return std::chrono::nanoseconds(static_cast<std::int64_t>(std::floor(demo_ms_now() * 1e6)));
+    return std::chrono::nanoseconds(static_cast<std::int64_t>(std::floor(demo_ms_now() * 1e6))) +
+           stepped_;
 }
 
 int PageClock::browser_ms_for(std::chrono::nanoseconds demo, int idle_ms) const {
@@ -43,6 +44,10 @@ void PageClock::set_speed(double factor) {
     if (!(factor > 0) || factor > std::numeric_limits<double>::max()) return;
     rebase();
     speed_ = factor;
+}
+
+void PageClock::advance(std::chrono::nanoseconds demo) {
+    if (paused_ && demo.count() > 0) stepped_ += demo;
 }
 
 } // namespace web

@@ -33,6 +33,9 @@ class PageClock {
     double speed() const { return speed_; }
     // A factor above 0 (1 is the PC's own speed); others are ignored.
     void set_speed(double factor);
+    // While paused, moves demo time on by `demo` (a step); nothing while
+    // running or for a negative time.
+    void advance(std::chrono::nanoseconds demo);
 
   private:
     double demo_ms_now() const;
@@ -43,6 +46,9 @@ class PageClock {
     double base_demo_ms_ = 0;
     bool paused_ = false;
     double speed_ = 1;
+    // Time moved on by steps, kept in whole nanoseconds so that a step
+    // lands exactly where it was asked to.
+    std::chrono::nanoseconds stepped_{0};
 };
 
 } // namespace web

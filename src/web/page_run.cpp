@@ -76,6 +76,11 @@ void PageRun::stop() {
     news_ = true;
 }
 
+void PageRun::step() {
+    if (!running_ || !page_clock_.paused()) return;
+    page_clock_.advance(clock_.until(pc::tick_due(machine_.timer().ticks() + 1)));
+}
+
 pc::Cycles PageRun::now() {
     return clock_.now();
 }

@@ -60,6 +60,12 @@ class PageRun final : public pc::RealTimeHost {
     void release_all();
     // Ends the run at its next wait.
     void stop();
+    // While the page's clock is paused: moves it on to the moment the next
+    // timer tick is due, so that the events due up to and including that
+    // tick are delivered and the program draws its frame, and the clock
+    // stays paused there. A second step before that tick has come moves it
+    // no further. Nothing while running or after the run.
+    void step();
 
     pc::Cycles now() override;
     bool wait_until(pc::Cycles due) override;
@@ -80,5 +86,8 @@ class PageRun final : public pc::RealTimeHost {
     std::array<std::uint8_t, pc::Vga::kRgbBytes> rgb_{};
     std::array<std::uint8_t, pc::Vga::kScreenBytes * 4> rgba_{};
 };
+
+// The run going on in the page now, or nullptr (main.cpp's).
+PageRun* current_run();
 
 } // namespace web

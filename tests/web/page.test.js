@@ -286,11 +286,16 @@ test('screenshots at desktop width and at 360 px; the first frame in real time',
       await h.runToTick(s, 40);
       const layout = await s.page.evaluate(() => {
         const c = document.getElementById('screen').getBoundingClientRect();
-        return { w: c.width, h: c.height, scroll: document.documentElement.scrollWidth,
+        // The state panel, when shown beside the picture, takes its share.
+        const p = document.getElementById('state-panel');
+        const side = p && !p.hidden ? p.getBoundingClientRect() : null;
+        const room = side && side.left >= c.right
+          ? side.left - parseFloat(getComputedStyle(p.parentElement).columnGap) : innerWidth;
+        return { w: c.width, h: c.height, scroll: document.documentElement.scrollWidth, room,
                  pixelated: getComputedStyle(document.getElementById('screen')).imageRendering };
       });
       assert.ok(Math.abs(layout.w / layout.h - 4 / 3) < 0.01, `4:3: ${layout.w} x ${layout.h}`);
-      assert.ok(layout.w >= Math.min(viewport.width, (viewport.height - 44) * 4 / 3) - 1,
+      assert.ok(layout.w >= Math.min(layout.room, (viewport.height - 44) * 4 / 3) - 1,
                 `as large as the window allows: ${layout.w}`);
       assert.ok(layout.scroll <= viewport.width, 'no sideways scrolling');
       assert.equal(layout.pixelated, 'pixelated');

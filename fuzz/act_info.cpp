@@ -31,8 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(e.rfind(file.string() + ": the demo's loader would refuse it: ", 0) == 0);
             FUZZ_CHECK(e.find('\n') == e.size() - 1);
         }
-        if (json) FUZZ_CHECK(nlohmann::json::accept(out.str()));
-        else FUZZ_CHECK(!out.str().empty());
+        if (json)
+            FUZZ_CHECK(nlohmann::json::accept(out.str()));
+        else
+            FUZZ_CHECK(!out.str().empty());
     }
     FUZZ_CHECK(status[0] == status[1]);
 

@@ -23,12 +23,12 @@ namespace fuzz {
 
 // A check of the target's own: a failure ends the run the way a sanitizer
 // report does, so libFuzzer keeps the input.
-#define FUZZ_CHECK(cond)                                                                  \
-    do {                                                                                  \
-        if (!(cond)) {                                                                    \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-            std::abort();                                                                 \
-        }                                                                                 \
+#define FUZZ_CHECK(cond)                                                                           \
+    do {                                                                                           \
+        if (!(cond)) {                                                                             \
+            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond);          \
+            std::abort();                                                                          \
+        }                                                                                          \
     } while (0)
 
 // One folder per process, made on first use and removed at exit.
@@ -60,7 +60,7 @@ inline void write_file(const std::filesystem::path& path, std::string_view text)
 
 // A fresh machine, current for the object's life, with the program loaded.
 class ProgramMachine {
-public:
+  public:
     explicit ProgramMachine(pc::MachineSettings settings = {}) {
         if (settings.current_dir == ".") settings.current_dir = scratch();
         machine_ = std::make_unique<pc::Machine>(std::move(settings));
@@ -84,7 +84,7 @@ public:
     std::string console;
     std::vector<std::string> diagnostics;
 
-private:
+  private:
     std::unique_ptr<pc::Machine> machine_;
     std::optional<pc::CurrentMachine> current_;
 };

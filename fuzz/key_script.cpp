@@ -18,7 +18,8 @@ void check_error(const std::string& message) {
     FUZZ_CHECK(message.compare(0, prefix.size(), prefix) == 0);
     std::size_t at = prefix.size();
     const std::size_t digits = at;
-    while (at < message.size() && std::isdigit(static_cast<unsigned char>(message[at]))) ++at;
+    while (at < message.size() && std::isdigit(static_cast<unsigned char>(message[at])))
+        ++at;
     FUZZ_CHECK(at > digits && message.compare(at, 2, ": ") == 0 && message.size() > at + 2);
     FUZZ_CHECK(message.find('\n') == std::string::npos);
 }
@@ -45,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(p.tick < e.tick || (p.tick == e.tick && p.line <= e.line));
         }
         std::size_t k = 0;
-        while (k < held.size() && !host::same_key(*held[k], *e.key)) ++k;
+        while (k < held.size() && !host::same_key(*held[k], *e.key))
+            ++k;
         FUZZ_CHECK(e.down == (k == held.size()));
         if (e.down)
             held.push_back(e.key);
@@ -53,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             held.erase(held.begin() + static_cast<std::ptrdiff_t>(k));
         // A tap's up may fall on tick 4294967296, which a line cannot say.
         if (e.tick > 4294967295ull) return 0;
-        again += std::to_string(e.tick) + (e.down ? " down " : " up ") + pc::key_script_name(*e.key) + "\n";
+        again += std::to_string(e.tick) + (e.down ? " down " : " up ") +
+                 pc::key_script_name(*e.key) + "\n";
     }
     const std::vector<host::KeyEvent> reparsed = host::parse_key_script(again, "again.keys");
     FUZZ_CHECK(reparsed.size() == events.size());

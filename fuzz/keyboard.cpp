@@ -22,8 +22,12 @@ namespace {
 
 constexpr std::uint16_t kBreakFlag = 0x71;
 
-std::uint16_t head() { return pc::peek(pc::kBiosDataSeg, pc::kKbdHeadOff); }
-std::uint16_t tail() { return pc::peek(pc::kBiosDataSeg, pc::kKbdTailOff); }
+std::uint16_t head() {
+    return pc::peek(pc::kBiosDataSeg, pc::kKbdHeadOff);
+}
+std::uint16_t tail() {
+    return pc::peek(pc::kBiosDataSeg, pc::kKbdTailOff);
+}
 std::uint16_t next(std::uint16_t at) {
     return at + 2 >= pc::kKbdBufferEnd ? pc::kKbdBufferStart : static_cast<std::uint16_t>(at + 2);
 }
@@ -69,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 FUZZ_CHECK(expected.size() <= 1);
             } else {
                 FUZZ_CHECK(buffered(old_head, old_tail) == expected);
-                for (const std::uint16_t w : buffered(old_tail, tail())) expected.push_back(w);
+                for (const std::uint16_t w : buffered(old_tail, tail()))
+                    expected.push_back(w);
             }
         }
         FUZZ_CHECK(buffered(head(), tail()) == expected);

@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool json = data[0] & 1;
     std::optional<tools::Palette> palette;
     if (data[0] & 2) palette = tools::grey_ramp();
-    const std::string path = std::string(I3_FUZZ_FIXTURES "/frames/fuzz") + (json ? ".json" : ".toml");
+    const std::string path =
+        std::string(I3_FUZZ_FIXTURES "/frames/fuzz") + (json ? ".json" : ".toml");
     std::ostringstream err;
     std::vector<tools::ActFrame> frames;
     try {
@@ -35,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!frames.empty() && frames.size() <= static_cast<std::size_t>(tools::kMaxFrames));
     for (const tools::ActFrame& f : frames) {
         FUZZ_CHECK(f.repeat >= 0 && f.repeat <= tools::kMaxRepeat);
-        FUZZ_CHECK(f.width >= 0 && f.height >= 0 && f.width <= tools::kMaxSide && f.height <= tools::kMaxSide);
+        FUZZ_CHECK(f.width >= 0 && f.height >= 0 && f.width <= tools::kMaxSide &&
+                   f.height <= tools::kMaxSide);
         FUZZ_CHECK(f.pixels.size() == std::size_t(f.width) * std::size_t(f.height));
     }
     FUZZ_CHECK(tools::act_data_size(frames) <= tools::kMaxActData);

@@ -48,8 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint8_t> expected = reference_decode(data, size);
     // A page number from the input: any signed 16-bit value.
     std::int16_t page = 3;
-    if (size >= 2)
-        page = static_cast<std::int16_t>(data[size / 2] | (data[size - 1] << 8));
+    if (size >= 2) page = static_cast<std::int16_t>(data[size / 2] | (data[size - 1] << 8));
 
     fuzz::ProgramMachine pm;
     FUZZ_CHECK(pm.run([] { game_xms(500); }) == std::nullopt);

@@ -47,7 +47,8 @@ void check_image(const tools::Image& img, const tools::SizeRule& rule) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
     const tools::SizeRule screen{320, 200, [](long long w, long long h) {
-                                     if (w > 320 || h > 200) throw tools::InputError("fuzz.png", "too big");
+                                     if (w > 320 || h > 200)
+                                         throw tools::InputError("fuzz.png", "too big");
                                  }};
     for (const tools::SizeRule& rule : {tools::frame_size_rule("fuzz.png"), screen}) {
         try {

@@ -38,12 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::write_file(folder() / "fuzz.json", json);
     fuzz::write_file(folder() / "own.png", image);
     try {
-        const std::vector<tools::SheetFrame> frames = tools::read_sheet(folder() / "fuzz.json", "fuzz.json");
+        const std::vector<tools::SheetFrame> frames =
+            tools::read_sheet(folder() / "fuzz.json", "fuzz.json");
         FUZZ_CHECK(!frames.empty() && frames.size() <= static_cast<std::size_t>(tools::kMaxFrames));
         for (const tools::SheetFrame& f : frames) {
             const tools::Image& img = f.image;
             FUZZ_CHECK(img.width >= 1 && img.height >= 1 && img.width <= tools::kMaxSide &&
-                       img.height <= tools::kMaxSide && img.width * img.height <= tools::kMaxImagePixels);
+                       img.height <= tools::kMaxSide &&
+                       img.width * img.height <= tools::kMaxImagePixels);
             FUZZ_CHECK(img.pixels.size() ==
                        std::size_t(img.width) * std::size_t(img.height) * (img.indexed ? 1 : 4));
         }

@@ -76,7 +76,8 @@ std::vector<std::uint8_t>* area(Model& s, std::uint16_t handle, std::uint32_t of
 
 std::uint32_t block_kb(const Model& s) {
     std::uint32_t kb = 0;
-    for (const std::vector<std::uint8_t>& b : s.blocks) kb += static_cast<std::uint32_t>(b.size() / 1024);
+    for (const std::vector<std::uint8_t>& b : s.blocks)
+        kb += static_cast<std::uint32_t>(b.size() / 1024);
     return kb;
 }
 
@@ -142,7 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             std::uint8_t s[16];
             auto put32 = [&s](int o, std::uint32_t v) {
-                for (int k = 0; k < 4; ++k) s[o + k] = static_cast<std::uint8_t>(v >> (8 * k));
+                for (int k = 0; k < 4; ++k)
+                    s[o + k] = static_cast<std::uint8_t>(v >> (8 * k));
             };
             put32(0, length);
             s[4] = static_cast<std::uint8_t>(src_handle);
@@ -172,10 +174,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(matches(model, m));
             const std::uint8_t code = r.bl();
             switch (function) {
-            case 0x09: FUZZ_CHECK((code == kOutOfMemory || code == kOutOfHandles) && r.dx == 0); break;
-            case 0x0A: FUZZ_CHECK(code == kBadHandle); break;
-            case 0x0B: FUZZ_CHECK(code >= kBadSourceHandle && code <= kBadLength); break;
-            default: FUZZ_CHECK(code == kNotImplemented); break;
+            case 0x09:
+                FUZZ_CHECK((code == kOutOfMemory || code == kOutOfHandles) && r.dx == 0);
+                break;
+            case 0x0A:
+                FUZZ_CHECK(code == kBadHandle);
+                break;
+            case 0x0B:
+                FUZZ_CHECK(code >= kBadSourceHandle && code <= kBadLength);
+                break;
+            default:
+                FUZZ_CHECK(code == kNotImplemented);
+                break;
             }
             continue;
         }
@@ -187,7 +197,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             model.live[r.dx] = true;
             model.blocks[r.dx].assign(std::size_t{requested_kb} * 1024, 0);
             FUZZ_CHECK(matches(model, m));
-            if (std::find(handles.begin(), handles.end(), r.dx) == handles.end()) handles.push_back(r.dx);
+            if (std::find(handles.begin(), handles.end(), r.dx) == handles.end())
+                handles.push_back(r.dx);
         } else if (function == 0x0A) {
             FUZZ_CHECK(r.bl() == 0);
             FUZZ_CHECK(r.dx >= 1 && r.dx <= pc::XmsDriver::kHandles && model.live[r.dx]);
@@ -201,9 +212,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::vector<std::uint8_t>* src = area(model, src_handle, src_offset, length, src_start);
             std::vector<std::uint8_t>* dst = area(model, dst_handle, dst_offset, length, dst_start);
             FUZZ_CHECK(src && dst);
-            const std::vector<std::uint8_t> moved(src->begin() + static_cast<std::ptrdiff_t>(src_start),
-                                                  src->begin() + static_cast<std::ptrdiff_t>(src_start + length));
-            std::copy(moved.begin(), moved.end(), dst->begin() + static_cast<std::ptrdiff_t>(dst_start));
+            const std::vector<std::uint8_t> moved(
+                src->begin() + static_cast<std::ptrdiff_t>(src_start),
+                src->begin() + static_cast<std::ptrdiff_t>(src_start + length));
+            std::copy(moved.begin(), moved.end(),
+                      dst->begin() + static_cast<std::ptrdiff_t>(dst_start));
             FUZZ_CHECK(matches(model, m));
         }
         FUZZ_CHECK(block_kb(model) + m.xms().free_kb() == total_kb);

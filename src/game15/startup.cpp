@@ -35,7 +35,9 @@ namespace {
 }
 } // namespace
 
-void fail_after_start(const char* message, int status) { end_program(message, status, nullptr); }
+void fail_after_start(const char* message, int status) {
+    end_program(message, status, nullptr);
+}
 
 void fail_to_open(const char* file, const char* message, int status) {
     end_program(message, status, file);

@@ -176,8 +176,10 @@ TEST_F(PcxMissing, AfterStartUpTheGameStateIsGivenBackFirst) {
         const char* reason; // the line on the diagnostics, after the console text
     };
     const Case cases[] = {
-        {"pcx2xms, no file", load_page, false, "back.pcx: cannot be opened (No such file or directory)"},
-        {"pcx2buf, no file", load_buf, false, "back.pcx: cannot be opened (No such file or directory)"},
+        {"pcx2xms, no file", load_page, false,
+         "back.pcx: cannot be opened (No such file or directory)"},
+        {"pcx2buf, no file", load_buf, false,
+         "back.pcx: cannot be opened (No such file or directory)"},
         {"pcx2xms, a directory", load_page, true, "back.pcx: cannot be opened (Is a directory)"},
         {"pcx2buf, a directory", load_buf, true, "back.pcx: cannot be opened (Is a directory)"},
     };

@@ -146,7 +146,9 @@ TEST_P(GuiErrorsBoxTest, AStartUpFailureShowsTheBoxUntilItIsClosed) {
     ASSERT_TRUE(status) << "the run did not end when the box was closed";
     EXPECT_EQ(*status, 255);
     EXPECT_EQ(run.out(), c.console);
-    EXPECT_EQ(run.err(), "");
+    // Without data the file that could not be opened is named, and why.
+    EXPECT_EQ(run.err(),
+              c.with_data ? "" : "back.pcx: cannot be opened (No such file or directory)\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(

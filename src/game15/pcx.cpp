@@ -6,6 +6,8 @@
 #include "game15/xms.h"
 #include "pc/dos.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -35,7 +37,11 @@ std::FILE* open_pcx(const char* pcx_name) {
 
 } // namespace
 
-void expand_pcx(std::FILE* pcx) {
+namespace {
+
+// The decode as the byte-at-a-time loop it is: for a stream whose position
+// cannot be told (a pipe), where reading ahead could not be undone.
+void expand_by_getc(std::FILE* pcx) {
     std::uint32_t i = 0; // bytes written to ScrBuf
     std::uint16_t cnt;   // run length
     std::int16_t ch;     // the code just read: 0-255, or -1 at end of file
@@ -51,17 +57,98 @@ void expand_pcx(std::FILE* pcx) {
             ch = static_cast<std::int16_t>(getc_unlocked(pcx));
             // A run that would pass the end of ScrBuf is cut there.
             if (cnt > kScreenBytes - i) cnt = static_cast<std::uint16_t>(kScreenBytes - i);
-            if (cnt == 1) {
-                ScrBuf[i++] = static_cast<std::uint8_t>(ch); // a single pixel of C0h or more
-            } else {
-                std::memset(ScrBuf + i, static_cast<std::uint8_t>(ch), cnt);
-                i += cnt;
-            }
+            std::memset(ScrBuf + i, static_cast<std::uint8_t>(ch), cnt);
+            i += cnt;
         } else {
             ScrBuf[i++] = static_cast<std::uint8_t>(ch);
         }
     } while (i < kScreenBytes);
     funlockfile(pcx);
+}
+
+// How many of the n bytes at p, from the first on, are single pixels
+// (codes below C0h), eight at a time: a byte is a run code when its bits 7
+// and 6 are both set.
+std::size_t literal_span(const std::uint8_t* p, std::size_t n) {
+    std::size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + k, 8);
+        const std::uint64_t runs = w & (w << 1) & 0x8080808080808080u;
+        if (runs) {
+            if constexpr (std::endian::native == std::endian::little)
+                return k + static_cast<std::size_t>(__builtin_ctzll(runs)) / 8;
+            break;
+        }
+    }
+    while (k < n && p[k] < 0xC0) ++k;
+    return k;
+}
+
+// The stream read in blocks of this size into a buffer of the decoder's own.
+constexpr std::size_t kBlock = 65536;
+std::uint8_t block[kBlock];
+
+} // namespace
+
+// The codes are read with fread, a block at a time, and decoded from the
+// block: single pixels copied a span at a time, runs as memset. The stream
+// ends as the byte-at-a-time loop would leave it: when the decode stops
+// before the end of the file, it is put back just after the last byte the
+// decode used (its end-of-file mark clear); when the decode ran into the
+// end, it is left there, at end of file.
+void expand_pcx(std::FILE* pcx) {
+    const long start = std::ftell(pcx);
+    if (start < 0) {
+        expand_by_getc(pcx);
+        return;
+    }
+    std::uint32_t i = 0;     // bytes written to ScrBuf
+    std::size_t have = 0;    // bytes in the block
+    std::size_t at = 0;      // the next of them
+    long used = 0;           // bytes of the stream used before the block
+    bool end_of_file = false;
+    // The next byte of the stream, or -1 at its end.
+    auto next = [&]() -> int {
+        if (at == have) {
+            used += static_cast<long>(have);
+            at = 0;
+            have = end_of_file ? 0 : std::fread(block, 1, kBlock, pcx);
+            if (have == 0) {
+                end_of_file = true;
+                return -1;
+            }
+        }
+        return block[at++];
+    };
+    while (i < kScreenBytes) {
+        if (at < have) {
+            const std::size_t n = literal_span(block + at, std::min<std::size_t>(have - at, kScreenBytes - i));
+            if (n) {
+                std::memcpy(ScrBuf + i, block + at, n);
+                i += static_cast<std::uint32_t>(n);
+                at += n;
+                continue;
+            }
+        }
+        const int code = next();
+        if (code < 0xC0 && code >= 0) {
+            ScrBuf[i++] = static_cast<std::uint8_t>(code); // a single pixel at a block's start
+            continue;
+        }
+        // A run; at the end of the file -1, a run of 63 of colour 255.
+        std::uint32_t cnt = static_cast<std::uint32_t>(code & 0x3F);
+        const int value = next();
+        if (cnt > kScreenBytes - i) cnt = kScreenBytes - i; // cut at the end of ScrBuf
+        std::memset(ScrBuf + i, static_cast<std::uint8_t>(value), cnt);
+        i += cnt;
+        // From the end of the file on, every code is such a run.
+        if (end_of_file) {
+            std::memset(ScrBuf + i, 0xFF, kScreenBytes - i);
+            i = kScreenBytes;
+        }
+    }
+    if (!end_of_file) std::fseek(pcx, start + used + static_cast<long>(at), SEEK_SET);
 }
 
 void pcx2xms(const char* pcx_name, int _frame) {

@@ -1,6 +1,8 @@
 // Decoding a 320 x 200 PCX picture into ScrBuf.
 //
-//   build/bin/bench_pcx
+//   build/bin/bench_pcx [benchmark options]
+//   build/bin/bench_pcx --write-pictures DIR   (noise.pcx and flat.pcx, for
+//                                               timing other decoders on them)
 //
 // BM_pcx2buf is the library's whole load (open, header, trailer, decode,
 // close) of the demo's back.pcx (from the data directory: I3_DATA_DIR, or
@@ -31,6 +33,12 @@ namespace {
 
 using test::Bytes;
 namespace fs = std::filesystem;
+
+void write_file(const fs::path& p, const Bytes& b) {
+    std::ofstream out(p, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    if (!out) throw std::runtime_error("cannot write " + p.string());
+}
 
 // A machine with the program loaded, for the length of a benchmark.
 struct Program {
@@ -77,11 +85,7 @@ struct PictureDir {
     fs::path dir = fs::temp_directory_path() / ("bench_pcx-" + std::to_string(::getpid()));
     PictureDir() {
         fs::create_directories(dir);
-        for (int k : {kNoise, kFlat}) {
-            const Bytes b = picture_file(static_cast<Picture>(k));
-            std::ofstream(dir / kNames[k], std::ios::binary)
-                .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-        }
+        for (int k : {kNoise, kFlat}) write_file(dir / kNames[k], picture_file(static_cast<Picture>(k)));
     }
     ~PictureDir() { fs::remove_all(dir); }
     fs::path of(Picture kind) const { return kind == kDemo ? data_dir() : dir; }
@@ -172,3 +176,15 @@ void BM_expand_pcx(benchmark::State& state) {
 BENCHMARK(BM_expand_pcx)->Arg(kDemo)->Arg(kNoise)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--write-pictures") {
+        for (int k : {kNoise, kFlat}) write_file(fs::path(argv[2]) / kNames[k], picture_file(static_cast<Picture>(k)));
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

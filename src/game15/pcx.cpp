@@ -7,6 +7,7 @@
 #include "pc/dos.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -66,23 +67,64 @@ void expand_by_getc(std::FILE* pcx) {
     funlockfile(pcx);
 }
 
-// How many of the n bytes at p, from the first on, are single pixels
-// (codes below C0h), eight at a time: a byte is a run code when its bits 7
-// and 6 are both set.
-std::size_t literal_span(const std::uint8_t* p, std::size_t n) {
-    std::size_t k = 0;
-    for (; k + 8 <= n; k += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p + k, 8);
-        const std::uint64_t runs = w & (w << 1) & 0x8080808080808080u;
-        if (runs) {
-            if constexpr (std::endian::native == std::endian::little)
-                return k + static_cast<std::size_t>(__builtin_ctzll(runs)) / 8;
-            break;
+// Sixteen bytes (GCC's and Clang's vector types).
+typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
+
+// 64 bytes of v at d: a whole run (63 at most) in four stores, without a
+// call; the bytes past the run are written over by the pixels after it.
+inline void fill16(std::uint8_t* d, std::uint8_t v) {
+    const Bytes16 x = Bytes16{} + v;
+    std::memcpy(d, &x, sizeof x);
+}
+
+inline void fill64(std::uint8_t* d, std::uint8_t v) {
+    const Bytes16 x = Bytes16{} + v;
+    for (int k = 0; k < 64; k += 16) std::memcpy(d + k, &x, sizeof x);
+}
+
+// Eight bytes of codes at a time. Which of them have both top bits set is
+// an 8-bit mask; the table says, for each mask, where the codes that lie
+// wholly inside the eight bytes begin (a run code takes the byte after it
+// as its value, whatever that byte is), which of them are runs, and how
+// many bytes they use. A run code in the last byte waits for the next
+// eight. Walking the codes of a group then needs no branch on their kind,
+// and finding the next group needs one table look-up, not a test per code.
+struct CodeGroup {
+    std::uint8_t count = 0;  // codes wholly inside the eight bytes
+    std::uint8_t used = 0;   // bytes they take: 7 or 8
+    std::uint8_t start[8]{}; // where each begins
+    std::uint8_t run[8]{};   // 1 when it is a run
+};
+
+constexpr std::array<CodeGroup, 256> make_code_groups() {
+    std::array<CodeGroup, 256> t{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        CodeGroup& g = t[mask];
+        unsigned p = 0;
+        while (p < 8) {
+            const bool is_run = (mask >> p) & 1;
+            if (is_run && p == 7) break;
+            g.start[g.count] = static_cast<std::uint8_t>(p);
+            g.run[g.count] = is_run;
+            ++g.count;
+            p += is_run ? 2 : 1;
         }
+        g.used = static_cast<std::uint8_t>(p);
     }
-    while (k < n && p[k] < 0xC0) ++k;
-    return k;
+    return t;
+}
+
+constexpr std::array<CodeGroup, 256> kCodeGroups = make_code_groups();
+
+// Bit k set when byte k of the eight at p (in memory order) has both top
+// bits set.
+inline unsigned run_mask(const std::uint8_t* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+    const std::uint64_t tops = w & (w << 1) & 0x8080808080808080u;
+    // Gathers bit 7 of each byte into the top byte: byte k lands on bit 56 + k.
+    return static_cast<unsigned>(((tops >> 7) * 0x0102040810204080u) >> 56);
 }
 
 // The stream read in blocks of this size into a buffer of the decoder's own.
@@ -92,7 +134,7 @@ std::uint8_t block[kBlock];
 } // namespace
 
 // The codes are read with fread, a block at a time, and decoded from the
-// block: single pixels copied a span at a time, runs as memset. The stream
+// block, each run written without a call. The stream
 // ends as the byte-at-a-time loop would leave it: when the decode stops
 // before the end of the file, it is put back just after the last byte the
 // decode used (its end-of-file mark clear); when the decode ran into the
@@ -122,18 +164,50 @@ void expand_pcx(std::FILE* pcx) {
         return block[at++];
     };
     while (i < kScreenBytes) {
-        if (at < have) {
-            const std::size_t n = literal_span(block + at, std::min<std::size_t>(have - at, kScreenBytes - i));
-            if (n) {
-                std::memcpy(ScrBuf + i, block + at, n);
-                i += static_cast<std::uint32_t>(n);
-                at += n;
+        // Eight bytes at a time while they and their pixels fit: at most
+        // eight runs of 63, and the 64 bytes the last one writes.
+        if (have - at >= 9 && kScreenBytes - i >= 8 * 63 + 64) {
+            const std::uint8_t* p = block + at;
+            const CodeGroup& g = kCodeGroups[run_mask(p)];
+            for (unsigned k = 0; k < g.count; ++k) {
+                const std::uint8_t* c = p + g.start[k];
+                // Without a branch: a run's value is the byte after its
+                // code, its length the code's low six bits; a single pixel
+                // is the code itself, once.
+                const std::uint32_t r = g.run[k];
+                const std::uint8_t value = c[r];
+                const std::uint32_t cnt = (c[0] & 0x3Fu) * r + (1 - r);
+                fill16(ScrBuf + i, value);
+                if (cnt > 16) fill64(ScrBuf + i, value);
+                i += cnt;
+            }
+            at += g.used;
+            continue;
+        }
+        if (have - at >= 2) {
+            // A code and the byte after it are in the block.
+            const std::uint8_t code = block[at];
+            if (code < 0xC0) {
+                ScrBuf[i++] = code; // a single pixel
+                ++at;
                 continue;
             }
+            std::uint32_t cnt = code & 0x3Fu;
+            const std::uint8_t value = block[at + 1];
+            at += 2;
+            if (kScreenBytes - i >= 64) {
+                fill64(ScrBuf + i, value);
+            } else {
+                if (cnt > kScreenBytes - i) cnt = kScreenBytes - i; // cut at the end of ScrBuf
+                std::memset(ScrBuf + i, value, cnt);
+            }
+            i += cnt;
+            continue;
         }
+        // At the block's end: a byte at a time, reading the next block.
         const int code = next();
-        if (code < 0xC0 && code >= 0) {
-            ScrBuf[i++] = static_cast<std::uint8_t>(code); // a single pixel at a block's start
+        if (code >= 0 && code < 0xC0) {
+            ScrBuf[i++] = static_cast<std::uint8_t>(code);
             continue;
         }
         // A run; at the end of the file -1, a run of 63 of colour 255.

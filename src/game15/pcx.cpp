@@ -82,39 +82,26 @@ inline void fill64(std::uint8_t* d, std::uint8_t v) {
     for (int k = 0; k < 64; k += 16) std::memcpy(d + k, &x, sizeof x);
 }
 
-// Eight bytes of codes at a time. Which of them have both top bits set is
-// an 8-bit mask; the table says, for each mask, where the codes that lie
-// wholly inside the eight bytes begin (a run code takes the byte after it
-// as its value, whatever that byte is), which of them are runs, and how
-// many bytes they use. A run code in the last byte waits for the next
-// eight. Walking the codes of a group then needs no branch on their kind,
-// and finding the next group needs one table look-up, not a test per code.
-struct CodeGroup {
-    std::uint8_t count = 0;  // codes wholly inside the eight bytes
-    std::uint8_t used = 0;   // bytes they take: 7 or 8
-    std::uint8_t start[8]{}; // where each begins
-    std::uint8_t run[8]{};   // 1 when it is a run
+// For each code byte: whether it starts a run, how many pixels it gives
+// (its low six bits for a run, else 1), and for each value sixteen bytes
+// of it, to store in one go.
+struct CodeTables {
+    std::uint8_t is_run[256];
+    std::uint8_t length[256];
+    Bytes16 sixteen[256];
 };
 
-constexpr std::array<CodeGroup, 256> make_code_groups() {
-    std::array<CodeGroup, 256> t{};
-    for (unsigned mask = 0; mask < 256; ++mask) {
-        CodeGroup& g = t[mask];
-        unsigned p = 0;
-        while (p < 8) {
-            const bool is_run = (mask >> p) & 1;
-            if (is_run && p == 7) break;
-            g.start[g.count] = static_cast<std::uint8_t>(p);
-            g.run[g.count] = is_run;
-            ++g.count;
-            p += is_run ? 2 : 1;
-        }
-        g.used = static_cast<std::uint8_t>(p);
+CodeTables make_code_tables() {
+    CodeTables t{};
+    for (unsigned c = 0; c < 256; ++c) {
+        t.is_run[c] = (c & 0xC0) == 0xC0;
+        t.length[c] = static_cast<std::uint8_t>(t.is_run[c] ? c & 0x3F : 1);
+        t.sixteen[c] = Bytes16{} + static_cast<std::uint8_t>(c);
     }
     return t;
 }
 
-constexpr std::array<CodeGroup, 256> kCodeGroups = make_code_groups();
+const CodeTables kCodes = make_code_tables();
 
 // Bit k set when byte k of the eight at p (in memory order) has both top
 // bits set.
@@ -125,6 +112,26 @@ inline unsigned run_mask(const std::uint8_t* p) {
     const std::uint64_t tops = w & (w << 1) & 0x8080808080808080u;
     // Gathers bit 7 of each byte into the top byte: byte k lands on bit 56 + k.
     return static_cast<unsigned>(((tops >> 7) * 0x0102040810204080u) >> 56);
+}
+
+// Which of 64 bytes of codes are run values, the byte after a run code:
+// bit j for byte j. `runs` marks the bytes with both top bits set;
+// `value_first` is 1 when byte 0 is the value of a run code before it.
+//
+// After any byte below C0h, whether a single pixel or a value, a code
+// starts; in a stretch of bytes of C0h or more that starts there, codes and
+// values alternate, and the byte after the stretch is a value when the
+// stretch is odd in length. Adding 1 at a stretch's first bit carries
+// through the stretch to the byte after it, so (runs + starts) ^ runs marks
+// each stretch with that byte; the values are then the stretch's bytes at
+// odd distances from its start, found by the start's parity.
+inline std::uint64_t run_values(std::uint64_t runs, std::uint64_t value_first) {
+    constexpr std::uint64_t kEven = 0x5555555555555555u, kOdd = ~kEven;
+    runs &= ~value_first; // a value of C0h or more starts no stretch
+    const std::uint64_t starts = runs & ~(runs << 1);
+    const std::uint64_t from_even = (runs + (starts & kEven)) ^ runs;
+    const std::uint64_t from_odd = (runs + (starts & kOdd)) ^ runs;
+    return (from_even & kOdd) | (from_odd & kEven) | value_first;
 }
 
 // The stream read in blocks of this size into a buffer of the decoder's own.
@@ -149,6 +156,7 @@ void expand_pcx(std::FILE* pcx) {
     std::size_t have = 0;    // bytes in the block
     std::size_t at = 0;      // the next of them
     long used = 0;           // bytes of the stream used before the block
+    std::uint64_t value_first = 0; // 1 when block[at] is a run value already used
     bool end_of_file = false;
     // The next byte of the stream, or -1 at its end.
     auto next = [&]() -> int {
@@ -164,26 +172,33 @@ void expand_pcx(std::FILE* pcx) {
         return block[at++];
     };
     while (i < kScreenBytes) {
-        // Eight bytes at a time while they and their pixels fit: at most
-        // eight runs of 63, and the 64 bytes the last one writes.
-        if (have - at >= 9 && kScreenBytes - i >= 8 * 63 + 64) {
+        // 64 bytes at a time while they, the value byte after them, and
+        // their pixels fit: at most 32 runs of 63, and the 64 bytes the last
+        // one writes.
+        if (have - at >= 65 && kScreenBytes - i >= 32 * 63 + 64) {
             const std::uint8_t* p = block + at;
-            const CodeGroup& g = kCodeGroups[run_mask(p)];
-            for (unsigned k = 0; k < g.count; ++k) {
-                const std::uint8_t* c = p + g.start[k];
+            std::uint64_t runs = 0;
+            for (unsigned k = 0; k < 8; ++k) runs |= std::uint64_t{run_mask(p + 8 * k)} << (8 * k);
+            const std::uint64_t values = run_values(runs, value_first);
+            // A run code in the last byte takes the first of the next 64.
+            value_first = (runs >> 63) & ~(values >> 63);
+            for (std::uint64_t codes = ~values; codes != 0; codes &= codes - 1) {
+                const auto j = static_cast<unsigned>(__builtin_ctzll(codes));
                 // Without a branch: a run's value is the byte after its
-                // code, its length the code's low six bits; a single pixel
-                // is the code itself, once.
-                const std::uint32_t r = g.run[k];
-                const std::uint8_t value = c[r];
-                const std::uint32_t cnt = (c[0] & 0x3Fu) * r + (1 - r);
-                fill16(ScrBuf + i, value);
+                // code, a single pixel's the code itself.
+                const std::uint8_t code = p[j];
+                const std::uint8_t value = p[j + kCodes.is_run[code]];
+                const std::uint32_t cnt = kCodes.length[code];
+                std::memcpy(ScrBuf + i, &kCodes.sixteen[value], 16);
                 if (cnt > 16) fill64(ScrBuf + i, value);
                 i += cnt;
             }
-            at += g.used;
+            at += 64;
             continue;
         }
+        // The value of a run code at the end of the last 64, already used.
+        at += value_first;
+        value_first = 0;
         if (have - at >= 2) {
             // A code and the byte after it are in the block.
             const std::uint8_t code = block[at];

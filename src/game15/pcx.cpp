@@ -7,7 +7,6 @@
 #include "pc/dos.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -72,11 +71,6 @@ typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
 
 // 64 bytes of v at d: a whole run (63 at most) in four stores, without a
 // call; the bytes past the run are written over by the pixels after it.
-inline void fill16(std::uint8_t* d, std::uint8_t v) {
-    const Bytes16 x = Bytes16{} + v;
-    std::memcpy(d, &x, sizeof x);
-}
-
 inline void fill64(std::uint8_t* d, std::uint8_t v) {
     const Bytes16 x = Bytes16{} + v;
     for (int k = 0; k < 64; k += 16) std::memcpy(d + k, &x, sizeof x);

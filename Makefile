@@ -3,7 +3,7 @@
 
 CMAKE_FLAGS ?= -DI3_WERROR=ON
 
-.PHONY: all deps configure build test test-default test-asan demo bench clean
+.PHONY: all deps configure build test test-default test-asan test-web web web-deps demo bench package clean
 
 all: build
 
@@ -24,10 +24,35 @@ test-asan: deps
 	cmake --build --preset asan
 	ctest --preset asan
 
-test: test-default test-asan
+test: test-default test-asan test-web
+
+# The browser page (emscripten) in build/web/, with the demo's data that the
+# native build makes; its tests run it in headless Chromium.
+WEB_ENV = EMSDK_PYTHON=/usr/bin/python3 NODE_PATH=/usr/share/nodejs
+DATA_FILES = back.pcx z0.act z1.act z2.act z3.act z4.act zz.act z5.act
+
+web: configure
+	cmake --build --preset default --target i3_data
+	$(WEB_ENV) emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DI3_WEB_OUT=$(CURDIR)/build/web
+	$(WEB_ENV) cmake --build build-web
+	cd build/data && cp $(DATA_FILES) $(CURDIR)/build/web/
+	@echo "The page is in build/web/; serve it with: python3 -m http.server -d build/web"
+
+# playwright-core, locally to tests/web (it uses the system's chromium).
+web-deps: deps
+	cd tests/web && { [ -d node_modules/playwright-core ] || npm ci --no-audit --no-fund; }
+
+test-web: web web-deps
+	cmake --build --preset default --target i3demo
+	cd tests/web && node --test
 
 demo: build
 	scripts/run-demo
+
+# A Debian package, build/i3demo_VERSION_amd64.deb (installs to /usr).
+package: build
+	cmake --build --preset default --target package
 
 # The benchmarks and their peers (Pillow, gifsicle, ImageMagick, hyperfine),
 # on a Release build of their own, in one table (BENCHMARKS.md says more).
@@ -38,4 +63,4 @@ bench: deps
 	bench/run-bench --build build-bench
 
 clean:
-	rm -rf build build-asan build-bench
+	rm -rf build build-asan build-web build-bench

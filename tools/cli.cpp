@@ -36,6 +36,9 @@ int run(int argc, const char* const* argv, Streams& io) {
                  "builds ACT files from PNG frames and a manifest, and takes them apart again.",
                  "game15"};
     app.require_subcommand(1);
+    // At once when parsed, so that no subcommand is needed with it.
+    app.set_version_flag("--version", "game15 " I3_VERSION, "Print the version and exit")
+        ->trigger_on_parse();
 
     Pcx2PngOptions p2p;
     CLI::App* c_p2p = app.add_subcommand(

@@ -3,6 +3,7 @@
 // reports its exit status. Standard output carries only the program's
 // console output (and --help / --version); everything the command itself
 // says goes to standard error.
+#include "host/data_dir.h"
 #include "host/frame.h"
 #include "host/gif_recorder.h"
 #include "host/key_script.h"
@@ -90,13 +91,15 @@ int run(const host::Options& opts) {
 
     if (opts.dir && !std::filesystem::is_directory(*opts.dir))
         throw host::UsageError("--dir: '" + opts.dir->string() + "' is not a directory");
-    const std::filesystem::path dir = opts.dir.value_or(".");
+    std::filesystem::path dir = opts.dir.value_or(".");
     std::vector<std::string> notes;
     if (opts.headless && opts.save_keys)
         throw host::UsageError("--save-keys: only a run in a window has live keys to save");
-    if (!opts.dir && !std::filesystem::exists("back.pcx"))
-        notes.push_back("no back.pcx here; give the data directory with --dir (the demo's data "
-                        "is in " I3_DATA_DIR ", or build/data in a build tree)");
+    if (!opts.dir) {
+        host::DataChoice data = host::choose_data_dir(host::data_search_here());
+        dir = data.dir;
+        if (data.note) notes.push_back(*data.note);
+    }
 
     // Every output is opened before anything runs.
     std::unique_ptr<host::TraceWriter> trace;

@@ -108,8 +108,21 @@ void Keyboard::deliver(Machine& m) {
     pending_.pop_front();
     take_effect(p);
     port60_ = p.byte;
+    recent_[recent_next_] = p.byte;
+    recent_next_ = (recent_next_ + 1) % kRecentBytes;
+    ++latched_;
     Regs r;
     m.raise_interrupt(0x09, r);
+}
+
+Keyboard::RecentBytes Keyboard::recent_bytes() const {
+    RecentBytes out;
+    out.count = latched_ < kRecentBytes ? static_cast<std::size_t>(latched_) : kRecentBytes;
+    // The oldest kept byte: the ring's start until it has filled once.
+    const std::size_t first = latched_ < kRecentBytes ? 0 : recent_next_;
+    for (std::size_t i = 0; i < out.count; ++i)
+        out.bytes[i] = recent_[(first + i) % kRecentBytes];
+    return out;
 }
 
 } // namespace pc

@@ -26,6 +26,7 @@
 #include "pc/clock.h"
 #include "pc/keytable.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -56,6 +57,16 @@ public:
     void deliver(Machine& m);
 
     std::uint8_t port60() const { return port60_; }
+
+    // The last bytes latched in port 60h, oldest first, for a front end
+    // that shows them: at most kRecentBytes, fewer before that many have
+    // been sent. Keeping them changes nothing the program sees.
+    static constexpr std::size_t kRecentBytes = 16;
+    struct RecentBytes {
+        std::array<std::uint8_t, kRecentBytes> bytes{};
+        std::size_t count = 0;
+    };
+    RecentBytes recent_bytes() const;
 
 private:
     // What a key sends, as the keyboard keeps it.
@@ -90,6 +101,9 @@ private:
     Key repeat_key_;
     Cycles next_repeat_ = kNever;
     std::uint8_t port60_ = 0;
+    std::array<std::uint8_t, kRecentBytes> recent_{}; // a ring, recent_next_ the oldest once full
+    std::size_t recent_next_ = 0;
+    std::uint64_t latched_ = 0; // bytes latched so far
 };
 
 } // namespace pc

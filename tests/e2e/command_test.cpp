@@ -123,20 +123,6 @@ TEST(UsageErrorsLongLine, ALineOver4096BytesIsRefused) {
     EXPECT_NE(r.err.find("k.txt:1: line longer than 4096 bytes"), std::string::npos) << r.err;
 }
 
-TEST(Command, AUsageErrorIsOneLineEvenWhereTheDataHintWouldShow) {
-    test::TempDir empty;
-    const auto r = run_process({test::bin_path("i3demo").string(), "--headless", "--max-ticks", "0"},
-                               "", std::chrono::seconds(60), nullptr, empty.path());
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    // Without the error the hint shows, and the program runs faithfully.
-    const auto run = run_process({test::bin_path("i3demo").string(), "--headless"}, "",
-                                 std::chrono::seconds(60), nullptr, empty.path());
-    EXPECT_EQ(run.status, 255);
-    EXPECT_EQ(run.out, "       OK!  XMS ! \n\n       File Not Find File !!\n");
-    EXPECT_NE(run.err.find("--dir"), std::string::npos) << run.err;
-}
-
 TEST(Command, HelpAndVersionPrintToStandardOutputAndRunNothing) {
     const auto help = run_process({test::bin_path("i3demo").string(), "--help"});
     EXPECT_EQ(help.status, 0);

@@ -427,3 +427,51 @@ TEST_F(KeyboardTest, PortSixtyKeepsTheByteForChainedReaders) {
 }
 
 } // namespace
+
+// ------------------------------------------------ the bytes latched lately
+
+std::vector<int> recent(const Keyboard& kb) {
+    const Keyboard::RecentBytes r = kb.recent_bytes();
+    return {r.bytes.begin(), r.bytes.begin() + static_cast<std::ptrdiff_t>(r.count)};
+}
+
+TEST_F(KeyboardTest, RecentBytesAreTheLatchedOnesOldestFirst) {
+    EXPECT_EQ(recent(kb), std::vector<int>{});
+    kb.key_down(0, key("left"));
+    kb.key_up(10, key("left"));
+    kb.key_down(20, key("kp4"));
+    // Given, not yet delivered: nothing is latched.
+    EXPECT_EQ(recent(kb), std::vector<int>{});
+    run_until(10);
+    EXPECT_EQ(recent(kb), (std::vector<int>{0xE0, 0x4B, 0xE0, 0xCB}));
+    run_until(20);
+    EXPECT_EQ(recent(kb), (std::vector<int>{0xE0, 0x4B, 0xE0, 0xCB, 0x4B}));
+    // Repeats are latched bytes too.
+    run_until(20 + kDelay);
+    EXPECT_EQ(recent(kb).back(), 0x4B);
+    EXPECT_EQ(recent(kb).size(), 6u);
+}
+
+TEST_F(KeyboardTest, RecentBytesKeepTheLastSixteen) {
+    // 20 bytes: the make and break of ten letters.
+    const std::vector<std::string> letters = {"q", "w", "e", "r", "t", "y", "u", "i", "o", "p"};
+    std::vector<int> sent;
+    Cycles t = 0;
+    for (const std::string& name : letters) {
+        const pc::KeyDef& k = key(name);
+        kb.key_down(t, k);
+        kb.key_up(t + 1, k);
+        sent.push_back(k.make[0]);
+        sent.push_back(k.brk[0]);
+        t += 2;
+    }
+    for (Cycles c = 0; c < t; ++c) {
+        run_until(c);
+        const std::vector<int> r = recent(kb);
+        const std::size_t n = std::min<std::size_t>(c + 1, Keyboard::kRecentBytes);
+        ASSERT_EQ(r.size(), n) << "at cycle " << c;
+        EXPECT_EQ(r, std::vector<int>(sent.begin() + static_cast<std::ptrdiff_t>(c + 1 - n),
+                                      sent.begin() + static_cast<std::ptrdiff_t>(c + 1)))
+            << "at cycle " << c;
+    }
+}

@@ -4,6 +4,8 @@
 #include "support/process.h"
 #include "tool_fixture.h"
 
+#include <regex>
+
 namespace tooltest {
 namespace {
 
@@ -55,6 +57,14 @@ TEST_F(Command, EverySubcommandHasHelp) {
     const test::ProcessResult top = game15({"--help"});
     EXPECT_EQ(top.status, 0);
     EXPECT_NE(top.out.find("act-preview"), std::string::npos);
+}
+
+TEST_F(Command, VersionIsOneLineOnStandardOutput) {
+    const test::ProcessResult r = game15({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(std::regex_match(r.out, std::regex("game15 [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+        << r.out;
+    EXPECT_EQ(r.err, "");
 }
 
 TEST_F(Command, PipesAndNoLibraryConsoleLines) {

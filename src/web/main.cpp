@@ -1,0 +1,161 @@
+// The browser page's program: runs the demo on the data the page put into
+// /data, again each time the page asks, and answers the page's calls.
+//
+// The page (page/core.js) calls the exports below as Module._name(...)
+// (never through ccall: main is asleep in a wait most of the time). They
+// never throw. `ticks` and `frame_crc` are the page's contract with its
+// tests: the timer ticks delivered so far and the CRC-32 of the 64 000
+// bytes at A000:0000 (the trace's crc=), both unsigned 32-bit numbers,
+// returned as doubles so that JavaScript sees them unsigned.
+#include "host/crc32.h"
+#include "host/live_keys.h"
+#include "pc/keytable.h"
+#include "web/page_bridge.h"
+#include "web/page_clock.h"
+#include "web/page_run.h"
+
+#include <emscripten.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+namespace {
+
+constexpr const char* kDataDir = "/data";
+
+web::PageClock& page_clock() {
+    static web::PageClock clock(web::page_now_ms);
+    return clock;
+}
+
+std::unique_ptr<web::PageRun> g_run;
+bool g_restart = false;
+host::KeyMap g_key_map; // live keys only: up = kp7, down = kp5
+
+// The page writes a key's name or browser code here, NUL-terminated.
+std::array<char, 64> g_text{};
+
+std::string_view text() {
+    return {g_text.data(), strnlen(g_text.data(), g_text.size() - 1)};
+}
+
+void key_change(const pc::KeyDef& key, std::uint32_t source, bool down) {
+    if (!g_run) return;
+    if (down)
+        g_run->press(key, source);
+    else
+        g_run->release(key, source);
+}
+
+} // namespace
+
+web::PageRun* web::current_run() {
+    return g_run.get();
+}
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE double ticks() {
+    return g_run ? static_cast<double>(static_cast<std::uint32_t>(g_run->machine().timer().ticks()))
+                 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE double frame_crc() {
+    static const std::array<std::uint8_t, 64000> blank{};
+    const std::uint8_t* video =
+        g_run ? g_run->machine().memory().at(pc::kVideoSeg * 16u, blank.size()) : blank.data();
+    return host::crc32(0, video, blank.size());
+}
+
+// The 64-byte buffer for web_key and web_button's argument.
+EMSCRIPTEN_KEEPALIVE char* web_text() {
+    return g_text.data();
+}
+
+// A host key by its KeyboardEvent.code (in web_text), through the live key
+// map. Returns 1 when the code is a key of the PC keyboard.
+EMSCRIPTEN_KEEPALIVE int web_key(int down) {
+    const pc::KeyDef* host_key = pc::key_by_browser_code(text());
+    if (!host_key) return 0;
+    key_change(g_key_map.apply(*host_key), web::source_id(web::Source::Keyboard, *host_key),
+               down != 0);
+    return 1;
+}
+
+// Whether the code in web_text is a key of the PC keyboard (for a browser
+// repeat, which is not passed on).
+EMSCRIPTEN_KEEPALIVE int web_key_known() {
+    return pc::key_by_browser_code(text()) ? 1 : 0;
+}
+
+// An on-screen button playing the PC key named in web_text (kp4, esc, ...).
+EMSCRIPTEN_KEEPALIVE int web_button(int down) {
+    const pc::KeyDef* key = pc::key_by_name(text());
+    if (!key) return 0;
+    key_change(*key, web::source_id(web::Source::Button, *key), down != 0);
+    return 1;
+}
+
+// A control of gamepad `pad` (host::PadControl's order) going down or up.
+// Returns 1 when it plays a key.
+EMSCRIPTEN_KEEPALIVE int web_pad(int pad, int control, int down) {
+    if (control < 0 || control > static_cast<int>(host::PadControl::StickRight)) return 0;
+    const auto c = static_cast<host::PadControl>(control);
+    const pc::KeyDef* key = host::pad_key(c);
+    if (!key) return 0;
+    key_change(*key, web::pad_source_id(pad, c), down != 0);
+    return 1;
+}
+
+// The left stick's dead zone, as a fraction of full deflection.
+EMSCRIPTEN_KEEPALIVE double web_stick_dead_zone() {
+    return host::kStickDeadZone;
+}
+
+EMSCRIPTEN_KEEPALIVE void web_release_all() {
+    if (g_run) g_run->release_all();
+}
+
+// 1 while a run is going.
+EMSCRIPTEN_KEEPALIVE int web_running() {
+    return g_run && g_run->running() ? 1 : 0;
+}
+
+// Ends the current run, if any, and starts a new one on what /data holds.
+EMSCRIPTEN_KEEPALIVE void web_restart() {
+    g_restart = true;
+    if (g_run && g_run->running()) g_run->stop();
+    web::wake_restart_wait();
+}
+
+EMSCRIPTEN_KEEPALIVE void web_set_paused(int on) {
+    page_clock().set_paused(on != 0);
+}
+EMSCRIPTEN_KEEPALIVE int web_paused() {
+    return page_clock().paused() ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE void web_set_speed(double factor) {
+    page_clock().set_speed(factor);
+}
+EMSCRIPTEN_KEEPALIVE double web_speed() {
+    return page_clock().speed();
+}
+
+} // extern "C"
+
+// The page calls main once its data is in /data.
+int main() {
+    page_clock();
+    for (;;) {
+        g_restart = false;
+        g_run.reset();
+        g_run = std::make_unique<web::PageRun>(page_clock(), kDataDir);
+        web::page_run_started();
+        const host::RunOutcome outcome = g_run->run();
+        if (!g_restart) web::page_run_ended(outcome.status, static_cast<double>(outcome.ticks));
+        while (!g_restart)
+            web::page_wait_restart();
+    }
+}

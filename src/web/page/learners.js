@@ -1,0 +1,364 @@
+// The page for learners: a panel that shows, once a display frame, what the
+// emulated PC and the game library hold while the demo plays (read from
+// them at that moment by Module._web_state(), never kept here), and the
+// controls to pause, step and slow down the run.
+//
+// Pausing stops the page's clock, so no timer tick and no key repeat comes;
+// keys pressed meanwhile are handed over as always, due at the next tick,
+// and reach the program when the run goes on. A step moves the paused clock
+// to the next tick: the events due up to and including it are delivered,
+// the program draws its frame, and the clock stays paused. The speeds scale
+// the clock. None of this changes what the program does at a given tick.
+//
+// The page keys below are taken before the demo sees them; the program
+// reads none of them (it reads keypad 7, 4, 5, 6 and Escape, and any key
+// only at its very end).
+'use strict';
+
+const Learners = (() => {
+  const SPEEDS = [0.25, 0.5, 1, 2];
+  const SPEED_NAMES = ['¼×', '½×', '1×', '2×'];
+  const PAGE_KEYS = { KeyP: 'pause', KeyN: 'step', Minus: 'slower', Equal: 'faster' };
+  const WIDE = matchMedia('(min-width: 900px)');
+
+  const $ = id => document.getElementById(id);
+  const el = (tag, props = {}, ...children) => {
+    const e = document.createElement(tag);
+    for (const [k, v] of Object.entries(props)) {
+      if (k === 'class') e.className = v;
+      else if (k === 'text') e.textContent = v;
+      else e.setAttribute(k, v);
+    }
+    for (const c of children) e.append(c);
+    return e;
+  };
+  const hex = (v, digits) => v.toString(16).toUpperCase().padStart(digits, '0');
+  const mod = () => (typeof Module === 'object' && Module && Module._web_state ? Module : null);
+
+  // --- the panel ----------------------------------------------------------
+
+  const panel = el('aside', { id: 'state-panel', 'aria-label': "The program's state" });
+  panel.append(el('h2', { text: 'Inside the PC, live' }));
+  const values = {}; // item id -> the element its value goes in
+  let group = null;
+
+  function section(title) {
+    group = el('section', { class: 'group' }, el('h3', { text: title }));
+    panel.append(group);
+  }
+
+  // One item: its name, its value, and a one-line explanation shown on
+  // hover and on focus.
+  function item(id, name, explanation, { wide = false } = {}) {
+    const tip = el('span', { class: 'explain', role: 'tooltip', id: `explain-${id}`,
+                             text: explanation });
+    const value = el('span', { class: 'value', 'data-value': id });
+    const row = el('div', { class: wide ? 'item wide' : 'item', tabindex: '0', 'data-item': id,
+                            'aria-describedby': tip.id },
+                   el('span', { class: 'name', text: name }), value, tip);
+    group.append(row);
+    values[id] = value;
+    return value;
+  }
+
+  section('Timer');
+  item('ticks', 'ticks delivered',
+       'Timer interrupts (08h) raised so far: 18.2 a second, the clock the whole demo runs by.');
+  item('timer_ok', 'Timer_OK',
+       "The program's tick flag: its 1Ch handler sets it each tick, Dly_time waits for it and clears it.");
+  item('bios_ticks', '0040:006C',
+       "The BIOS's tick count in its data area: the BIOS adds one at every timer interrupt.");
+
+  section('Keyboard');
+  item('keys', '_KEY = 1',
+       "The program's key table: its 09h handler sets entry n when make code n arrives, clears it on the break code.",
+       { wide: true });
+  item('port60', 'port 60h',
+       'The last bytes the keyboard sent, oldest first; E0 comes before the code of a grey key.',
+       { wide: true });
+  item('kbd', 'BIOS buffer',
+       "The BIOS's 16-word key buffer at 0040:001E (scan << 8 | ASCII); keys wait between head (H) and tail (T).",
+       { wide: true });
+
+  section('Act player');
+  item('act_no', 'act_no', 'The act playing now: 0 idle, 1 jump, 2 walk, 3 flying kick, 4 punch, 5 opening, 6 ending.');
+  item('frm', '_Frm', 'The frame of the act that plays next, counted from 0.');
+  item('rpt_cnt', 'Rpt_cnt', "1 + the ticks of the current frame already played.");
+  item('rpt', '_Rpt', 'How many ticks the frame played last is shown (its repeat count).');
+  item('bptr', 'Bptr', 'Where the current frame\'s block starts in Buf2nd, the act\'s copy in conventional memory.');
+  item('axy', 'ax, ay', "The sprite's place on the screen: its left column and top row.");
+  item('delta', 'next move', "The frame's delta pair for the next tick: how far the sprite moves right and down.");
+
+  section('Interrupt vectors');
+  item('v09', '09h', 'Keyboard interrupt: who runs when a key byte arrives. The demo puts its own handler here and chains to the BIOS.',
+       { wide: true });
+  item('v1c', '1Ch', "User tick hook, called by the BIOS at every tick: the demo's handler raises Timer_OK.",
+       { wide: true });
+
+  section('Extended memory (XMS)');
+  item('xms', 'block', 'The one block the program asked the XMS driver for: its handle and its size as the driver keeps it.',
+       { wide: true });
+  const bar = el('div', { class: 'xms-bar', role: 'img' });
+  const legend = el('ul', { class: 'xms-legend' });
+  group.append(bar, legend);
+  item('xms_cursor', 'xms_ptr', 'Where the next act would be stored in the block.');
+
+  section('Colours (DAC)');
+  item('dac', 'palette', "The VGA's 256 colour registers (6 bits each of red, green and blue); every pixel is an index into them.",
+       { wide: true });
+  const swatches = el('canvas', { class: 'dac', width: '16', height: '16',
+                                  'aria-label': 'The 256 colours, 16 a row' });
+  group.append(swatches);
+  const swatchCtx = swatches.getContext('2d');
+  const swatchPixels = swatchCtx.createImageData(16, 16);
+
+  // --- rendering ------------------------------------------------------------
+
+  const set = (id, text) => { if (values[id].textContent !== text) values[id].textContent = text; };
+  const signed = v => (v > 0 ? `+${v}` : v < 0 ? `−${-v}` : '0');
+  let lastDac = '';
+  let lastXms = '';
+
+  function keysText(keys) {
+    if (!keys.length) return 'none';
+    return keys.map(k => `${hex(k.code, 2)}h ${k.name || '?'}${k.grey ? ` (or grey ${k.grey})` : ''}`)
+               .join(', ');
+  }
+
+  function renderPort60(bytes) {
+    const out = values.port60;
+    const text = bytes.length ? bytes.map(b => hex(b, 2)).join(' ') : 'none yet';
+    if (out.dataset.text === text) return;
+    out.dataset.text = text;
+    if (!bytes.length) {
+      out.textContent = text;
+      return;
+    }
+    out.replaceChildren(...bytes.flatMap((b, i) => [
+      ...(i ? [' '] : []), el('span', { class: b === 0xE0 ? 'byte prefix' : 'byte', text: hex(b, 2) })]));
+  }
+
+  function renderBuffer(kbd) {
+    const out = values.kbd;
+    const key = JSON.stringify(kbd);
+    if (out.dataset.key === key) return;
+    out.dataset.key = key;
+    const cells = [];
+    kbd.words.forEach((w, i) => {
+      const off = 0x1E + 2 * i;
+      const waiting = kbd.head <= kbd.tail ? off >= kbd.head && off < kbd.tail
+                                           : off >= kbd.head || off < kbd.tail;
+      const mark = (off === kbd.head ? 'H' : '') + (off === kbd.tail ? 'T' : '');
+      cells.push(el('span', { class: waiting ? 'word waiting' : 'word', 'data-mark': mark,
+                              text: hex(w, 4) }), ' ');
+    });
+    out.replaceChildren(...cells,
+                        el('span', { class: 'ht', text: `head ${hex(kbd.head, 4)} tail ${hex(kbd.tail, 4)}` }));
+  }
+
+  function vectorText(v) {
+    const who = v.owner === 'program' ? (v.n === 9 ? "the program's NEW_KEY" : "the program's NEW_TIMER")
+              : v.owner === 'bios' ? "the BIOS's" : 'another routine';
+    return `${hex(v.seg, 4)}:${hex(v.off, 4)} ${who}`;
+  }
+
+  function renderXms(x) {
+    const key = JSON.stringify(x);
+    if (key === lastXms) return;
+    lastXms = key;
+    set('xms', x.handle === 0 ? 'none allocated yet'
+        : `handle ${x.handle}, ${x.size === null ? 'no block' : `${x.size.toLocaleString('en')} bytes (${x.size / 1024} KB)`}`);
+    set('xms_cursor', x.handle === 0 ? '—' : x.cursor.toLocaleString('en'));
+    const parts = x.handle && x.size ? [{ name: 'page 0', at: x.page0.at, len: x.page0.len, cls: 'page' },
+                                        ...x.acts.map(a => ({ name: `act ${a.n}`, at: a.at, len: a.len,
+                                                              cls: `act act${a.n % 8}` }))] : [];
+    bar.replaceChildren(...parts.map(p => {
+      const seg = el('span', { class: `seg ${p.cls}`, title: `${p.name}: ${p.len} bytes at ${p.at}` });
+      seg.style.left = `${(100 * p.at) / x.size}%`;
+      seg.style.width = `${Math.max((100 * p.len) / x.size, 0.3)}%`;
+      return seg;
+    }));
+    bar.setAttribute('aria-label', parts.length ? `The block: ${parts.map(p => p.name).join(', ')}` : 'No block');
+    legend.replaceChildren(...parts.map(p => el('li', { 'data-part': p.name, class: p.cls },
+                                                `${p.name}: ${p.at.toLocaleString('en')} + ${p.len.toLocaleString('en')}`)));
+  }
+
+  function renderDac(dac, mode) {
+    if (dac === lastDac) return;
+    lastDac = dac;
+    const d = swatchPixels.data;
+    for (let i = 0; i < 256; ++i) {
+      for (let c = 0; c < 3; ++c) {
+        const v = parseInt(dac.substr(6 * i + 2 * c, 2), 16);
+        d[4 * i + c] = (v << 2) | (v >> 4);
+      }
+      d[4 * i + 3] = 255;
+    }
+    swatchCtx.putImageData(swatchPixels, 0, 0);
+    set('dac', mode === 0x13 ? '256 colours, mode 13h' : `text mode ${hex(mode, 2)}h`);
+  }
+
+  // The state as the module reads it now, or null before a run.
+  function readState() {
+    const M = mod();
+    if (!M) return null;
+    const ptr = M._web_state();
+    const heap = M.HEAPU8;
+    let end = ptr;
+    while (heap[end]) ++end;
+    let text = '';
+    for (let i = ptr; i < end; i += 8192)
+      text += String.fromCharCode.apply(null, heap.subarray(i, Math.min(end, i + 8192)));
+    return JSON.parse(text);
+  }
+
+  function update() {
+    const s = readState();
+    if (!s) return;
+    set('ticks', String(s.ticks));
+    set('timer_ok', String(s.timer_ok));
+    set('bios_ticks', `${hex(s.bios_ticks, 8)}h = ${s.bios_ticks}`);
+    set('keys', keysText(s.keys));
+    renderPort60(s.port60);
+    renderBuffer(s.kbd);
+    const a = s.act;
+    set('act_no', String(a.act_no));
+    set('frm', `${a.frm} of ${a.frames}`);
+    set('rpt_cnt', String(a.rpt_cnt));
+    set('rpt', String(a.rpt));
+    set('bptr', String(a.bptr));
+    set('axy', `${a.ax}, ${a.ay}`);
+    set('delta', `(${signed(a.dx)}, ${signed(a.dy)})`);
+    set('v09', vectorText(s.vectors[0]));
+    set('v1c', vectorText(s.vectors[1]));
+    renderXms(s.xms);
+    renderDac(s.dac, s.mode);
+    swatches.dataset.dac = s.dac;
+  }
+
+  function frame() {
+    if (!panel.hidden) update();
+    requestAnimationFrame(frame);
+  }
+
+  // Hovering a swatch names its colour.
+  swatches.addEventListener('mousemove', e => {
+    const r = swatches.getBoundingClientRect();
+    const i = Math.floor(((e.clientY - r.top) / r.height) * 16) * 16 +
+              Math.floor(((e.clientX - r.left) / r.width) * 16);
+    if (i < 0 || i > 255 || !lastDac) return;
+    const c = [0, 1, 2].map(k => parseInt(lastDac.substr(6 * i + 2 * k, 2), 16));
+    swatches.title = `colour ${i} (${hex(i, 2)}h): red ${c[0]}, green ${c[1]}, blue ${c[2]} of 63`;
+  });
+
+  // --- the controls ---------------------------------------------------------
+
+  const pauseButton = el('button', { type: 'button', id: 'pause', 'aria-pressed': 'false',
+                                     title: 'Pause or go on (P)', text: 'Pause' });
+  const stepButton = el('button', { type: 'button', id: 'step', title: 'One tick on, paused (N)',
+                                    text: 'Step' });
+  const speedGroup = el('span', { id: 'speed', role: 'group', 'aria-label': 'Speed' });
+  const speedButtons = SPEEDS.map((f, i) => el('button', { type: 'button', 'data-speed': String(f),
+                                                           'aria-pressed': f === 1 ? 'true' : 'false',
+                                                           title: `${f} × real time`,
+                                                           text: SPEED_NAMES[i] }));
+  speedGroup.append(...speedButtons);
+  const panelButton = el('button', { type: 'button', id: 'state-toggle', 'aria-controls': panel.id,
+                                     'aria-pressed': 'false', text: 'State panel' });
+  const badge = el('span', { id: 'paused-badge', hidden: '', text: 'Paused' });
+
+  const paused = () => { const M = mod(); return !!M && M._web_paused() === 1; };
+  const speed = () => { const M = mod(); return M ? M._web_speed() : 1; };
+
+  function showControls() {
+    const p = paused();
+    pauseButton.textContent = p ? 'Resume' : 'Pause';
+    pauseButton.setAttribute('aria-pressed', String(p));
+    badge.hidden = !p;
+    document.body.classList.toggle('paused', p);
+    const f = speed();
+    for (const b of speedButtons) b.setAttribute('aria-pressed', String(Number(b.dataset.speed) === f));
+  }
+
+  function setPaused(on) {
+    const M = mod();
+    if (!M) return;
+    M._web_set_paused(on ? 1 : 0);
+    showControls();
+  }
+
+  // Pauses a running demo, then moves one tick on.
+  function step() {
+    const M = mod();
+    if (!M) return;
+    if (!paused()) setPaused(true);
+    M._web_step();
+  }
+
+  function setSpeed(f) {
+    const M = mod();
+    if (!M || !SPEEDS.includes(f)) return;
+    M._web_set_speed(f);
+    showControls();
+  }
+
+  function nudgeSpeed(by) {
+    const i = SPEEDS.indexOf(speed());
+    const j = Math.min(SPEEDS.length - 1, Math.max(0, (i < 0 ? 2 : i) + by));
+    setSpeed(SPEEDS[j]);
+  }
+
+  function showPanel(on) {
+    panel.hidden = !on;
+    panelButton.setAttribute('aria-pressed', String(on));
+    document.body.classList.toggle('state-open', on);
+    if (on) update();
+  }
+
+  // A page button does its work and gives the keys back to the demo.
+  const action = (button, f) => button.addEventListener('click', () => { f(); button.blur(); });
+  action(pauseButton, () => setPaused(!paused()));
+  action(stepButton, step);
+  for (const b of speedButtons) action(b, () => setSpeed(Number(b.dataset.speed)));
+  action(panelButton, () => showPanel(panel.hidden));
+
+  const ACTIONS = { pause: () => setPaused(!paused()), step, slower: () => nudgeSpeed(-1),
+                    faster: () => nudgeSpeed(1) };
+
+  // Taken before the page's core hands keys to the demo (capture, on window).
+  function onKey(e) {
+    const what = PAGE_KEYS[e.code];
+    if (!what || e.ctrlKey || e.altKey || e.metaKey) return;
+    const t = e.target;
+    if (t && t.matches && t.matches('input, select, textarea, [contenteditable=""], [contenteditable="true"]')) return;
+    e.preventDefault();
+    e.stopImmediatePropagation();
+    if (e.type === 'keydown' && !e.repeat) ACTIONS[what]();
+  }
+  window.addEventListener('keydown', onKey, true);
+  window.addEventListener('keyup', onKey, true);
+
+  // --- into the page --------------------------------------------------------
+
+  const barEl = $('bar');
+  $('status').after(badge);
+  barEl.append(pauseButton, stepButton, speedGroup, panelButton);
+  barEl.after(panel);
+  const help = $('help');
+  if (help) {
+    help.append(el('h2', { text: 'Watching it work' }),
+                el('p', { text: 'The state panel shows what the PC and the program hold, updated as the ' +
+                                'demo plays; hover or focus an item for what it is. These page keys are ' +
+                                'not passed to the demo (it reads none of them):' }),
+                el('table', { id: 'page-keys' },
+                   ...[['P', 'pause, or go on'], ['N', 'step: one tick on, then paused'],
+                       ['−', 'slower (down to ¼ × real time)'], ['=', 'faster (up to 2 × real time)']]
+                     .map(([k, what]) => el('tr', {}, el('th', { text: k }), el('td', { text: what })))));
+  }
+
+  showPanel(WIDE.matches);
+  if (typeof I3 === 'object') I3.events.addEventListener('runstarted', showControls);
+  requestAnimationFrame(frame);
+
+  return { update, setPaused, step, setSpeed, showPanel, paused, speed, SPEEDS, PAGE_KEYS };
+})();

@@ -1,0 +1,136 @@
+#!/bin/bash
+# The program as installed: `installed` installs the build into a temporary
+# prefix (cmake --install) and checks the tree; `package` makes the Debian
+# package (cpack), checks it with lintian, unpacks it (dpkg-deb -x) and
+# checks the same tree under usr/. In both, the installed i3demo is run
+# headless with no --dir from an empty folder: it must find its own data and
+# play the tour to the build tree's trace.
+#
+#   desktop_test.sh installed|package BUILD_DIR SOURCE_DIR
+set -u
+
+mode=$1
+build=$(cd "$2" && pwd) || exit 1
+source=$(cd "$3" && pwd) || exit 1
+id=io.github.i3demo.i3demo
+failures=0
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+need() {
+    command -v "$1" >/dev/null || { echo "FAIL: $1 is missing (scripts/install-deps)" >&2; exit 1; }
+}
+
+# The width and height in a PNG's header.
+png_size() {
+    od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d", $3 * 256 + $4, $7 * 256 + $8 }'
+}
+
+# Checks the tree installed at $1 (the prefix).
+check_tree() {
+    local prefix=$1
+    for f in bin/i3demo bin/game15; do
+        [ -x "$prefix/$f" ] || fail "$f is not an installed program"
+    done
+    for f in back.pcx z0.act z1.act z2.act z3.act z4.act zz.act z5.act; do
+        cmp -s "$prefix/share/i3demo/$f" "$build/data/$f" || fail "share/i3demo/$f is not the built $f"
+    done
+    [ "$(ls "$prefix/share/i3demo" | wc -l)" = 8 ] || fail "share/i3demo holds more than the data"
+
+    local desktop=$prefix/share/applications/$id.desktop
+    if desktop-file-validate "$desktop"; then :; else fail "desktop-file-validate: $desktop"; fi
+    grep -qx 'Categories=Game;ArcadeGame;' "$desktop" || fail "desktop entry: Categories"
+    grep -qx 'Icon=i3demo' "$desktop" || fail "desktop entry: Icon"
+    grep -qx 'Terminal=false' "$desktop" || fail "desktop entry: Terminal"
+    grep -qx 'Exec=i3demo --gui-errors' "$desktop" || fail "desktop entry: Exec"
+
+    local metainfo=$prefix/share/metainfo/$id.metainfo.xml
+    if appstreamcli validate --no-net "$metainfo"; then :; else fail "appstreamcli validate: $metainfo"; fi
+    grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
+        fail "metainfo: launchable"
+    grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "metainfo: licence"
+
+    for n in 32 64 128 256; do
+        local icon=$prefix/share/icons/hicolor/${n}x$n/apps/i3demo.png
+        [ "$(png_size "$icon")" = "${n}x$n" ] || fail "icon ${n}x$n: $(png_size "$icon")"
+    done
+
+    for page in i3demo game15; do
+        local man=$prefix/share/man/man1/$page.1.gz
+        gzip -t "$man" || fail "$page.1.gz is not gzip"
+        # gzip -n: no name and no time in the header (flags 0, mtime 0).
+        [ "$(od -An -tu1 -j3 -N5 "$man" | tr -s ' ')" = " 0 0 0 0 0" ] ||
+            fail "$page.1.gz has a name or time in its header"
+        zcat "$man" | grep -q "^\.TH $(echo $page | tr a-z A-Z) \"1\"" || fail "$page.1.gz: no .TH"
+    done
+    for sub in pcx2png png2pcx act-info act-build act-unpack act-preview; do
+        zcat "$prefix/share/man/man1/game15.1.gz" |
+            grep -qi "^\.SH \"GAME15 $sub\"" || fail "game15.1.gz: no section for $sub"
+    done
+    zcat "$prefix/share/man/man1/i3demo.1.gz" | grep -q 'I3DEMO_DATA' || fail "i3demo.1.gz: no I3DEMO_DATA"
+
+    head -1 "$prefix/share/doc/i3demo/copyright" |
+        grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+        fail "copyright: not machine-readable"
+    zcat "$prefix/share/doc/i3demo/changelog.gz" | head -1 | grep -q '^i3demo (' ||
+        fail "changelog.gz: not a changelog"
+
+    # From an empty folder, no --dir, no I3DEMO_DATA, no LD_LIBRARY_PATH.
+    local here=$tmp/empty
+    mkdir -p "$here"
+    (cd "$here" && env -u I3DEMO_DATA LD_LIBRARY_PATH= "$prefix/bin/i3demo" --headless \
+        --keys "$source/scripts/demo-tour.keys" --trace trace.txt >out.txt 2>err.txt)
+    local status=$?
+    [ $status = 0 ] || fail "installed i3demo: status $status: $(cat "$here/err.txt")"
+    [ "$(cat "$here/err.txt")" = "i3demo: data from $(cd "$prefix" && pwd -P)/share/i3demo" ] ||
+        fail "installed i3demo said: $(cat "$here/err.txt")"
+    "$build/bin/i3demo" --headless --dir "$build/data" --keys "$source/scripts/demo-tour.keys" \
+        --trace "$tmp/build-trace.txt" >/dev/null
+    [ "$(tail -1 "$tmp/build-trace.txt")" = "end tick=299 status=0" ] ||
+        fail "the build tree's tour ended: $(tail -1 "$tmp/build-trace.txt")"
+    cmp -s "$here/trace.txt" "$tmp/build-trace.txt" || fail "the installed tour's trace differs"
+    rm -rf "$here"
+}
+
+need desktop-file-validate
+need appstreamcli
+case $mode in
+installed)
+    cmake --install "$build" --prefix "$tmp/prefix" >/dev/null || fail "cmake --install"
+    check_tree "$tmp/prefix"
+    ;;
+package)
+    need dpkg-deb
+    need lintian
+    cpack --config "$build/CPackConfig.cmake" -B "$tmp/out" >"$tmp/cpack.log" 2>&1 ||
+        { cat "$tmp/cpack.log" >&2; fail "cpack"; }
+    version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+    deb=$tmp/out/i3demo_${version}_amd64.deb
+    [ -f "$deb" ] || { ls "$tmp/out" >&2; fail "no i3demo_${version}_amd64.deb"; exit 1; }
+    dpkg-deb --info "$deb"
+    dpkg-deb --field "$deb" Depends | grep -q 'libsdl2-2.0-0' || fail "Depends names no SDL2"
+    dpkg-deb --field "$deb" Depends | grep -q 'libc6' || fail "Depends: no shlibdeps"
+    # Errors fail; warnings and the rest are listed.
+    lintian --tag-display-limit 0 "$deb" >"$tmp/lintian.txt" 2>&1
+    cat "$tmp/lintian.txt"
+    if grep -q '^E:' "$tmp/lintian.txt"; then fail "lintian reports errors"; fi
+    dpkg-deb -x "$deb" "$tmp/unpacked" || fail "dpkg-deb -x"
+    [ -z "$(ls -A "$tmp/unpacked" | grep -v '^usr$')" ] || fail "the package installs outside /usr"
+    for f in i3demo game15; do
+        readelf -S "$tmp/unpacked/usr/bin/$f" | grep -q -e '\.symtab' -e '\.debug_info' &&
+            fail "usr/bin/$f is not stripped"
+    done
+    check_tree "$tmp/unpacked/usr"
+    ;;
+*)
+    echo "usage: $0 installed|package BUILD_DIR SOURCE_DIR" >&2
+    exit 2
+    ;;
+esac
+[ $failures = 0 ] || { echo "$failures failures" >&2; exit 1; }
+echo "all checks passed"

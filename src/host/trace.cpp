@@ -62,11 +62,18 @@ void TraceWriter::frame(pc::Machine& m, std::uint64_t n) {
     LineBuffer b;
     format_frame_line(b, m, n);
     *b.end++ = '\n';
-    std::fwrite(b.text, 1, static_cast<std::size_t>(b.end - b.text), out_.stream());
+    lines_.append(b.text, b.end);
+    if (lines_.size() >= 32768) {
+        std::fwrite(lines_.data(), 1, lines_.size(), out_.stream());
+        lines_.clear();
+    }
 }
 
 void TraceWriter::finish(const std::string& end_line) {
-    std::fprintf(out_.stream(), "%s\n", end_line.c_str());
+    lines_ += end_line;
+    lines_ += '\n';
+    std::fwrite(lines_.data(), 1, lines_.size(), out_.stream());
+    lines_.clear();
     out_.commit();
 }
 

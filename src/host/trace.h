@@ -26,6 +26,9 @@ public:
 
 private:
     OutputFile out_;
+    // Lines not yet handed to the stream: written 32 KiB at a time, so that
+    // a frame costs its formatting and a copy.
+    std::string lines_;
 };
 
 } // namespace host

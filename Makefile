@@ -44,7 +44,7 @@ web-deps: deps
 	cd tests/web && { [ -d node_modules/playwright-core ] || npm ci --no-audit --no-fund; }
 
 test-web: web web-deps
-	cmake --build --preset default --target i3demo
+	cmake --build --preset default --target i3demo i3-test-data
 	cd tests/web && node --test
 
 demo: build

@@ -13,20 +13,8 @@
 #include "host/runner.h"
 #include "host/trace.h"
 #include "host/window_keys.h"
+#include "host/window_module.h"
 #include "pc/machine.h"
-
-#ifdef I3_HAVE_SDL
-#include "host/window.h"
-#else
-namespace host {
-// A build without SDL never has a window.
-class Window {
-  public:
-    void attach(pc::Machine&, KeyFeed&) {}
-    void show_final() {}
-};
-} // namespace host
-#endif
 
 #include <cstdio>
 #include <fstream>
@@ -57,16 +45,17 @@ std::vector<host::KeyEvent> read_key_script(const std::string& name) {
     return host::parse_key_script(text, name);
 }
 
-// The window, unless the run is headless: without a display (or a build
-// without SDL) the run goes on headless, or fails when --window insists.
+// The window, unless the run is headless: without a display, or without
+// the window module or SDL2 (or in a build without SDL), the run goes on
+// headless, or fails when --window insists.
 // What it has to say waits in `notes` until every check has passed, so that
 // a usage error stays one line.
-std::unique_ptr<host::Window> open_window(const host::Options& opts,
-                                          std::vector<std::string>& notes) {
+std::unique_ptr<host::WindowFrontEnd> open_window(const host::Options& opts,
+                                                  std::vector<std::string>& notes) {
     if (opts.headless) return nullptr;
-#ifdef I3_HAVE_SDL
+#ifdef I3_HAVE_WINDOW
     try {
-        return std::make_unique<host::Window>(opts);
+        return host::open_window(opts);
     } catch (const host::WindowUnavailable& e) {
         if (opts.window)
             throw host::UsageError(std::string("--window: cannot open a window: ") + e.what());
@@ -108,7 +97,7 @@ int run(const host::Options& opts) {
     if (opts.record) gif = std::make_unique<host::GifRecorder>(*opts.record);
     if (opts.screenshot) host::OutputFile(*opts.screenshot).discard();
 
-    std::unique_ptr<host::Window> window = open_window(opts, notes);
+    std::unique_ptr<host::WindowFrontEnd> window = open_window(opts, notes);
 
     pc::MachineSettings settings;
     settings.xms_installed = !opts.no_xms;
@@ -120,6 +109,23 @@ int run(const host::Options& opts) {
                          : window       ? std::nullopt
                                         : std::optional<std::uint64_t>(65536);
     pc::Machine m(settings);
+
+    // --gui-errors: what the program writes on its console and the
+    // machine's diagnostic lines, kept (and written as always) for a
+    // message box should the program fail at start-up.
+    std::string console_text;
+    const bool gui_errors = window && opts.gui_errors;
+    if (gui_errors) {
+        m.set_console([&](std::string_view text) {
+            console_text += text;
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            std::fflush(stdout);
+        });
+        m.set_diagnostics([&](std::string_view line) {
+            console_text.append(line).append("\n");
+            std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+        });
+    }
 
     std::unique_ptr<host::KeyLog> key_log;
     if (opts.save_keys) {
@@ -198,6 +204,13 @@ int run(const host::Options& opts) {
             else
                 say("--screenshot: no frame was presented; no PNG written");
         });
+    // The program's own failure (it says why on its console), shown to a
+    // user who started it from a menu; the run ends when the box is closed.
+    if (gui_errors && outcome.end == host::RunOutcome::End::Status && outcome.status != 0) {
+        std::string why;
+        if (!window->show_failure(console_text, why))
+            say("--gui-errors: cannot show the message box: " + why);
+    }
     return status;
 }
 

@@ -77,6 +77,15 @@ const std::vector<OptionDef>& table() {
          [](Options& o, std::string_view) { o.no_aspect = true; }},
         {"--fullscreen", nullptr, "window: start in desktop fullscreen (Alt+Enter toggles)",
          [](Options& o, std::string_view) { o.fullscreen = true; }},
+        {"--map", "HOST=PC",
+         "window: host key HOST plays PC key PC (repeatable; default up=kp7 down=kp5; "
+         "none: no default)",
+         [](Options& o, std::string_view v) {
+             if (const auto why = o.key_map.add(v)) throw UsageError("--map: " + *why);
+         }},
+        {"--gui-errors", nullptr,
+         "window: a start-up failure also shows the console text in a message box",
+         [](Options& o, std::string_view) { o.gui_errors = true; }},
         {"--help", nullptr, "print this help and exit",
          [](Options& o, std::string_view) { o.help = true; }},
         {"--version", nullptr, "print the version and exit",
@@ -121,7 +130,8 @@ std::string help_text() {
     std::string s =
         "Usage: i3demo [OPTION]...\n"
         "Runs the I3 VGA animation demo on an emulated PC: in a window in real time, or\n"
-        "headless on a virtual clock. Keys: keypad 7, 4, 5, 6 (or Home, Left, Right), Esc.\n\n";
+        "headless on a virtual clock. Keys: keypad 7, 4, 5, 6 (or Home, Left, Right), Esc;\n"
+        "without a keypad Up and Down play keypad 7 and 5; a gamepad plays them too.\n\n";
     for (const OptionDef& d : table()) {
         std::string left = std::string("  ") + d.name;
         if (d.arg) left += std::string(" ") + d.arg;

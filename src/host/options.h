@@ -2,6 +2,8 @@
 // in options.cpp, which also prints --help.
 #pragma once
 
+#include "host/live_keys.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -30,6 +32,8 @@ struct Options {
     bool integer = false;
     bool no_aspect = false;
     bool fullscreen = false;
+    KeyMap key_map;          // live keys: host key -> PC key (--map)
+    bool gui_errors = false; // a start-up failure in a message box too
 
     bool help = false;
     bool version = false;

@@ -16,25 +16,35 @@
 #pragma once
 
 #include "host/key_script.h"
+#include "host/live_keys.h"
 #include "host/output_file.h"
 #include "pc/keyboard.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace host {
 
-// Writes a key script, one event a line, under a temporary name until
-// finish().
+// Writes a key script, one event a line: into a file, under a temporary
+// name until finish(), or kept in memory (a host without files to write,
+// the browser page), where text() is the script so far.
 class KeyLog {
   public:
     explicit KeyLog(std::filesystem::path target); // throws OutputError
+    KeyLog();                                      // in memory
     void add(std::uint64_t tick, bool down, const pc::KeyDef& key);
-    void finish(); // throws OutputError
+    void finish(); // throws OutputError; nothing to do in memory
+    const std::string& text() const { return text_; }
 
   private:
-    OutputFile out_;
+    void put(const std::string& line);
+
+    std::optional<OutputFile> out_;
+    std::string text_; // in memory only
 };
 
 // The tick at which a key script puts an event that reached the keyboard at
@@ -69,6 +79,41 @@ class KeyFeed {
     std::size_t next_ = 0;
     KeyLog* log_;
     std::vector<const pc::KeyDef*> held_; // in the order they went down
+};
+
+// The live input of a window: host keys through the key map, and gamepad
+// controls through the pad table (live_keys.h), into the key feed. A PC key
+// held from several places (a key and a button, two host keys mapped to
+// one PC key) goes down with the first and up with the last; each change
+// reaches the feed as a key of its own would (the PC key's bytes, its
+// typematic repeat, a line of --save-keys). Every function returns true
+// when the keyboard took a change.
+class LiveKeys {
+  public:
+    LiveKeys(KeyFeed& feed, KeyMap map) : feed_(feed), map_(std::move(map)) {}
+
+    // A host key going down or up.
+    bool host_key(pc::Cycles at, const pc::KeyDef& key, bool down);
+    // A control of gamepad `pad` (any number that names one pad while it
+    // is there) pressed or let go.
+    bool pad_control(pc::Cycles at, std::uint32_t pad, PadControl control, bool down);
+    // The pad's left stick across, from -1 (left) to 1 (right): crossing
+    // the dead zone outwards presses StickLeft or StickRight, coming back
+    // inside lets it go.
+    bool pad_stick(pc::Cycles at, std::uint32_t pad, double x);
+    // The pad went away: whatever it held lets go.
+    bool pad_gone(pc::Cycles at, std::uint32_t pad);
+    // Every key goes up (the window lost the keyboard); controls held now
+    // count again only once pressed again.
+    bool release_all(pc::Cycles at);
+
+  private:
+    bool press(pc::Cycles at, const pc::KeyDef* key, std::uint32_t source, bool down);
+
+    KeyFeed& feed_;
+    const KeyMap map_;
+    HeldKeys held_;
+    std::vector<std::pair<std::uint32_t, int>> sticks_; // pads with the stick out: -1 left, 1 right
 };
 
 } // namespace host

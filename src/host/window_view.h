@@ -19,13 +19,13 @@
 
 #include "host/options.h"
 #include "host/window_layout.h"
+#include "host/window_module.h"
 #include "host/window_scaler.h"
 #include "host/window_x11.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,11 +38,6 @@ class Vga;
 }
 
 namespace host {
-
-// No window can be opened (no display, or SDL failed): one line saying why.
-struct WindowUnavailable : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 // SDL's video subsystem, for as long as this lives. Unless SDL_VIDEODRIVER
 // names a driver, only a display someone can see will do: the X display of
@@ -78,6 +73,7 @@ class WindowView {
     void toggle_fullscreen();
 
     std::uint32_t window_id() const;
+    SDL_Window* sdl_window() const { return window_; }
     // How the picture is scaled: "opengl" (or another SDL renderer's name)
     // on a GPU, "processor" without one.
     std::string scaling() const;

@@ -10,6 +10,7 @@
 #include "host/crc32.h"
 #include "host/live_keys.h"
 #include "pc/keytable.h"
+#include "web/makers.h"
 #include "web/page_bridge.h"
 #include "web/page_clock.h"
 #include "web/page_run.h"
@@ -151,7 +152,8 @@ int main() {
     for (;;) {
         g_restart = false;
         g_run.reset();
-        g_run = std::make_unique<web::PageRun>(page_clock(), kDataDir);
+        g_run = std::make_unique<web::PageRun>(page_clock(), kDataDir, web::take_next_script(),
+                                               &web::new_run_log());
         web::page_run_started();
         const host::RunOutcome outcome = g_run->run();
         if (!g_restart) web::page_run_ended(outcome.status, static_cast<double>(outcome.ticks));

@@ -495,6 +495,73 @@ TEST_F(WindowTest, AKeyDownBeforeAHotkeyGoesUpInTheProgram) {
     EXPECT_EQ(alt, (std::vector<std::string>{"down", "up", "down", "up"})) << keys;
 }
 
+// The key map, in a window: a host key plays its PC key, which the
+// program sees (the act it starts) and the saved keys name; a replay of
+// them is the same run.
+struct MapCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* keysym; // pressed in the window
+    const char* saved;  // the key the saved keys name
+    int act;            // the act it starts, or -1 for none
+
+    friend void PrintTo(const MapCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class WindowMapTest : public WindowTest, public ::testing::WithParamInterface<MapCase> {};
+
+TEST_P(WindowMapTest, AHostKeyPlaysItsPcKey) {
+    const MapCase& c = GetParam();
+    const auto trace_path = out_.path() / "trace.txt", keys_path = out_.path() / "keys.txt";
+    std::vector<std::string> args{"--trace", trace_path.string(), "--save-keys",
+                                  keys_path.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProcessResult r = run(args, [&](unsigned long w) {
+        ASSERT_TRUE(wait_idle(w));
+        x_->press(c.keysym);
+        std::this_thread::sleep_for(700ms); // the act plays out
+        ASSERT_TRUE(x_->close(w));
+    });
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    const std::string keys = test::read_file(keys_path);
+    EXPECT_TRUE(std::regex_search(keys, std::regex(std::string("\\n[0-9]+ down ") + c.saved +
+                                                   "\\n[0-9]+ up " + c.saved + "\\n$")))
+        << keys;
+    const test::Trace live = test::parse_trace(test::read_file(trace_path));
+    const bool played = std::any_of(live.frames.begin(), live.frames.end(),
+                                    [&](const test::TraceFrame& f) { return f.act == c.act; });
+    EXPECT_EQ(played, c.act >= 0) << "act " << c.act;
+    for (int other : {1, 2, 4}) {
+        if (other == c.act) continue;
+        EXPECT_FALSE(std::any_of(live.frames.begin(), live.frames.end(),
+                                 [&](const test::TraceFrame& f) { return f.act == other; }))
+            << "act " << other << " played";
+    }
+
+    // The replay, to the tick the window was closed at, shows the same frames.
+    std::smatch end;
+    ASSERT_TRUE(std::regex_match(live.end, end, std::regex("end tick=([0-9]+) closed")))
+        << live.end;
+    const auto replay_path = out_.path() / "replay.txt";
+    const ProcessResult replay = test::run_process(
+        {test::bin_path("i3demo").string(), "--headless", "--dir", dir_.path().string(), "--keys",
+         keys_path.string(), "--trace", replay_path.string(), "--max-ticks", end[1].str()});
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    const test::Trace again = test::parse_trace(test::read_file(replay_path));
+    ASSERT_EQ(again.frames.size(), live.frames.size());
+    for (std::size_t i = 0; i < live.frames.size(); ++i)
+        EXPECT_EQ(again.frames[i].crc, live.frames[i].crc) << "frame " << i + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Maps, WindowMapTest,
+    ::testing::Values(MapCase{"DefaultUpJumps", {}, "Up", "kp7", 1},
+                      MapCase{"DefaultDownPunches", {}, "Down", "kp5", 4},
+                      MapCase{"NoneLeavesUpAlone", {"--map", "none"}, "Up", "up", -1},
+                      MapCase{"AddedLetterWalks", {"--map", "a=kp4"}, "a", "kp4", 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ------------------------------------------------------- without a display
 
 // Sets an environment variable, or unsets it (nullptr), for as long as it

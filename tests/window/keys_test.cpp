@@ -106,6 +106,37 @@ TEST(KeyLog, WritesAValidScriptOfEveryChange) {
     EXPECT_TRUE(events[0].down);
 }
 
+// Kept in memory (the browser page's Save keys), the log is the same text,
+// whole at every moment.
+TEST(KeyLog, InMemoryHoldsTheSameScriptSoFar) {
+    test::TempDir dir;
+    const auto path = dir.path() / "keys.txt";
+    host::KeyLog memory;
+    {
+        pc::Keyboard kb_file;
+        pc::Keyboard kb_memory;
+        host::KeyLog file(path);
+        host::KeyFeed to_file(kb_file, script("2 tap kp7\n"), &file);
+        host::KeyFeed to_memory(kb_memory, script("2 tap kp7\n"), &memory);
+        for (host::KeyFeed* feed : {&to_file, &to_memory}) {
+            feed->key_down(tick_due(4) + 1, key("kp4"));
+            feed->release_all(tick_due(6) + 2);
+        }
+        EXPECT_EQ(memory.text(),
+                  "# i3demo --save-keys: a live session; replay it with --headless --keys FILE\n"
+                  "2 down kp7\n"
+                  "3 up kp7\n"
+                  "5 down kp4\n"
+                  "7 up kp4\n");
+        to_memory.key_down(tick_due(9), key("esc"));
+        memory.finish();
+        file.finish();
+    }
+    const std::string text = test::read_file(path);
+    EXPECT_EQ(memory.text(), text + "9 down esc\n");
+    EXPECT_EQ(host::parse_key_script(memory.text(), "keys.txt").size(), 5u);
+}
+
 TEST(KeyLog, UnwritablePlaceFailsAtOnce) {
     EXPECT_THROW(host::KeyLog("/nonexistent-folder/keys.txt"), host::OutputError);
 }

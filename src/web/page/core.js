@@ -10,6 +10,9 @@
 //                     page, same origin only) into the machine's /data
 //   I3.restart()      ends the run, if one is going, and starts a new one on
 //                     what /data holds (ticks from 0)
+//   I3.installData(files)  puts [name, bytes or null] pairs into /data
+//   I3.holdStart(f)   before the first run, once the data is in, awaits
+//                     f(); when it gives false the run does not start
 //   I3.module         the emscripten Module (Module._ticks(), ...)
 //
 // Time: the program runs in its own waits (emscripten_sleep); the page does
@@ -273,6 +276,8 @@ const I3 = (() => {
     onAbort: what => setState('error', `The demo stopped: ${what}`),
   };
 
+  const startHolds = [];
+
   // The data named by ?data=DIR, or the page's own folder.
   async function start() {
     const dir = new URLSearchParams(location.search).get('data') || '.';
@@ -282,11 +287,12 @@ const I3 = (() => {
       setState('error', `Could not load the demo's data: ${e.message}`);
       return;
     }
+    for (const hold of startHolds) if (!(await hold())) return;
     emit('ready');
     restart();
   }
   start();
 
-  return { events, loadData, restart, timing, get module() { return Module; },
-           drawFrame, setState };
+  return { events, loadData, installData, restart, timing, get module() { return Module; },
+           drawFrame, setState, DATA_FILES, holdStart: f => startHolds.push(f) };
 })();

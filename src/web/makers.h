@@ -1,0 +1,20 @@
+// What the page's makers' controls (page/makers.js) hand the program: a key
+// script to play in the next run, and the log of every run's key events
+// (Save keys), kept in memory as --save-keys writes it.
+#pragma once
+
+#include "host/key_script.h"
+#include "host/window_keys.h"
+
+#include <vector>
+
+namespace web {
+
+// The script set for the next run (by makers_set_script), taken once: the
+// runs after it start with live keys only.
+std::vector<host::KeyEvent> take_next_script();
+
+// A fresh log for a run that starts now; it stays readable until the next.
+host::KeyLog& new_run_log();
+
+} // namespace web

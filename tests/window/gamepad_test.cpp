@@ -1,0 +1,255 @@
+// Gamepads in a real window, in this process: SDL's virtual joystick
+// (a game controller with a hat for its d-pad), plugged in and out while
+// the demo runs. Its controls reach the program as key events of the PC
+// keyboard, saved as keys (--save-keys) that replay headless to the same
+// trace; a PC key held from the pad and the keyboard goes up with the last.
+#include "e2e/trace.h"
+#include "game15/game15.h"
+#include "host/runner.h"
+#include "host/trace.h"
+#include "host/window.h"
+#include "host/window_keys.h"
+#include "pc/machine.h"
+#include "support/demo_data.h"
+#include "support/fixture.h"
+#include "support/process.h"
+#include "window/x_server.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <atomic>
+#include <functional>
+#include <regex>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A virtual game controller: buttons in SDL's order (A, B, X, Y, Back,
+// Guide, Start, ...), the d-pad as hat 0, six axes with the triggers at
+// rest.
+class VirtualPad {
+  public:
+    static constexpr int kA = 0, kB = 1, kBack = 4, kStart = 6;
+
+    VirtualPad() {
+        SDL_VirtualJoystickDesc d{};
+        d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        d.naxes = 6;
+        d.nbuttons = 15;
+        d.nhats = 1;
+        d.vendor_id = 0x1209;
+        d.product_id = 0x0003;
+        d.name = "i3demo test pad";
+        const int index = SDL_JoystickAttachVirtualEx(&d);
+        if (index < 0) return;
+        joystick_ = SDL_JoystickOpen(index);
+        if (!joystick_) return;
+        // SDL's automatic mapping of a virtual controller has no hat.
+        char guid[64];
+        SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(joystick_), guid, sizeof guid);
+        const std::string mapping =
+            std::string(guid) +
+            ",i3demo test pad,a:b0,b:b1,x:b2,y:b3,back:b4,guide:b5,start:b6,leftx:a0,lefty:a1,"
+            "rightx:a2,righty:a3,lefttrigger:a4,righttrigger:a5,dpup:h0.1,dpright:h0.2,"
+            "dpdown:h0.4,dpleft:h0.8,";
+        if (SDL_GameControllerAddMapping(mapping.c_str()) < 0) return;
+        for (int trigger : {4, 5})
+            SDL_JoystickSetVirtualAxis(joystick_, trigger, SDL_JOYSTICK_AXIS_MIN);
+        ok_ = true;
+    }
+    ~VirtualPad() { unplug(); }
+    VirtualPad(const VirtualPad&) = delete;
+    VirtualPad& operator=(const VirtualPad&) = delete;
+
+    bool ok() const { return ok_; }
+    void button(int b, bool down) { SDL_JoystickSetVirtualButton(joystick_, b, down); }
+    void hat(Uint8 value) { SDL_JoystickSetVirtualHat(joystick_, 0, value); }
+    void stick_x(Sint16 x) { SDL_JoystickSetVirtualAxis(joystick_, 0, x); }
+
+    void unplug() {
+        if (!joystick_) return;
+        const SDL_JoystickID id = SDL_JoystickInstanceID(joystick_);
+        for (int i = 0; i < SDL_NumJoysticks(); ++i)
+            if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+        SDL_JoystickClose(joystick_);
+        joystick_ = nullptr;
+    }
+
+  private:
+    SDL_Joystick* joystick_ = nullptr;
+    bool ok_ = false;
+};
+
+void push_key(SDL_Scancode sc, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = sc;
+    SDL_PushEvent(&e);
+}
+
+// What the player does, one step at a present: either once the sprite has
+// been idle for two presents, or a number of presents after the step
+// before.
+struct Step {
+    bool when_idle;
+    int after; // presents after the step before (when not when_idle)
+    std::function<void()> act;
+};
+
+class Player {
+  public:
+    explicit Player(std::vector<Step> steps) : steps_(std::move(steps)) {}
+
+    void on_present() {
+        idle_ = game15::act_no == 0 ? idle_ + 1 : 0;
+        ++since_;
+        if (next_ >= steps_.size()) return;
+        const Step& s = steps_[next_];
+        if (s.when_idle ? idle_ < 2 : since_ < s.after) return;
+        s.act();
+        ++next_;
+        since_ = 0;
+        idle_ = 0;
+    }
+    bool done() const { return next_ >= steps_.size(); }
+
+  private:
+    std::vector<Step> steps_;
+    std::size_t next_ = 0;
+    int idle_ = 0, since_ = 0;
+};
+
+class GamepadTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string why;
+        x_ = test::XServer::start(why);
+        if (!x_) GTEST_SKIP() << "no X server for the gamepad tests: " << why;
+        // Nothing gives the window the focus here (no window manager).
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        test::write_demo(dir_.path());
+    }
+
+    std::unique_ptr<test::XServer> x_;
+    test::TempDir dir_;
+    test::TempDir out_;
+};
+
+TEST_F(GamepadTest, APadPlaysTheKeysAndReplaysToTheSameTrace) {
+    const auto keys_path = out_.path() / "keys.txt", trace_path = out_.path() / "trace.txt";
+    host::Options opts;
+    opts.scale = 1;
+    host::Window window(opts);
+    auto pad = std::make_unique<VirtualPad>(); // plugged in with the window open
+    ASSERT_TRUE(pad->ok()) << SDL_GetError();
+
+    pc::MachineSettings settings;
+    settings.current_dir = dir_.path();
+    settings.clock = pc::ClockMode::RealTime;
+    pc::Machine m(settings);
+    host::KeyLog log(keys_path);
+    host::KeyFeed feed(m.keyboard(), {}, &log);
+    window.attach(m, feed);
+    host::TraceWriter trace(trace_path);
+
+    // The ending waits for a key: Back, tapped until the run is over.
+    std::atomic<bool> over{false};
+    std::thread tapper;
+    auto tap_back_until_over = [&] {
+        tapper = std::thread([&] {
+            while (!over) {
+                std::this_thread::sleep_for(300ms);
+                pad->button(VirtualPad::kBack, true);
+                std::this_thread::sleep_for(100ms);
+                pad->button(VirtualPad::kBack, false);
+            }
+        });
+    };
+    auto& p = *pad;
+    Player player({
+        {true, 0, [&] { p.hat(SDL_HAT_LEFT); }}, // kp4: walk
+        {false, 2, [&] { p.hat(SDL_HAT_CENTERED); }},
+        {true, 0, [&] { p.button(VirtualPad::kA, true); }}, // kp5: punch
+        {false, 1, [&] { p.button(VirtualPad::kA, false); }},
+        {true, 0, [&] { p.stick_x(30000); }},  // kp6: push right
+        {false, 3, [&] { p.stick_x(9000); }},  // back inside the dead zone
+        {true, 0, [&] { p.hat(SDL_HAT_UP); }}, // kp7: jump, from two controls
+        {false, 1, [&] { p.button(VirtualPad::kB, true); }},
+        {false, 1, [&] { p.hat(SDL_HAT_CENTERED); }},
+        {false, 1, [&] { p.button(VirtualPad::kB, false); }},
+        {true, 0, [&] { push_key(SDL_SCANCODE_KP_5, true); }}, // kp5 from a key and a button
+        {false, 1, [&] { p.button(VirtualPad::kA, true); }},
+        {false, 1, [&] { push_key(SDL_SCANCODE_KP_5, false); }},
+        {false, 1, [&] { p.button(VirtualPad::kA, false); }},
+        {true, 0, [&] { p.button(VirtualPad::kA, true); }}, // held as the pad goes
+        {false, 1,
+         [&] {
+             p.unplug();
+             pad = std::make_unique<VirtualPad>(); // and another comes
+         }},
+        {true, 0, [&] { pad->button(VirtualPad::kStart, true); }}, // esc: the ending
+        {false, 1,
+         [&] {
+             pad->button(VirtualPad::kStart, false);
+             tap_back_until_over();
+         }},
+    });
+    std::uint64_t presents = 0;
+    m.set_present_observer([&] {
+        ++presents;
+        trace.frame(m, presents);
+        player.on_present();
+    });
+    // Should the pad never be seen, the demo would idle for ever.
+    std::thread watchdog([&] {
+        for (int i = 0; i < 600 && !over; ++i)
+            std::this_thread::sleep_for(100ms);
+        if (!over) m.request_stop(pc::StopReason::WindowClosed);
+    });
+    const host::RunOutcome outcome = host::run_demo(m);
+    over = true;
+    watchdog.join();
+    if (tapper.joinable()) tapper.join();
+    log.finish();
+    trace.finish(host::end_line(outcome));
+    EXPECT_TRUE(player.done());
+    EXPECT_EQ(outcome.end, host::RunOutcome::End::Status);
+    EXPECT_EQ(outcome.status, 0);
+
+    // The saved keys: each control as its PC key, once per change.
+    const std::string keys = test::read_file(keys_path);
+    std::vector<std::string> events;
+    const std::regex event("[0-9]+ (down|up) ([a-z0-9]+)\n");
+    for (auto it = std::sregex_iterator(keys.begin(), keys.end(), event);
+         it != std::sregex_iterator(); ++it)
+        events.push_back((*it)[1].str() + " " + (*it)[2].str());
+    const std::vector<std::string> played{
+        "down kp4", "up kp4",   "down kp5", "up kp5",   "down kp6", "up kp6",   "down kp7",
+        "up kp7",   "down kp5", "up kp5",   "down kp5", "up kp5",   "down esc", "up esc"};
+    ASSERT_GE(events.size(), played.size()) << keys;
+    EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + played.size()), played)
+        << keys;
+    for (std::size_t i = played.size(); i < events.size(); ++i)
+        EXPECT_TRUE(events[i] == "down esc" || events[i] == "up esc") << events[i];
+
+    // The program saw them: the walk, the punch, the jump, the ending.
+    const std::string live = test::read_file(trace_path);
+    for (const char* act : {" act=2 ", " act=4 ", " act=1 ", " act=6 "})
+        EXPECT_NE(live.find(act), std::string::npos) << act << " never played";
+
+    // And the saved keys replay headless to the same trace.
+    const auto replay_path = out_.path() / "replay.txt";
+    const test::ProcessResult replay = test::run_process(
+        {test::bin_path("i3demo").string(), "--headless", "--dir", dir_.path().string(), "--keys",
+         keys_path.string(), "--trace", replay_path.string()});
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    EXPECT_EQ(test::read_file(replay_path), live);
+}
+
+} // namespace

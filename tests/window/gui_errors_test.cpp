@@ -1,0 +1,179 @@
+// --gui-errors on a private X server: a window run's start-up failure shows
+// the console text in a message box, and the run ends with the program's
+// status once the box is closed; nothing shows without the option.
+//
+// SDL draws the box in a child process of its own, which keeps standard
+// output open: each run is a process group of its own, so that a test that
+// fails still ends every process it started.
+#include "support/demo_data.h"
+#include "support/fixture.h"
+#include "support/process.h"
+#include "window/x_server.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <regex>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+const std::string kTitle = "i3demo: start-up failure";
+
+// A program run in a process group of its own, its output in files.
+class GroupRun {
+  public:
+    explicit GroupRun(const std::vector<std::string>& argv) {
+        const fs::path out = io_.path() / "out", err = io_.path() / "err";
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setpgid(0, 0);
+            const int in = ::open("/dev/null", O_RDONLY);
+            const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(in, 0);
+            ::dup2(o, 1);
+            ::dup2(e, 2);
+            std::vector<char*> args;
+            for (const std::string& a : argv)
+                args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            ::execv(args[0], args.data());
+            ::_exit(127);
+        }
+        if (pid_ > 0) ::setpgid(pid_, pid_); // either side may come first
+    }
+    ~GroupRun() {
+        if (pid_ > 0) {
+            ::kill(-pid_, SIGKILL);
+            if (!status_) ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    GroupRun(const GroupRun&) = delete;
+    GroupRun& operator=(const GroupRun&) = delete;
+
+    // The exit status (or 128 + signal) once it has ended within `timeout`.
+    std::optional<int> wait(std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!status_ && std::chrono::steady_clock::now() < deadline) {
+            int w = 0;
+            if (::waitpid(pid_, &w, WNOHANG) == pid_)
+                status_ = WIFEXITED(w) ? WEXITSTATUS(w) : 128 + WTERMSIG(w);
+            else
+                std::this_thread::sleep_for(10ms);
+        }
+        return status_;
+    }
+    std::string out() const { return test::read_file(io_.path() / "out"); }
+    std::string err() const { return test::read_file(io_.path() / "err"); }
+
+  private:
+    test::TempDir io_;
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+class GuiErrorsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string why;
+        x_ = test::XServer::start(why);
+        if (!x_) GTEST_SKIP() << "no X server for the message box tests: " << why;
+        xwininfo_ = test::find_program("xwininfo");
+        xdotool_ = test::find_program("xdotool");
+        if (!xwininfo_ || !xdotool_) GTEST_SKIP() << "no xwininfo or xdotool (x11-utils, xdotool)";
+        test::write_demo(data_.path());
+    }
+
+    std::vector<std::string> argv(const fs::path& dir, std::vector<std::string> extra) const {
+        std::vector<std::string> a{test::bin_path("i3demo").string(), "--window", "--dir",
+                                   dir.string()};
+        a.insert(a.end(), extra.begin(), extra.end());
+        return a;
+    }
+
+    // The message box's window, once it is there.
+    std::optional<std::string> find_box(std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        const std::regex id("Window id: (0x[0-9a-f]+)");
+        do {
+            const test::ProcessResult r =
+                test::run_process({*xwininfo_, "-display", x_->display(), "-name", kTitle});
+            std::smatch m;
+            if (r.status == 0 && std::regex_search(r.out, m, id)) return m[1].str();
+            std::this_thread::sleep_for(100ms);
+        } while (std::chrono::steady_clock::now() < deadline);
+        return std::nullopt;
+    }
+
+    void press_return(const std::string& window) {
+        test::run_process({*xdotool_, "key", "--window", window, "Return"});
+    }
+
+    std::unique_ptr<test::XServer> x_;
+    std::optional<std::string> xwininfo_, xdotool_;
+    test::TempDir data_;
+    test::TempDir empty_;
+};
+
+struct FailureCase {
+    const char* name;
+    bool with_data;
+    std::vector<std::string> args;
+    const char* console;
+};
+
+class GuiErrorsBoxTest : public GuiErrorsTest, public ::testing::WithParamInterface<FailureCase> {};
+
+// The box appears and stays until closed; closing it ends the run with the
+// program's status, its console text on standard output as always.
+TEST_P(GuiErrorsBoxTest, AStartUpFailureShowsTheBoxUntilItIsClosed) {
+    const FailureCase& c = GetParam();
+    std::vector<std::string> extra{"--gui-errors"};
+    extra.insert(extra.end(), c.args.begin(), c.args.end());
+    GroupRun run(argv(c.with_data ? data_.path() : empty_.path(), extra));
+    const auto box = find_box(20s);
+    ASSERT_TRUE(box) << "no message box titled \"" << kTitle << "\"; stderr: " << run.err();
+    EXPECT_FALSE(run.wait(500ms)) << "the run did not wait for the box";
+    press_return(*box);
+    const auto status = run.wait(10s);
+    ASSERT_TRUE(status) << "the run did not end when the box was closed";
+    EXPECT_EQ(*status, 255);
+    EXPECT_EQ(run.out(), c.console);
+    EXPECT_EQ(run.err(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, GuiErrorsBoxTest,
+    ::testing::Values(
+        FailureCase{"NoData", false, {}, "       OK!  XMS ! \n\n       File Not Find File !!\n"},
+        FailureCase{"NoXmsDriver", true, {"--no-xms"}, "       Error! in EMS ! \n"},
+        FailureCase{"NoXmsFree", true, {"--xms-kb", "0"}, "       Error! in XMS ! \n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Without --gui-errors a start-up failure in a window ends at once, as
+// ever; with it, a run that does not fail shows no box either.
+TEST_F(GuiErrorsTest, NoBoxWithoutTheOptionOrWithoutAFailure) {
+    {
+        GroupRun run(argv(empty_.path(), {}));
+        const auto status = run.wait(20s);
+        ASSERT_TRUE(status) << "still running: a box without --gui-errors?";
+        EXPECT_EQ(*status, 255);
+        EXPECT_EQ(run.out(), "       OK!  XMS ! \n\n       File Not Find File !!\n");
+    }
+    {
+        GroupRun run(argv(data_.path(), {"--gui-errors", "--max-ticks", "30"}));
+        const auto status = run.wait(20s);
+        ASSERT_TRUE(status) << "still running after its 30 ticks";
+        EXPECT_EQ(*status, 0) << run.err();
+        EXPECT_FALSE(find_box(0ms));
+    }
+}
+
+} // namespace

@@ -25,9 +25,9 @@ void BM_frame_pass(benchmark::State& state) {
         bench::hold_walk_key(m);
         benchmark::DoNotOptimize(host::run_demo(m).ticks);
     }
-    state.counters["per_tick"] = benchmark::Counter(
-        static_cast<double>(state.iterations() * ticks),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_tick"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * ticks),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_frame_pass)->Arg(20000)->Unit(benchmark::kMillisecond);
 

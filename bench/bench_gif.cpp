@@ -18,8 +18,8 @@ namespace {
 
 void BM_gif_frame(benchmark::State& state) {
     std::vector<host::ScreenFrame> frames = bench::walk_frames(64);
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("bench_gif-" + std::to_string(::getpid()) + ".gif");
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("bench_gif-" + std::to_string(::getpid()) + ".gif");
     auto recorder = std::make_unique<host::GifRecorder>(path);
     std::uint64_t n = 0;
     for (auto _ : state) {

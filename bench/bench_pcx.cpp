@@ -85,7 +85,8 @@ struct PictureDir {
     fs::path dir = fs::temp_directory_path() / ("bench_pcx-" + std::to_string(::getpid()));
     PictureDir() {
         fs::create_directories(dir);
-        for (int k : {kNoise, kFlat}) write_file(dir / kNames[k], picture_file(static_cast<Picture>(k)));
+        for (int k : {kNoise, kFlat})
+            write_file(dir / kNames[k], picture_file(static_cast<Picture>(k)));
     }
     ~PictureDir() { fs::remove_all(dir); }
     fs::path of(Picture kind) const { return kind == kDemo ? data_dir() : dir; }
@@ -179,7 +180,8 @@ BENCHMARK(BM_expand_pcx)->Arg(kDemo)->Arg(kNoise)->Unit(benchmark::kMicrosecond)
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--write-pictures") {
-        for (int k : {kNoise, kFlat}) write_file(fs::path(argv[2]) / kNames[k], picture_file(static_cast<Picture>(k)));
+        for (int k : {kNoise, kFlat})
+            write_file(fs::path(argv[2]) / kNames[k], picture_file(static_cast<Picture>(k)));
         return 0;
     }
     benchmark::Initialize(&argc, argv);

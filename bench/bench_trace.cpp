@@ -32,14 +32,16 @@ const std::vector<host::ScreenFrame>& frames() {
 
 void BM_crc32_frame(benchmark::State& state) {
     const std::uint8_t* p = frames()[0].pixels.data();
-    for (auto _ : state) benchmark::DoNotOptimize(host::crc32(0, p, 64000));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(host::crc32(0, p, 64000));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 64000);
 }
 BENCHMARK(BM_crc32_frame)->Unit(benchmark::kMicrosecond);
 
 void BM_crc32_zlib(benchmark::State& state) {
     const std::uint8_t* p = frames()[0].pixels.data();
-    for (auto _ : state) benchmark::DoNotOptimize(::crc32(0L, p, 64000));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(::crc32(0L, p, 64000));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 64000);
 }
 BENCHMARK(BM_crc32_zlib)->Unit(benchmark::kMicrosecond);
@@ -49,7 +51,8 @@ void BM_compare_frame(benchmark::State& state) {
     const std::uint8_t* b = frames()[1].pixels.data();
     for (auto _ : state) {
         int differing_rows = 0;
-        for (int y = 0; y < 200; ++y) differing_rows += std::memcmp(a + 320 * y, b + 320 * y, 320) != 0;
+        for (int y = 0; y < 200; ++y)
+            differing_rows += std::memcmp(a + 320 * y, b + 320 * y, 320) != 0;
         benchmark::DoNotOptimize(differing_rows);
     }
 }
@@ -59,7 +62,8 @@ void BM_crc32_changed(benchmark::State& state) {
     const std::uint8_t* p = frames()[0].pixels.data() + 60 * 320 + 100;
     for (auto _ : state) {
         std::uint32_t c = 0;
-        for (int y = 0; y < 80; ++y) c = host::crc32(c, p + 320 * y, 70);
+        for (int y = 0; y < 80; ++y)
+            c = host::crc32(c, p + 320 * y, 70);
         benchmark::DoNotOptimize(c);
     }
 }
@@ -69,12 +73,13 @@ void BM_trace_frame(benchmark::State& state) {
     pc::Machine m(bench::walk_settings(60));
     bench::hold_walk_key(m);
     host::run_demo(m);
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("bench_trace-" + std::to_string(::getpid()) + ".txt");
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("bench_trace-" + std::to_string(::getpid()) + ".txt");
     {
         host::TraceWriter trace(path);
         std::uint64_t n = 0;
-        for (auto _ : state) trace.frame(m, ++n);
+        for (auto _ : state)
+            trace.frame(m, ++n);
     }
     std::filesystem::remove(path);
 }

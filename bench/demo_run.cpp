@@ -23,7 +23,9 @@ pc::MachineSettings walk_settings(std::uint64_t ticks) {
     return s;
 }
 
-void hold_walk_key(pc::Machine& m) { m.keyboard().key_down(0, *pc::key_by_name("kp4")); }
+void hold_walk_key(pc::Machine& m) {
+    m.keyboard().key_down(0, *pc::key_by_name("kp4"));
+}
 
 std::vector<host::ScreenFrame> walk_frames(std::size_t n) {
     // The opening act lasts 27 ticks; take the frames after it.

@@ -73,7 +73,8 @@ typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
 // call; the bytes past the run are written over by the pixels after it.
 inline void fill64(std::uint8_t* d, std::uint8_t v) {
     const Bytes16 x = Bytes16{} + v;
-    for (int k = 0; k < 64; k += 16) std::memcpy(d + k, &x, sizeof x);
+    for (int k = 0; k < 64; k += 16)
+        std::memcpy(d + k, &x, sizeof x);
 }
 
 // For each code byte: whether it starts a run, how many pixels it gives
@@ -146,10 +147,10 @@ void expand_pcx(std::FILE* pcx) {
         expand_by_getc(pcx);
         return;
     }
-    std::uint32_t i = 0;     // bytes written to ScrBuf
-    std::size_t have = 0;    // bytes in the block
-    std::size_t at = 0;      // the next of them
-    long used = 0;           // bytes of the stream used before the block
+    std::uint32_t i = 0;           // bytes written to ScrBuf
+    std::size_t have = 0;          // bytes in the block
+    std::size_t at = 0;            // the next of them
+    long used = 0;                 // bytes of the stream used before the block
     std::uint64_t value_first = 0; // 1 when block[at] is a run value already used
     bool end_of_file = false;
     // The next byte of the stream, or -1 at its end.
@@ -172,7 +173,8 @@ void expand_pcx(std::FILE* pcx) {
         if (have - at >= 65 && kScreenBytes - i >= 32 * 63 + 64) {
             const std::uint8_t* p = block + at;
             std::uint64_t runs = 0;
-            for (unsigned k = 0; k < 8; ++k) runs |= std::uint64_t{run_mask(p + 8 * k)} << (8 * k);
+            for (unsigned k = 0; k < 8; ++k)
+                runs |= std::uint64_t{run_mask(p + 8 * k)} << (8 * k);
             const std::uint64_t values = run_values(runs, value_first);
             // A run code in the last byte takes the first of the next 64.
             value_first = (runs >> 63) & ~(values >> 63);

@@ -60,7 +60,6 @@ std::uint32_t x_to_the_8n(std::uint64_t n) {
     return result;
 }
 
-
 #ifdef I3_CRC32_FOLD
 // Folding with carry-less multiplication (PCLMULQDQ), after Intel's "Fast
 // CRC Computation for Generic Polynomials Using PCLMULQDQ": the message is
@@ -87,10 +86,12 @@ constexpr std::uint64_t x_to_the(int n) {
 struct FoldBy {
     std::uint64_t lo, hi;
 };
-constexpr FoldBy fold_by(int bits) { return {x_to_the(bits + 32), x_to_the(bits - 32)}; }
+constexpr FoldBy fold_by(int bits) {
+    return {x_to_the(bits + 32), x_to_the(bits - 32)};
+}
 
-constexpr FoldBy k128 = fold_by(128), k256 = fold_by(256), k384 = fold_by(384),
-                 k512 = fold_by(512), k2048 = fold_by(2048);
+constexpr FoldBy k128 = fold_by(128), k256 = fold_by(256), k384 = fold_by(384), k512 = fold_by(512),
+                 k2048 = fold_by(2048);
 constexpr std::uint64_t kX64 = x_to_the(64);
 constexpr std::uint64_t kBarrettU = 0x1F7011641u; // floor(x^64 / P), reflected
 constexpr std::uint64_t kBarrettP = 0x1DB710641u; // P, reflected
@@ -111,7 +112,8 @@ __attribute__((target("pclmul,sse4.1"))) inline __m128i load128(const std::uint8
 __attribute__((target("pclmul,sse4.1"))) std::uint32_t finish_fold(__m128i x, const std::uint8_t* p,
                                                                    std::size_t n) {
     const __m128i k = constants(k128);
-    for (; n >= 16; n -= 16, p += 16) x = _mm_xor_si128(fold128(x, k), load128(p));
+    for (; n >= 16; n -= 16, p += 16)
+        x = _mm_xor_si128(fold128(x, k), load128(p));
     // 128 bits to 64, appending 32 zero bits.
     x = _mm_xor_si128(_mm_clmulepi64_si128(k, x, 0x01), _mm_srli_si128(x, 8));
     // 64 to 32 + 32.
@@ -121,7 +123,8 @@ __attribute__((target("pclmul,sse4.1"))) std::uint32_t finish_fold(__m128i x, co
                                            _mm_set_epi64x(0, static_cast<long long>(kX64)), 0x00),
                       high);
     // Barrett reduction to 32 bits.
-    const __m128i up = _mm_set_epi64x(static_cast<long long>(kBarrettU), static_cast<long long>(kBarrettP));
+    const __m128i up =
+        _mm_set_epi64x(static_cast<long long>(kBarrettU), static_cast<long long>(kBarrettP));
     __m128i t = _mm_clmulepi64_si128(_mm_and_si128(x, mask32), up, 0x10);
     t = _mm_clmulepi64_si128(_mm_and_si128(t, mask32), up, 0x00);
     return static_cast<std::uint32_t>(_mm_extract_epi32(_mm_xor_si128(t, x), 1));
@@ -129,8 +132,8 @@ __attribute__((target("pclmul,sse4.1"))) std::uint32_t finish_fold(__m128i x, co
 
 // The register `c` carried over n bytes, n >= 64 and a multiple of 16; four
 // 128-bit lanes at a time.
-__attribute__((target("pclmul,sse4.1"))) std::uint32_t fold_sse(std::uint32_t c, const std::uint8_t* p,
-                                                                std::size_t n) {
+__attribute__((target("pclmul,sse4.1"))) std::uint32_t
+fold_sse(std::uint32_t c, const std::uint8_t* p, std::size_t n) {
     __m128i x0 = _mm_xor_si128(load128(p), _mm_cvtsi32_si128(static_cast<int>(c)));
     __m128i x1 = load128(p + 16), x2 = load128(p + 32), x3 = load128(p + 48);
     p += 64;
@@ -170,7 +173,8 @@ __attribute__((target(I3_AVX512))) inline __m512i fold512(__m512i v, __m512i k) 
 // n >= 256 and a multiple of 16.
 __attribute__((target(I3_AVX512))) std::uint32_t fold_avx512(std::uint32_t c, const std::uint8_t* p,
                                                              std::size_t n) {
-    __m512i x0 = _mm512_xor_si512(load512(p), _mm512_castsi128_si512(_mm_cvtsi32_si128(static_cast<int>(c))));
+    __m512i x0 = _mm512_xor_si512(load512(p),
+                                  _mm512_castsi128_si512(_mm_cvtsi32_si128(static_cast<int>(c))));
     __m512i x1 = load512(p + 64), x2 = load512(p + 128), x3 = load512(p + 192);
     p += 256;
     n -= 256;
@@ -185,12 +189,14 @@ __attribute__((target(I3_AVX512))) std::uint32_t fold_avx512(std::uint32_t c, co
     x1 = _mm512_xor_si512(fold512(x0, k1), x1);
     x2 = _mm512_xor_si512(fold512(x1, k1), x2);
     x3 = _mm512_xor_si512(fold512(x2, k1), x3);
-    for (; n >= 64; n -= 64, p += 64) x3 = _mm512_xor_si512(fold512(x3, k1), load512(p));
+    for (; n >= 64; n -= 64, p += 64)
+        x3 = _mm512_xor_si512(fold512(x3, k1), load512(p));
     // Four lanes into one: each folded onto the last by its distance.
     alignas(64) std::uint8_t lanes[64];
     _mm512_store_si512(lanes, x3);
     const __m128i x = _mm_xor_si128(
-        _mm_xor_si128(fold128(load128(lanes), constants(k384)), fold128(load128(lanes + 16), constants(k256))),
+        _mm_xor_si128(fold128(load128(lanes), constants(k384)),
+                      fold128(load128(lanes + 16), constants(k256))),
         _mm_xor_si128(fold128(load128(lanes + 32), constants(k128)), load128(lanes + 48)));
     return finish_fold(x, p, n);
 }

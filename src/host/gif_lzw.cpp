@@ -11,7 +11,7 @@ constexpr int kMaxCodes = 4096; // 12-bit codes
 
 // Codes packed from the lowest bit up, cut into sub-blocks.
 class CodeWriter {
-public:
+  public:
     explicit CodeWriter(std::vector<std::uint8_t>& out) : out_(out) {}
 
     void put(unsigned code, int bits) {
@@ -30,7 +30,7 @@ public:
         out_.push_back(0); // the block terminator
     }
 
-private:
+  private:
     void byte(std::uint8_t b) {
         block_[used_++] = b;
         if (used_ == 255) flush_block();
@@ -51,7 +51,7 @@ private:
 // The string table: the code of (prefix code, next pixel), by open
 // addressing on the 20-bit key.
 class StringTable {
-public:
+  public:
     StringTable() { clear(); }
     void clear() { std::memset(keys_.data(), 0xFF, sizeof keys_); }
 
@@ -59,7 +59,8 @@ public:
     std::size_t slot(unsigned prefix, unsigned pixel) const {
         const std::uint32_t key = (prefix << 8) | pixel;
         std::size_t s = (key * 2654435761u) >> (32 - kBits);
-        while (keys_[s] != kEmpty && keys_[s] != key) s = (s + 1) & (kSize - 1);
+        while (keys_[s] != kEmpty && keys_[s] != key)
+            s = (s + 1) & (kSize - 1);
         return s;
     }
     bool found(std::size_t s) const { return keys_[s] != kEmpty; }
@@ -69,7 +70,7 @@ public:
         codes_[s] = static_cast<std::uint16_t>(code);
     }
 
-private:
+  private:
     static constexpr int kBits = 13; // 8192 slots for at most 4096 strings
     static constexpr std::size_t kSize = std::size_t{1} << kBits;
     static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
@@ -81,9 +82,11 @@ private:
 
 int gif_code_size(const std::uint8_t* pixels, std::size_t n) {
     std::uint8_t all = 0;
-    for (std::size_t i = 0; i < n; ++i) all |= pixels[i];
+    for (std::size_t i = 0; i < n; ++i)
+        all |= pixels[i];
     int bits = 2;
-    while (bits < 8 && (all >> bits) != 0) ++bits;
+    while (bits < 8 && (all >> bits) != 0)
+        ++bits;
     return bits;
 }
 

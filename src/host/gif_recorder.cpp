@@ -70,8 +70,10 @@ void GifRecorder::emit(const ScreenFrame& frame, pc::Cycles until) {
             y0 = std::min(y0, y);
             y1 = y;
             int left = 0, right = 319;
-            while (a[left] == b[left]) ++left;
-            while (a[right] == b[right]) --right;
+            while (a[left] == b[left])
+                ++left;
+            while (a[right] == b[right])
+                --right;
             x0 = std::min(x0, left);
             x1 = std::max(x1, right);
         }
@@ -81,7 +83,8 @@ void GifRecorder::emit(const ScreenFrame& frame, pc::Cycles until) {
     // pixel is given as it is).
     const ScreenFrame* under = palette_changed ? nullptr : shown_.get();
     queue(image(frame, under, take(), x0, y0, x1, y1));
-    while (delay > 0) queue(image(frame, under, take(), 0, 0, 0, 0));
+    while (delay > 0)
+        queue(image(frame, under, take(), 0, 0, 0, 0));
     if (!shown_) shown_ = std::make_unique<ScreenFrame>();
     *shown_ = frame;
 }
@@ -101,7 +104,8 @@ GifRecorder::Image GifRecorder::image(const ScreenFrame& frame, const ScreenFram
         std::memcpy(&im.pixels[row], now, static_cast<std::size_t>(im.w));
         if (under) {
             const std::uint8_t* was = under->pixels.data() + y * 320 + x0;
-            for (int x = 0; x < im.w; ++x) im.unchanged[row + static_cast<std::size_t>(x)] = now[x] == was[x];
+            for (int x = 0; x < im.w; ++x)
+                im.unchanged[row + static_cast<std::size_t>(x)] = now[x] == was[x];
         }
     }
     return im;
@@ -124,20 +128,24 @@ void GifRecorder::queue(Image&& im) {
 // image they cover. The early images are written then, through this order.
 void GifRecorder::order_colours() {
     std::array<std::uint64_t, 256> drawn_in{}, first{};
-    for (std::uint8_t p : early_.front().pixels) ++first[p];
+    for (std::uint8_t p : early_.front().pixels)
+        ++first[p];
     for (std::size_t k = 1; k < early_.size(); ++k) {
         const Image& im = early_[k];
         std::array<bool, 256> in{};
         for (std::size_t i = 0; i < im.pixels.size(); ++i)
             if (!im.unchanged[i]) in[im.pixels[i]] = true;
-        for (std::size_t c = 0; c < 256; ++c) drawn_in[c] += in[c];
+        for (std::size_t c = 0; c < 256; ++c)
+            drawn_in[c] += in[c];
     }
     std::array<std::uint8_t, 256> by_rank;
-    for (std::size_t i = 0; i < 256; ++i) by_rank[i] = static_cast<std::uint8_t>(i);
+    for (std::size_t i = 0; i < 256; ++i)
+        by_rank[i] = static_cast<std::uint8_t>(i);
     std::stable_sort(by_rank.begin(), by_rank.end(), [&](std::uint8_t a, std::uint8_t b) {
         return drawn_in[a] != drawn_in[b] ? drawn_in[a] > drawn_in[b] : first[a] > first[b];
     });
-    for (std::size_t r = 0; r < 256; ++r) order_[by_rank[r]] = static_cast<std::uint8_t>(r);
+    for (std::size_t r = 0; r < 256; ++r)
+        order_[by_rank[r]] = static_cast<std::uint8_t>(r);
     ordered_ = true;
 
     // GIF 89a, 320 x 200, a global table of 256 colours (8 bits of colour
@@ -153,16 +161,19 @@ void GifRecorder::order_colours() {
     head.insert(head.end(), netscape, netscape + 11);
     head.insert(head.end(), {3, 1, 0, 0, 0});
     write(head);
-    for (const Image& im : early_) write_image(im);
+    for (const Image& im : early_)
+        write_image(im);
     early_.clear();
     early_.shrink_to_fit();
 }
 
 // A palette's colours in the file's order.
-std::array<std::uint8_t, 768> GifRecorder::table(const std::array<std::uint8_t, 768>& palette) const {
+std::array<std::uint8_t, 768>
+GifRecorder::table(const std::array<std::uint8_t, 768>& palette) const {
     std::array<std::uint8_t, 768> t{};
     for (std::size_t i = 0; i < 256; ++i)
-        for (std::size_t c = 0; c < 3; ++c) t[3 * order_[i] + c] = palette[3 * i + c];
+        for (std::size_t c = 0; c < 3; ++c)
+            t[3 * order_[i] + c] = palette[3 * i + c];
     return t;
 }
 
@@ -192,8 +203,9 @@ void GifRecorder::write_image(const Image& im) {
     out.clear();
     // Graphic control: drawn over the image before, the delay, the
     // transparent index.
-    out.insert(out.end(), {0x21, 0xF9, 4,
-                           static_cast<std::uint8_t>(kDisposeDoNot << 2 | (transparent >= 0 ? 1 : 0))});
+    out.insert(out.end(),
+               {0x21, 0xF9, 4,
+                static_cast<std::uint8_t>(kDisposeDoNot << 2 | (transparent >= 0 ? 1 : 0))});
     put16(out, static_cast<unsigned>(im.delay));
     out.insert(out.end(), {static_cast<std::uint8_t>(transparent >= 0 ? transparent : 0), 0});
     // The image descriptor, with a local table when the palette is not the

@@ -29,7 +29,7 @@
 namespace host {
 
 class GifRecorder {
-public:
+  public:
     explicit GifRecorder(std::filesystem::path target);
     ~GifRecorder();
     GifRecorder(const GifRecorder&) = delete;
@@ -48,7 +48,7 @@ public:
     static constexpr std::size_t kEarlyImages = 512;
     static constexpr std::size_t kEarlyBytes = 4 << 20;
 
-private:
+  private:
     // One image as the screen's colour indices: its rectangle, which of its
     // pixels are unchanged (those become transparent), and its palette.
     struct Image {
@@ -60,8 +60,8 @@ private:
     };
 
     void emit(const ScreenFrame& frame, pc::Cycles until);
-    Image image(const ScreenFrame& frame, const ScreenFrame* under, int delay, int x0, int y0, int x1,
-                int y1) const;
+    Image image(const ScreenFrame& frame, const ScreenFrame* under, int delay, int x0, int y0,
+                int x1, int y1) const;
     void queue(Image&& im);
     void order_colours();
     std::array<std::uint8_t, 768> table(const std::array<std::uint8_t, 768>& palette) const;
@@ -69,13 +69,13 @@ private:
     void write(const std::vector<std::uint8_t>& bytes);
 
     OutputFile out_;
-    std::unique_ptr<ScreenFrame> pending_;  // waiting for its delay
-    std::unique_ptr<ScreenFrame> shown_;    // the picture the viewer shows now
+    std::unique_ptr<ScreenFrame> pending_; // waiting for its delay
+    std::unique_ptr<ScreenFrame> shown_;   // the picture the viewer shows now
     std::array<std::uint8_t, 768> global_palette_{};
     std::uint64_t start_cs_ = 0;
     std::uint64_t emitted_cs_ = 0;
     bool started_ = false;
-    std::vector<Image> early_;  // waiting for the colours' order
+    std::vector<Image> early_; // waiting for the colours' order
     std::size_t early_bytes_ = 0;
     std::array<std::uint8_t, 256> order_{}; // each colour index's index in the file
     bool ordered_ = false;

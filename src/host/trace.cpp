@@ -20,15 +20,16 @@ struct LineBuffer {
     char* end = text;
 
     void put(const char* s) {
-        while (*s) *end++ = *s++;
+        while (*s)
+            *end++ = *s++;
     }
-    template <class Int>
-    void put(Int v, int base = 10) {
+    template <class Int> void put(Int v, int base = 10) {
         end = std::to_chars(end, text + sizeof text, v, base).ptr;
     }
     // Eight hexadecimal digits, with leading zeros.
     void put_hex8(std::uint32_t v) {
-        for (int shift = 28; shift >= 0; shift -= 4) *end++ = "0123456789abcdef"[(v >> shift) & 15];
+        for (int shift = 28; shift >= 0; shift -= 4)
+            *end++ = "0123456789abcdef"[(v >> shift) & 15];
     }
 };
 

@@ -124,18 +124,22 @@ TEST_F(PcxDecode, EndOfFileInsideARunGivesColour255) {
 TEST_F(PcxDecode, AFileDecodesAsAPipeAndUsesTheSameBytes) {
     std::mt19937 rng(11);
     Bytes noise(200000);
-    for (std::uint8_t& b : noise) b = static_cast<std::uint8_t>(rng());
+    for (std::uint8_t& b : noise)
+        b = static_cast<std::uint8_t>(rng());
     // 32767 pairs C0h 01h write nothing; what follows them starts at byte
     // 65534, around the 64 KiB block's end.
     Bytes nothing;
-    for (int k = 0; k < 32767; ++k) nothing = nothing + Bytes{0xC0, 0x01};
+    for (int k = 0; k < 32767; ++k)
+        nothing = nothing + Bytes{0xC0, 0x01};
     struct Case {
         const char* what;
         Bytes file;
     };
     const Case cases[] = {
-        {"a run code at byte 65535, its value at 65536", nothing + Bytes{0x05, 0xC3, 0x07} + repeat(70000, 0x08)},
-        {"a run code at byte 65534, its value at 65535", nothing + Bytes{0xC3, 0x07} + repeat(70000, 0x08)},
+        {"a run code at byte 65535, its value at 65536",
+         nothing + Bytes{0x05, 0xC3, 0x07} + repeat(70000, 0x08)},
+        {"a run code at byte 65534, its value at 65535",
+         nothing + Bytes{0xC3, 0x07} + repeat(70000, 0x08)},
         {"single pixels across the block's end", nothing + repeat(70000, 0x11)},
         {"codes that write nothing, then the end of the file", nothing + nothing},
         {"random codes", noise},
@@ -145,7 +149,8 @@ TEST_F(PcxDecode, AFileDecodesAsAPipeAndUsesTheSameBytes) {
         // The bytes left in a stream after the decode.
         auto rest = [](std::FILE* f) {
             Bytes r;
-            for (int ch; (ch = std::getc(f)) != EOF;) r.push_back(static_cast<std::uint8_t>(ch));
+            for (int ch; (ch = std::getc(f)) != EOF;)
+                r.push_back(static_cast<std::uint8_t>(ch));
             return r;
         };
         std::FILE* pipe = ::popen(("cat '" + path.string() + "'").c_str(), "r");

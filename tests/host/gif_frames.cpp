@@ -42,7 +42,8 @@ ShownGif read_shown_gif(const std::filesystem::path& path) {
         background[0] = c.Red, background[1] = c.Green, background[2] = c.Blue;
     }
     std::vector<std::uint8_t> canvas(3 * pixels);
-    for (std::size_t i = 0; i < pixels; ++i) std::copy(background, background + 3, &canvas[3 * i]);
+    for (std::size_t i = 0; i < pixels; ++i)
+        std::copy(background, background + 3, &canvas[3 * i]);
 
     for (int n = 0; n < g->ImageCount; ++n) {
         const SavedImage& image = g->SavedImages[n];
@@ -55,8 +56,8 @@ ShownGif read_shown_gif(const std::filesystem::path& path) {
             out.error = "image " + std::to_string(n) + " has no colour table";
             return out;
         }
-        if (d.Left < 0 || d.Top < 0 || d.Width < 0 || d.Height < 0 || d.Left + d.Width > out.width ||
-            d.Top + d.Height > out.height) {
+        if (d.Left < 0 || d.Top < 0 || d.Width < 0 || d.Height < 0 ||
+            d.Left + d.Width > out.width || d.Top + d.Height > out.height) {
             out.error = "image " + std::to_string(n) + " lies outside the screen";
             return out;
         }
@@ -71,8 +72,8 @@ ShownGif read_shown_gif(const std::filesystem::path& path) {
                     return out;
                 }
                 const GifColorType c = map->Colors[index];
-                std::uint8_t* at = &canvas[3 * ((d.Top + y) * static_cast<std::size_t>(out.width) +
-                                                d.Left + x)];
+                std::uint8_t* at =
+                    &canvas[3 * ((d.Top + y) * static_cast<std::size_t>(out.width) + d.Left + x)];
                 at[0] = c.Red, at[1] = c.Green, at[2] = c.Blue;
             }
         out.images.push_back({canvas, gcb.DelayTime, d.Left, d.Top, d.Width, d.Height});

@@ -28,12 +28,24 @@ int read_memory(GifFileType* g, GifByteType* out, int n) {
 // A one-image GIF around the coded pixels, read back by giflib.
 std::vector<std::uint8_t> round_trip(const std::vector<std::uint8_t>& pixels, int w, int h,
                                      int code_size) {
-    std::vector<std::uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', static_cast<std::uint8_t>(w),
-                                     static_cast<std::uint8_t>(w >> 8), static_cast<std::uint8_t>(h),
-                                     static_cast<std::uint8_t>(h >> 8), 0xF7, 0, 0};
-    for (int i = 0; i < 768; ++i) gif.push_back(static_cast<std::uint8_t>(i));
-    gif.insert(gif.end(), {0x2C, 0, 0, 0, 0, static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8),
-                           static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(h >> 8), 0});
+    std::vector<std::uint8_t> gif = {'G',
+                                     'I',
+                                     'F',
+                                     '8',
+                                     '9',
+                                     'a',
+                                     static_cast<std::uint8_t>(w),
+                                     static_cast<std::uint8_t>(w >> 8),
+                                     static_cast<std::uint8_t>(h),
+                                     static_cast<std::uint8_t>(h >> 8),
+                                     0xF7,
+                                     0,
+                                     0};
+    for (int i = 0; i < 768; ++i)
+        gif.push_back(static_cast<std::uint8_t>(i));
+    gif.insert(gif.end(),
+               {0x2C, 0, 0, 0, 0, static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8),
+                static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(h >> 8), 0});
     host::gif_lzw_encode(pixels.data(), pixels.size(), code_size, gif);
     gif.push_back(0x3B);
 
@@ -65,13 +77,15 @@ TEST(GifLzw, GiflibDecodesWhatItCodes) {
         std::vector<Case> cases;
         auto make = [&](const char* what, int w, int h, auto pixel) {
             std::vector<std::uint8_t> p(static_cast<std::size_t>(w) * h);
-            for (std::size_t i = 0; i < p.size(); ++i) p[i] = static_cast<std::uint8_t>(pixel(i) % values);
+            for (std::size_t i = 0; i < p.size(); ++i)
+                p[i] = static_cast<std::uint8_t>(pixel(i) % values);
             cases.push_back({what, w, h, std::move(p)});
         };
         make("one pixel", 1, 1, [](std::size_t) { return 1u; });
         make("noise", 320, 200, [&](std::size_t) { return static_cast<unsigned>(rng()); });
         make("one colour", 320, 200, [values](std::size_t) { return values - 1; });
-        make("runs", 320, 200, [&](std::size_t i) { return static_cast<unsigned>(i / 37 + i / 1000); });
+        make("runs", 320, 200,
+             [&](std::size_t i) { return static_cast<unsigned>(i / 37 + i / 1000); });
         make("a sprite's worth", 64, 80, [&](std::size_t i) { return i % 5 == 0 ? rng() : 0u; });
         for (const Case& c : cases) {
             EXPECT_EQ(round_trip(c.pixels, c.w, c.h, code_size), c.pixels)

@@ -37,12 +37,15 @@ Read read_back(const std::filesystem::path& p) {
 host::ScreenFrame frame_at(pc::Cycles c, std::uint8_t colour) {
     host::ScreenFrame f;
     f.pixels.fill(colour);
-    for (int i = 0; i < 256; ++i) f.palette[3 * i] = static_cast<std::uint8_t>(i);
+    for (int i = 0; i < 256; ++i)
+        f.palette[3 * i] = static_cast<std::uint8_t>(i);
     f.cycle = c;
     return f;
 }
 
-std::uint64_t cs(pc::Cycles c) { return host::GifRecorder::centiseconds(c); }
+std::uint64_t cs(pc::Cycles c) {
+    return host::GifRecorder::centiseconds(c);
+}
 
 TEST(GifRecorder, ShortDelaysAreRaisedToTwoAndPaidBackByTheOnesAfter) {
     test::TempDir d;
@@ -53,7 +56,8 @@ TEST(GifRecorder, ShortDelaysAreRaisedToTwoAndPaidBackByTheOnesAfter) {
     {
         host::GifRecorder rec(path);
         std::uint8_t colour = 1;
-        for (pc::Cycles c : cycles) rec.add(frame_at(c, colour++));
+        for (pc::Cycles c : cycles)
+            rec.add(frame_at(c, colour++));
         ASSERT_TRUE(rec.finish(end));
     }
     const Read r = read_back(path);
@@ -67,7 +71,8 @@ TEST(GifRecorder, ShortDelaysAreRaisedToTwoAndPaidBackByTheOnesAfter) {
     EXPECT_EQ(r.delays[2], 2);
     EXPECT_EQ(r.delays[3], static_cast<int>(cs(end)) - 6);
     long total = 0;
-    for (int x : r.delays) total += x;
+    for (int x : r.delays)
+        total += x;
     EXPECT_EQ(total, static_cast<long>(cs(end)));
 }
 
@@ -106,23 +111,29 @@ TEST(GifRecorder, AViewerShowsEveryFrameInRgb) {
     std::mt19937 rng(9);
     std::vector<host::ScreenFrame> frames;
     host::ScreenFrame f;
-    for (std::size_t i = 0; i < f.palette.size(); ++i) f.palette[i] = static_cast<std::uint8_t>(rng());
-    for (auto& p : f.pixels) p = static_cast<std::uint8_t>(rng() % 200);
+    for (std::size_t i = 0; i < f.palette.size(); ++i)
+        f.palette[i] = static_cast<std::uint8_t>(rng());
+    for (auto& p : f.pixels)
+        p = static_cast<std::uint8_t>(rng() % 200);
     frames.push_back(f);
     // A small change in a few colours.
     auto block = [&f](int i) -> std::uint8_t& {
         return f.pixels[static_cast<std::size_t>((120 + i / 16) * 320 + 200 + i % 16)];
     };
     for (int y = 50; y < 60; ++y)
-        for (int x = 100; x < 130; ++x) f.pixels[static_cast<std::size_t>(y * 320 + x)] = static_cast<std::uint8_t>(x % 3);
-    for (int i = 0; i < 256; ++i) block(i) = static_cast<std::uint8_t>(i + 1);
+        for (int x = 100; x < 130; ++x)
+            f.pixels[static_cast<std::size_t>(y * 320 + x)] = static_cast<std::uint8_t>(x % 3);
+    for (int i = 0; i < 256; ++i)
+        block(i) = static_cast<std::uint8_t>(i + 1);
     frames.push_back(f);
     // Every index drawn at once, each over another: none is free.
-    for (int i = 0; i < 256; ++i) block(i) = static_cast<std::uint8_t>(i);
+    for (int i = 0; i < 256; ++i)
+        block(i) = static_cast<std::uint8_t>(i);
     frames.push_back(f);
     frames.push_back(f); // nothing changed
     // A new palette, then a change under it.
-    for (std::size_t i = 0; i < f.palette.size(); i += 3) f.palette[i] ^= 0x5A;
+    for (std::size_t i = 0; i < f.palette.size(); i += 3)
+        f.palette[i] ^= 0x5A;
     frames.push_back(f);
     f.pixels[12345] ^= 1;
     frames.push_back(f);
@@ -130,7 +141,8 @@ TEST(GifRecorder, AViewerShowsEveryFrameInRgb) {
     while (frames.size() < host::GifRecorder::kEarlyImages + 20) {
         const int x = static_cast<int>(rng() % 300), y = static_cast<int>(rng() % 190);
         for (int k = 0; k < 40; ++k)
-            f.pixels[static_cast<std::size_t>((y + k % 10) * 320 + x + k / 2)] = static_cast<std::uint8_t>(rng());
+            f.pixels[static_cast<std::size_t>((y + k % 10) * 320 + x + k / 2)] =
+                static_cast<std::uint8_t>(rng());
         frames.push_back(f);
     }
 
@@ -150,7 +162,8 @@ TEST(GifRecorder, AViewerShowsEveryFrameInRgb) {
     for (std::size_t i = 0; i < frames.size(); ++i) {
         std::vector<std::uint8_t> rgb(3 * 64000);
         for (std::size_t p = 0; p < 64000; ++p)
-            for (std::size_t c = 0; c < 3; ++c) rgb[3 * p + c] = frames[i].palette[3 * frames[i].pixels[p] + c];
+            for (std::size_t c = 0; c < 3; ++c)
+                rgb[3 * p + c] = frames[i].palette[3 * frames[i].pixels[p] + c];
         ASSERT_TRUE(shown.images[i].rgb == rgb) << "image " << i;
     }
     // The frame that changed nothing is one pixel; the one after the new

@@ -40,7 +40,7 @@ constexpr std::uint64_t kMaxTicks = 2000;
 
 // One present as the referee saw it.
 struct Present {
-    std::uint32_t crc;            // zlib's, of video memory
+    std::uint32_t crc;             // zlib's, of video memory
     std::vector<std::uint8_t> rgb; // video memory through the DAC, 8-bit components
     pc::Cycles cycle;
 };
@@ -51,8 +51,8 @@ std::uint8_t widen(std::uint8_t six_bits) {
 
 Present look(pc::Machine& m) {
     const std::uint8_t* video = m.memory().at(pc::kVideoSeg * 16u, 64000);
-    Present p{static_cast<std::uint32_t>(::crc32(0L, video, 64000)), std::vector<std::uint8_t>(3 * 64000),
-              m.now()};
+    Present p{static_cast<std::uint32_t>(::crc32(0L, video, 64000)),
+              std::vector<std::uint8_t>(3 * 64000), m.now()};
     const auto& dac = m.vga().dac();
     for (int i = 0; i < 64000; ++i) {
         p.rgb[3 * i] = widen(dac[video[i]].r);
@@ -114,7 +114,7 @@ std::vector<int> expected_delays(const std::vector<Present>& presents, pc::Cycle
 }
 
 class Referee : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!fs::exists(data_dir() / "back.pcx"))
             GTEST_SKIP() << "the demo's data is not built (no " << (data_dir() / "back.pcx") << ")";
@@ -159,7 +159,8 @@ TEST_F(Referee, TheGifShowsEveryPresentedFrameForItsTime) {
         const std::vector<std::uint8_t>& got = shown.images[i].rgb;
         if (got != want) {
             std::size_t p = 0;
-            while (p < got.size() && got[p] == want[p]) ++p;
+            while (p < got.size() && got[p] == want[p])
+                ++p;
             ADD_FAILURE() << "image " << i << " differs first at pixel (" << p / 3 % 320 << ", "
                           << p / 3 / 320 << ")";
         }

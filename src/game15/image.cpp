@@ -52,7 +52,10 @@ void put_img(std::int16_t x, std::int16_t y, const std::uint8_t* IMG) {
     const std::int32_t end = static_cast<std::int32_t>(kScreenBytes);
     // A record inside ScrBuf itself is drawn pixel by pixel, in order, so
     // that each pixel reads what the ones before it left.
-    const bool overlaps = pixels < ScrBuf + kScreenBytes && ScrBuf < pixels + w * h;
+    const auto record = reinterpret_cast<std::uintptr_t>(pixels);
+    const auto scr = reinterpret_cast<std::uintptr_t>(ScrBuf);
+    const bool overlaps =
+        record < scr + kScreenBytes && scr < record + static_cast<std::uintptr_t>(w * h);
     for (std::int32_t i = 0; i < h; ++i) {
         // Pixel j of the row goes to offset at + j, in 32 bits: a row far
         // below the bottom must not wrap to the top. A column past either

@@ -7,7 +7,7 @@ namespace pc {
 std::optional<FarPtr> RealMemory::far_of(const void* host, std::size_t n) const {
     // Compare as integers: ordering pointers into different objects is
     // unspecified, ordering their integer values is not.
-    const auto base = reinterpret_cast<std::uintptr_t>(bytes_.data());
+    const auto base = reinterpret_cast<std::uintptr_t>(bytes_.get());
     const auto p = reinterpret_cast<std::uintptr_t>(host);
     if (p < base || p - base > kRealMemorySize || n > kRealMemorySize - (p - base))
         return std::nullopt;

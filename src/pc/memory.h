@@ -11,8 +11,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <optional>
-#include <vector>
 
 namespace pc {
 
@@ -44,7 +46,13 @@ constexpr std::uint16_t kBiosCodeSeg = 0xF000;   // code addresses of BIOS and d
 
 class RealMemory {
 public:
-    RealMemory() : bytes_(kRealMemorySize, 0) {}
+    // Zeroed by calloc, which takes fresh pages that are zero already
+    // instead of writing the whole megabyte: a run touches a few hundred
+    // kilobytes of it, and a short run's start-up is mostly page faults.
+    RealMemory()
+        : bytes_(static_cast<std::uint8_t*>(std::calloc(kRealMemorySize, 1))) {
+        if (!bytes_) throw std::bad_alloc();
+    }
 
     bool contains(std::uint32_t lin, std::size_t n) const {
         return lin <= kRealMemorySize && n <= kRealMemorySize - lin;
@@ -52,10 +60,10 @@ public:
     // Host pointer to n bytes at a linear address, or nullptr when any of
     // them lies outside memory.
     std::uint8_t* at(std::uint32_t lin, std::size_t n) {
-        return contains(lin, n) ? bytes_.data() + lin : nullptr;
+        return contains(lin, n) ? bytes_.get() + lin : nullptr;
     }
     const std::uint8_t* at(std::uint32_t lin, std::size_t n) const {
-        return contains(lin, n) ? bytes_.data() + lin : nullptr;
+        return contains(lin, n) ? bytes_.get() + lin : nullptr;
     }
     std::uint8_t* at_far(FarPtr p, std::size_t n) { return at(linear(p), n); }
 
@@ -76,11 +84,14 @@ public:
     // inside it.
     std::optional<FarPtr> far_of(const void* host, std::size_t n) const;
 
-    std::uint8_t* data() { return bytes_.data(); }
-    const std::uint8_t* data() const { return bytes_.data(); }
+    std::uint8_t* data() { return bytes_.get(); }
+    const std::uint8_t* data() const { return bytes_.get(); }
 
 private:
-    std::vector<std::uint8_t> bytes_;
+    struct Free {
+        void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<std::uint8_t[], Free> bytes_;
 };
 
 } // namespace pc

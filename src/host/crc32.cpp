@@ -163,10 +163,11 @@ __attribute__((target(I3_AVX512))) inline __m512i load512(const std::uint8_t* p)
     return _mm512_loadu_si512(p);
 }
 
-__attribute__((target(I3_AVX512))) inline __m512i fold512(__m512i v, __m512i k) {
+// v folded by the constants k onto w: both products and w in one
+// three-way exclusive or.
+__attribute__((target(I3_AVX512))) inline __m512i fold512(__m512i v, __m512i k, __m512i w) {
     return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(v, k, 0x00),
-                                     _mm512_clmulepi64_epi128(v, k, 0x11), _mm512_setzero_si512(),
-                                     0x96);
+                                     _mm512_clmulepi64_epi128(v, k, 0x11), w, 0x96);
 }
 
 // The same with 512-bit registers (VPCLMULQDQ), sixteen lanes at a time;
@@ -180,17 +181,17 @@ __attribute__((target(I3_AVX512))) std::uint32_t fold_avx512(std::uint32_t c, co
     n -= 256;
     const __m512i k = constants512(k2048);
     for (; n >= 256; n -= 256, p += 256) {
-        x0 = _mm512_xor_si512(fold512(x0, k), load512(p));
-        x1 = _mm512_xor_si512(fold512(x1, k), load512(p + 64));
-        x2 = _mm512_xor_si512(fold512(x2, k), load512(p + 128));
-        x3 = _mm512_xor_si512(fold512(x3, k), load512(p + 192));
+        x0 = fold512(x0, k, load512(p));
+        x1 = fold512(x1, k, load512(p + 64));
+        x2 = fold512(x2, k, load512(p + 128));
+        x3 = fold512(x3, k, load512(p + 192));
     }
     const __m512i k1 = constants512(k512);
-    x1 = _mm512_xor_si512(fold512(x0, k1), x1);
-    x2 = _mm512_xor_si512(fold512(x1, k1), x2);
-    x3 = _mm512_xor_si512(fold512(x2, k1), x3);
+    x1 = fold512(x0, k1, x1);
+    x2 = fold512(x1, k1, x2);
+    x3 = fold512(x2, k1, x3);
     for (; n >= 64; n -= 64, p += 64)
-        x3 = _mm512_xor_si512(fold512(x3, k1), load512(p));
+        x3 = fold512(x3, k1, load512(p));
     // Four lanes into one: each folded onto the last by its distance.
     alignas(64) std::uint8_t lanes[64];
     _mm512_store_si512(lanes, x3);

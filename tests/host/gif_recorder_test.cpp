@@ -137,15 +137,22 @@ TEST(GifRecorder, AViewerShowsEveryFrameInRgb) {
     frames.push_back(f);
     f.pixels[12345] ^= 1;
     frames.push_back(f);
-    // Many more small changes than the images that wait for the order.
-    while (frames.size() < host::GifRecorder::kEarlyImages + 20) {
-        const int x = static_cast<int>(rng() % 300), y = static_cast<int>(rng() % 190);
-        for (int k = 0; k < 40; ++k)
-            f.pixels[static_cast<std::size_t>((y + k % 10) * 320 + x + k / 2)] =
+    // Changes over most of the screen, more of them than the pixels that
+    // may wait for the colours' order, then small ones written at once.
+    const std::size_t big = host::GifRecorder::kEarlyBytes / (2 * 300 * 180) + 4;
+    for (std::size_t n = 0; n < big + 20; ++n) {
+        const bool wide = n < big;
+        const int w = wide ? 300 : 20, h = wide ? 180 : 10;
+        const int x = static_cast<int>(rng() % static_cast<unsigned>(320 - w));
+        const int y = static_cast<int>(rng() % static_cast<unsigned>(200 - h));
+        for (int k = 0; k < 64; ++k)
+            f.pixels[static_cast<std::size_t>((y + k % h) * 320 + x + k * 7 % w)] =
                 static_cast<std::uint8_t>(rng());
+        // The rectangle's corners, so that it spans w x h.
+        f.pixels[static_cast<std::size_t>(y * 320 + x)] ^= 1;
+        f.pixels[static_cast<std::size_t>((y + h - 1) * 320 + x + w - 1)] ^= 1;
         frames.push_back(f);
     }
-
     test::TempDir d;
     const auto path = d.path() / "t.gif";
     {

@@ -54,8 +54,13 @@ demo: build
 package: build
 	cmake --build --preset default --target package
 
-bench: build
-	@for b in build/bin/bench_*; do [ -x "$$b" ] && "$$b" || true; done
+# The benchmarks and their peers (Pillow, gifsicle, ImageMagick, hyperfine),
+# on a Release build of their own, in one table (BENCHMARKS.md says more).
+bench: deps
+	@scripts/install-bench-deps
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DI3_TESTS=OFF
+	cmake --build build-bench
+	bench/run-bench --build build-bench
 
 clean:
-	rm -rf build build-asan build-web
+	rm -rf build build-asan build-web build-bench

@@ -63,8 +63,13 @@ fuzz: deps
 package: build
 	cmake --build --preset default --target package
 
-bench: build
-	@for b in build/bin/bench_*; do [ -x "$$b" ] && "$$b" || true; done
+# The benchmarks and their peers (Pillow, gifsicle, ImageMagick, hyperfine),
+# on a Release build of their own, in one table (BENCHMARKS.md says more).
+bench: deps
+	@scripts/install-bench-deps
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DI3_TESTS=OFF
+	cmake --build build-bench
+	bench/run-bench --build build-bench
 
 clean:
-	rm -rf build build-asan build-fuzz build-web
+	rm -rf build build-asan build-fuzz build-web build-bench

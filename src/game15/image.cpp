@@ -5,6 +5,8 @@
 #include "game15/xms.h"
 #include "pc/dos.h"
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace game15 {
@@ -18,21 +20,59 @@ constexpr pc::FarPtr kUnreachable = pc::make_far(0xFFFF, 0xFFFF);
 
 } // namespace
 
+namespace {
+
+// Sixteen pixels at a time (GCC's and Clang's vector types: SSE2 on x86-64,
+// SIMD128 or plain code elsewhere).
+typedef std::uint8_t Pixels16 __attribute__((vector_size(16)));
+
+// Stores every non-zero byte of src[0, n) over dst, leaving dst where src is
+// 0: dst = (dst where src == 0) | src, which needs no branch.
+void blend_row(std::uint8_t* dst, const std::uint8_t* src, std::int32_t n) {
+    std::int32_t k = 0;
+    for (; k + 16 <= n; k += 16) {
+        Pixels16 s, d;
+        std::memcpy(&s, src + k, sizeof s);
+        std::memcpy(&d, dst + k, sizeof d);
+        d = (d & reinterpret_cast<Pixels16>(s == 0)) | s;
+        std::memcpy(dst + k, &d, sizeof d);
+    }
+    for (; k < n; ++k) {
+        const std::uint8_t p = src[k];
+        if (p != 0) dst[k] = p;
+    }
+}
+
+} // namespace
+
 void put_img(std::int16_t x, std::int16_t y, const std::uint8_t* IMG) {
-    const int w = IMG[0];
-    const int h = IMG[1];
+    const std::int32_t w = IMG[0];
+    const std::int32_t h = IMG[1];
     const std::uint8_t* pixels = IMG + 10;
-    for (int i = 0; i < h; ++i) {
-        for (int j = 0; j < w; ++j) {
-            const std::uint8_t p = pixels[i * w + j];
-            if (p == 0) continue; // transparent
-            // In 32 bits: a row far below the bottom must not wrap to the top.
-            const std::int32_t at = (static_cast<std::int32_t>(y) + i) * 320 + x + j;
-            // A column past either edge lands on the neighbouring row, as
-            // long as the offset is still inside the buffer; a pixel above
-            // the top or below the bottom is skipped.
-            if (at < 0 || at >= static_cast<std::int32_t>(kScreenBytes)) continue;
-            ScrBuf[at] = p;
+    const std::int32_t end = static_cast<std::int32_t>(kScreenBytes);
+    // A record inside ScrBuf itself is drawn pixel by pixel, in order, so
+    // that each pixel reads what the ones before it left.
+    const auto record = reinterpret_cast<std::uintptr_t>(pixels);
+    const auto scr = reinterpret_cast<std::uintptr_t>(ScrBuf);
+    const bool overlaps =
+        record < scr + kScreenBytes && scr < record + static_cast<std::uintptr_t>(w * h);
+    for (std::int32_t i = 0; i < h; ++i) {
+        // Pixel j of the row goes to offset at + j, in 32 bits: a row far
+        // below the bottom must not wrap to the top. A column past either
+        // edge lands on the neighbouring row, as long as the offset is
+        // still inside the buffer; the row is cut to the columns whose
+        // offsets are, and a pixel above the top or below the bottom is
+        // skipped.
+        const std::int32_t at = (static_cast<std::int32_t>(y) + i) * 320 + x;
+        const std::int32_t from = std::max<std::int32_t>(0, -at);
+        const std::int32_t to = std::min<std::int32_t>(w, end - at);
+        if (from >= to) continue;
+        const std::uint8_t* src = pixels + i * w;
+        if (overlaps) {
+            for (std::int32_t j = from; j < to; ++j)
+                if (src[j] != 0) ScrBuf[at + j] = src[j];
+        } else {
+            blend_row(ScrBuf + at + from, src + from, to - from);
         }
     }
 }

@@ -17,15 +17,18 @@ class Machine;
 namespace host {
 
 class TraceWriter {
-public:
+  public:
     explicit TraceWriter(std::filesystem::path target) : out_(std::move(target)) {}
     void frame(pc::Machine& m, std::uint64_t n);
     void finish(const std::string& end_line);
 
     static std::string frame_line(pc::Machine& m, std::uint64_t n);
 
-private:
+  private:
     OutputFile out_;
+    // Lines not yet handed to the stream: written 32 KiB at a time, so that
+    // a frame costs its formatting and a copy.
+    std::string lines_;
 };
 
 } // namespace host

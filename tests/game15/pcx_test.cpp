@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <random>
 
 namespace {
 
@@ -115,6 +116,59 @@ TEST_F(PcxDecode, EndOfFileInsideARunGivesColour255) {
     // as runs of 63.
     decode(Bytes{0x10, 0xC5});
     EXPECT_TRUE(screen_is({0x10}, 255));
+}
+
+// A file is read a block at a time and put back after the last code used;
+// a pipe, which cannot be put back, is read a byte at a time. Both must
+// decode the same pixels and use the same bytes, at the block's edges too.
+TEST_F(PcxDecode, AFileDecodesAsAPipeAndUsesTheSameBytes) {
+    std::mt19937 rng(11);
+    Bytes noise(200000);
+    for (std::uint8_t& b : noise)
+        b = static_cast<std::uint8_t>(rng());
+    // 32767 pairs C0h 01h write nothing; what follows them starts at byte
+    // 65534, around the 64 KiB block's end.
+    Bytes nothing;
+    for (int k = 0; k < 32767; ++k)
+        nothing = nothing + Bytes{0xC0, 0x01};
+    struct Case {
+        const char* what;
+        Bytes file;
+    };
+    const Case cases[] = {
+        {"a run code at byte 65535, its value at 65536",
+         nothing + Bytes{0x05, 0xC3, 0x07} + repeat(70000, 0x08)},
+        {"a run code at byte 65534, its value at 65535",
+         nothing + Bytes{0xC3, 0x07} + repeat(70000, 0x08)},
+        {"single pixels across the block's end", nothing + repeat(70000, 0x11)},
+        {"codes that write nothing, then the end of the file", nothing + nothing},
+        {"random codes", noise},
+    };
+    for (const Case& c : cases) {
+        const auto path = dir_.write("codes.bin", c.file);
+        // The bytes left in a stream after the decode.
+        auto rest = [](std::FILE* f) {
+            Bytes r;
+            for (int ch; (ch = std::getc(f)) != EOF;)
+                r.push_back(static_cast<std::uint8_t>(ch));
+            return r;
+        };
+        std::FILE* pipe = ::popen(("cat '" + path.string() + "'").c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        expand_pcx(pipe);
+        const Bytes from_pipe = screen();
+        const Bytes pipe_rest = rest(pipe);
+        ::pclose(pipe);
+
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        std::memset(ScrBuf, 0xAB, kScreenBytes);
+        expand_pcx(f);
+        EXPECT_EQ(screen(), from_pipe) << c.what;
+        EXPECT_EQ(std::ftell(f), static_cast<long>(c.file.size() - pipe_rest.size())) << c.what;
+        EXPECT_EQ(rest(f), pipe_rest) << c.what;
+        std::fclose(f);
+    }
 }
 
 class PcxLoad : public PcxDecode {

@@ -41,6 +41,18 @@ TEST(Crc32, EqualsZlibAtEveryLengthAndAlignment) {
     EXPECT_EQ(host::crc32(0, data.data() + 3, 64000), zlib_crc(0, data.data() + 3, 64000));
 }
 
+// Every length up to a few hundred bytes past the 256-byte blocks of the
+// widest folding path, at several alignments: the lengths where the table
+// takes over from the 64-byte and the 256-byte folds, and their tails.
+TEST(Crc32, EqualsZlibAcrossTheFoldingPaths) {
+    const auto data = random_bytes(1200, 3);
+    for (std::size_t offset = 0; offset < 4; ++offset)
+        for (std::size_t n = 40; n <= 1100; ++n)
+            ASSERT_EQ(host::crc32(0xA5A5A5A5u, data.data() + offset, n),
+                      zlib_crc(0xA5A5A5A5u, data.data() + offset, n))
+                << "offset " << offset << " length " << n;
+}
+
 TEST(Crc32, CombineEqualsTheCrcOfTheWhole) {
     const auto data = random_bytes(64000, 2);
     for (std::size_t split : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{320},

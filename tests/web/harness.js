@@ -87,11 +87,16 @@ async function openPage(browser, server, { query = '', viewport = { width: 1280,
     blocked.push(route.request().url());
     return route.abort();
   });
+  // The clock is paused on the context before it has a page: paused on a
+  // page, it would first be paused in that page's about:blank, whose fake
+  // time runs with real time from the moment it is injected, so that on a
+  // busy machine it may have passed 0 already ("Cannot fast-forward to the
+  // past").
+  if (!realTime) await context.clock.pauseAt(0);
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', e => errors.push(String(e)));
   if (init) await page.addInitScript(init);
-  if (!realTime) await page.clock.pauseAt(0);
   await page.goto(server.url + 'index.html' + query);
   return { context, page, blocked, errors };
 }

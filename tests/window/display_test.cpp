@@ -2,6 +2,7 @@
 // keys through the X server, screenshots of the window, closing it.
 #include "e2e/trace.h"
 #include "support/demo_data.h"
+#include "support/env_var.h"
 #include "support/fixture.h"
 #include "support/process.h"
 #include "window/x_server.h"
@@ -564,28 +565,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ------------------------------------------------------- without a display
 
-// Sets an environment variable, or unsets it (nullptr), for as long as it
-// lives.
-class EnvVar {
-  public:
-    EnvVar(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        set(value);
-    }
-    ~EnvVar() { set(old_ ? old_->c_str() : nullptr); }
-    EnvVar(const EnvVar&) = delete;
-    EnvVar& operator=(const EnvVar&) = delete;
-
-  private:
-    void set(const char* value) {
-        if (value)
-            ::setenv(name_.c_str(), value, 1);
-        else
-            ::unsetenv(name_.c_str());
-    }
-    std::string name_;
-    std::optional<std::string> old_;
-};
+using test::EnvVar;
 
 // A display that is not there: no DISPLAY (nor WAYLAND_DISPLAY) at all, or a
 // DISPLAY naming an X server that does not run; SDL_VIDEODRIVER unset (SDL

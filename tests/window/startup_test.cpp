@@ -3,6 +3,7 @@
 // wherever the tree is, and its absence is one line. Runs without a
 // display: what needs one is in display_test.cpp.
 #include "support/demo_data.h"
+#include "support/env_var.h"
 #include "support/fixture.h"
 #include "support/process.h"
 
@@ -17,28 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::ProcessResult;
 
-// Sets an environment variable, or unsets it (nullptr), for as long as it
-// lives.
-class EnvVar {
-  public:
-    EnvVar(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        set(value);
-    }
-    ~EnvVar() { set(old_ ? old_->c_str() : nullptr); }
-    EnvVar(const EnvVar&) = delete;
-    EnvVar& operator=(const EnvVar&) = delete;
-
-  private:
-    void set(const char* value) {
-        if (value)
-            ::setenv(name_.c_str(), value, 1);
-        else
-            ::unsetenv(name_.c_str());
-    }
-    std::string name_;
-    std::optional<std::string> old_;
-};
+using test::EnvVar;
 
 // No display anywhere: a window cannot open, whatever the module does.
 class StartupTest : public ::testing::Test {

@@ -22,22 +22,37 @@ std::string display_name(const std::string& path, bool output) {
     return path;
 }
 
-std::vector<std::uint8_t> read_input(const std::string& path, std::istream& in) {
-    if (path == "-") {
-        std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                        std::istreambuf_iterator<char>()};
-        return bytes;
+namespace {
+
+// Reads a stream to its end, refusing it past kMaxInputBytes: a name such as
+// /dev/zero (or a pipe that never ends) would otherwise be read until memory
+// runs out.
+std::vector<std::uint8_t> read_all(const std::string& path, std::istream& in) {
+    std::vector<std::uint8_t> bytes;
+    char chunk[65536];
+    while (in) {
+        in.read(chunk, sizeof chunk);
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (got > kMaxInputBytes - bytes.size())
+            throw InputError(display_name(path, false),
+                             "is larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB");
+        bytes.insert(bytes.end(), chunk, chunk + got);
     }
+    if (in.bad()) throw InputError(display_name(path, false), "cannot be read");
+    return bytes;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> read_input(const std::string& path, std::istream& in) {
+    if (path == "-") return read_all(path, in);
     std::error_code ec;
     const fs::file_status st = fs::status(path, ec);
     if (!fs::exists(st)) throw InputError(path, "no such file");
     if (fs::is_directory(st)) throw InputError(path, "is a folder, not a file");
     std::ifstream file(path, std::ios::binary);
     if (!file) throw InputError(path, std::string("cannot be opened: ") + std::strerror(errno));
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file),
-                                    std::istreambuf_iterator<char>()};
-    if (file.bad()) throw InputError(path, "cannot be read");
-    return bytes;
+    return read_all(path, file);
 }
 
 void check_output(const std::string& path, bool force) {

@@ -26,8 +26,13 @@ struct Streams {
 // How a path is named in messages ("<stdin>" / "<stdout>" for "-").
 std::string display_name(const std::string& path, bool output = false);
 
+// The most an input may hold: more than any picture, sheet or act the tools
+// accept (a 4096 x 4096 RGBA sheet stored uncompressed is 64 MiB).
+constexpr std::size_t kMaxInputBytes = std::size_t{128} << 20;
+
 // The whole content of an input file, or of standard input for "-". A
-// missing or unreadable file is an InputError naming it.
+// missing or unreadable file, or one larger than kMaxInputBytes, is an
+// InputError naming it.
 std::vector<std::uint8_t> read_input(const std::string& path, std::istream& in);
 
 // Refuses an existing output unless `force` (status 1, naming --force).

@@ -11,16 +11,16 @@ KeyMap::KeyMap() {
     pairs_.emplace_back(pc::key_by_name("down"), pc::key_by_name("kp5"));
 }
 
-std::optional<std::string> KeyMap::add(std::string_view spec) {
-    if (spec == "none") {
+std::optional<std::string> KeyMap::add(std::string_view mapping) {
+    if (mapping == "none") {
         pairs_.clear();
         return std::nullopt;
     }
-    const std::size_t eq = spec.find('=');
+    const std::size_t eq = mapping.find('=');
     if (eq == std::string_view::npos)
-        return "'" + std::string(spec) + "' is not HOST=PC (or none)";
-    const std::string_view host_name = spec.substr(0, eq);
-    const std::string_view pc_name = spec.substr(eq + 1);
+        return "'" + std::string(mapping) + "' is not HOST=PC (or none)";
+    const std::string_view host_name = mapping.substr(0, eq);
+    const std::string_view pc_name = mapping.substr(eq + 1);
     const pc::KeyDef* from = pc::key_by_name(host_name);
     if (!from) return "unknown key '" + std::string(host_name) + "'";
     const pc::KeyDef* to = pc::key_by_name(pc_name);

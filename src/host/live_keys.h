@@ -32,8 +32,8 @@ class KeyMap {
 
     // Adds "HOST=PC" (names from the key table), replacing an earlier pair
     // for the same host key; "none" empties the map (the default off).
-    // Returns what is wrong with `spec`, or nothing.
-    std::optional<std::string> add(std::string_view spec);
+    // Returns what is wrong with `mapping`, or nothing.
+    std::optional<std::string> add(std::string_view mapping);
 
     // The PC key that a host key plays.
     const pc::KeyDef& apply(const pc::KeyDef& host) const;

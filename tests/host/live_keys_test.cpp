@@ -36,7 +36,7 @@ TEST(KeyMap, AddReplacesAndNoneTurnsTheDefaultOff) {
 TEST(KeyMap, BadSpecsSayWhy) {
     host::KeyMap m;
     const struct {
-        const char* spec;
+        const char* mapping;
         const char* why;
     } cases[] = {{"up", "'up' is not HOST=PC (or none)"},
                  {"bogus=kp4", "unknown key 'bogus'"},
@@ -44,8 +44,8 @@ TEST(KeyMap, BadSpecsSayWhy) {
                  {"=kp4", "unknown key ''"},
                  {"up=kp77", "unknown key 'kp77'"}};
     for (const auto& c : cases) {
-        const auto err = m.add(c.spec);
-        ASSERT_TRUE(err) << c.spec;
+        const auto err = m.add(c.mapping);
+        ASSERT_TRUE(err) << c.mapping;
         EXPECT_EQ(*err, c.why);
     }
     EXPECT_EQ(mapped(m, "up"), "kp7"); // nothing changed

@@ -14,9 +14,11 @@ std::vector<std::string_view> fields(std::string_view line) {
     std::vector<std::string_view> out;
     std::size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+            ++i;
         const std::size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t')
+            ++i;
         if (i > start) out.push_back(line.substr(start, i - start));
     }
     return out;
@@ -54,11 +56,12 @@ std::vector<KeyEvent> parse_key_script(std::string_view script, const std::strin
                                     " field(s)");
         std::uint64_t tick = 0;
         const auto [end, ec] = std::from_chars(f[0].data(), f[0].data() + f[0].size(), tick);
-        const bool digits = std::all_of(f[0].begin(), f[0].end(),
-                                        [](char c) { return c >= '0' && c <= '9'; });
+        const bool digits =
+            std::all_of(f[0].begin(), f[0].end(), [](char c) { return c >= '0' && c <= '9'; });
         if (!digits || ec != std::errc() || end != f[0].data() + f[0].size() ||
             tick > 4294967295ull)
-            throw error(number, "tick '" + std::string(f[0]) + "' is not a number from 0 to 4294967295");
+            throw error(number,
+                        "tick '" + std::string(f[0]) + "' is not a number from 0 to 4294967295");
         const pc::KeyDef* key = pc::key_by_name(f[2]);
         if (!key) throw error(number, "unknown key '" + std::string(f[2]) + "'");
         if (f[1] == "down") {
@@ -84,13 +87,13 @@ std::vector<KeyEvent> parse_key_script(std::string_view script, const std::strin
                                [&](const pc::KeyDef* k) { return same_key(*k, *e.key); });
         if (e.down) {
             if (it != held.end())
-                throw error(e.line, "key '" + pc::key_script_name(*e.key) + "' is already down at tick " +
-                                        std::to_string(e.tick));
+                throw error(e.line, "key '" + pc::key_script_name(*e.key) +
+                                        "' is already down at tick " + std::to_string(e.tick));
             held.push_back(e.key);
         } else {
             if (it == held.end())
-                throw error(e.line, "key '" + pc::key_script_name(*e.key) + "' is not down at tick " +
-                                        std::to_string(e.tick));
+                throw error(e.line, "key '" + pc::key_script_name(*e.key) +
+                                        "' is not down at tick " + std::to_string(e.tick));
             held.erase(it);
         }
     }

@@ -43,17 +43,23 @@ const pc::KeyDef& KeyMap::apply(const pc::KeyDef& host) const {
 const pc::KeyDef* pad_key(PadControl c) {
     switch (c) {
     case PadControl::DpadLeft:
-    case PadControl::StickLeft: return pc::key_by_name("kp4");
+    case PadControl::StickLeft:
+        return pc::key_by_name("kp4");
     case PadControl::DpadRight:
-    case PadControl::StickRight: return pc::key_by_name("kp6");
-    case PadControl::South: return pc::key_by_name("kp5");
+    case PadControl::StickRight:
+        return pc::key_by_name("kp6");
+    case PadControl::South:
+        return pc::key_by_name("kp5");
     case PadControl::East:
-    case PadControl::DpadUp: return pc::key_by_name("kp7");
+    case PadControl::DpadUp:
+        return pc::key_by_name("kp7");
     case PadControl::Start:
-    case PadControl::Back: return pc::key_by_name("esc");
+    case PadControl::Back:
+        return pc::key_by_name("esc");
     case PadControl::DpadDown:
     case PadControl::West:
-    case PadControl::North: return nullptr;
+    case PadControl::North:
+        return nullptr;
     }
     return nullptr;
 }

@@ -48,8 +48,20 @@ class KeyMap {
 
 // A gamepad's controls, as SDL's game controller and the browser's standard
 // mapping both name them.
-enum class PadControl { DpadLeft, DpadRight, DpadUp, DpadDown, South, East, West, North, Start, Back,
-                        StickLeft, StickRight };
+enum class PadControl {
+    DpadLeft,
+    DpadRight,
+    DpadUp,
+    DpadDown,
+    South,
+    East,
+    West,
+    North,
+    Start,
+    Back,
+    StickLeft,
+    StickRight
+};
 
 // The PC key a control plays, nullptr when it plays none.
 const pc::KeyDef* pad_key(PadControl c);

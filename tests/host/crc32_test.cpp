@@ -11,7 +11,8 @@ namespace {
 std::vector<std::uint8_t> random_bytes(std::size_t n, unsigned seed) {
     std::mt19937 rng(seed);
     std::vector<std::uint8_t> v(n);
-    for (auto& b : v) b = static_cast<std::uint8_t>(rng());
+    for (auto& b : v)
+        b = static_cast<std::uint8_t>(rng());
     return v;
 }
 
@@ -63,7 +64,8 @@ TEST(Crc32, CombineEqualsTheCrcOfTheWhole) {
                   zlib_crc(0, data.data(), data.size()))
             << "split " << split;
         EXPECT_EQ(host::crc32_combine(a, b, data.size() - split),
-                  static_cast<std::uint32_t>(::crc32_combine(a, b, static_cast<z_off_t>(data.size() - split))));
+                  static_cast<std::uint32_t>(
+                      ::crc32_combine(a, b, static_cast<z_off_t>(data.size() - split))));
     }
 }
 

@@ -72,9 +72,9 @@ TEST(PadKeys, EveryActHasAControl) {
 
 TEST(HeldKeys, AKeyHeldFromTwoPlacesGoesUpWhenBothLetGo) {
     host::HeldKeys held;
-    EXPECT_TRUE(held.press(key("kp7"), 1));   // keypad 7 itself
-    EXPECT_FALSE(held.press(key("kp7"), 2));  // the Up arrow mapped to it
-    EXPECT_FALSE(held.press(key("kp7"), 2));  // the same source again
+    EXPECT_TRUE(held.press(key("kp7"), 1));  // keypad 7 itself
+    EXPECT_FALSE(held.press(key("kp7"), 2)); // the Up arrow mapped to it
+    EXPECT_FALSE(held.press(key("kp7"), 2)); // the same source again
     EXPECT_FALSE(held.release(key("kp7"), 1));
     EXPECT_FALSE(held.release(key("kp7"), 3)); // never pressed it
     EXPECT_TRUE(held.release(key("kp7"), 2));

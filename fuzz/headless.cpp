@@ -9,6 +9,7 @@
 
 #include "host/key_script.h"
 #include "host/runner.h"
+#include "host/window_keys.h"
 #include "support/demo_data.h"
 
 namespace {
@@ -39,13 +40,7 @@ int run(std::string_view script) {
     std::string console;
     m.set_console([&](std::string_view s) { console.append(s); });
     m.set_diagnostics([](std::string_view) {});
-    for (const host::KeyEvent& e : events) {
-        const pc::Cycles at = pc::tick_due(e.tick);
-        if (e.down)
-            m.keyboard().key_down(at, *e.key);
-        else
-            m.keyboard().key_up(at, *e.key);
-    }
+    host::schedule_script(m.keyboard(), events);
     const host::RunOutcome o = host::run_demo(m);
     FUZZ_CHECK(o.ticks <= kMaxTicks);
     if (o.end == host::RunOutcome::End::Limit) {

@@ -140,13 +140,7 @@ int run(const host::Options& opts) {
     if (window) {
         window->attach(m, keys);
     } else {
-        for (const host::KeyEvent& e : events) {
-            const pc::Cycles at = pc::tick_due(e.tick);
-            if (e.down)
-                m.keyboard().key_down(at, *e.key);
-            else
-                m.keyboard().key_up(at, *e.key);
-        }
+        host::schedule_script(m.keyboard(), events);
     }
 
     std::uint64_t presents = 0;

@@ -36,6 +36,15 @@ std::uint64_t script_tick(pc::Cycles at) {
     return (at + pc::kTickCycles - 1) / pc::kTickCycles;
 }
 
+void schedule_script(pc::Keyboard& keyboard, const std::vector<KeyEvent>& script) {
+    for (const KeyEvent& e : script) {
+        if (e.down)
+            keyboard.key_down(pc::tick_due(e.tick), *e.key);
+        else
+            keyboard.key_up(pc::tick_due(e.tick), *e.key);
+    }
+}
+
 KeyFeed::KeyFeed(pc::Keyboard& keyboard, std::vector<KeyEvent> script, KeyLog* log)
     : keyboard_(keyboard), script_(std::move(script)), log_(log) {}
 

@@ -51,6 +51,11 @@ class KeyLog {
 // cycle `at`.
 std::uint64_t script_tick(pc::Cycles at);
 
+// Gives the keyboard every event of a script ahead, each at its own cycle
+// (TICK * 65536): a headless run, whose clock only moves when the program
+// waits, so nothing joins them later.
+void schedule_script(pc::Keyboard& keyboard, const std::vector<KeyEvent>& script);
+
 class KeyFeed {
   public:
     // `script` in due order, as parse_key_script returns it.

@@ -14,6 +14,7 @@
 #include "host/key_script.h"
 #include "host/runner.h"
 #include "host/trace.h"
+#include "host/window_keys.h"
 #include "support/fixture.h"
 #include "support/process.h"
 
@@ -74,12 +75,8 @@ Tour run_tour(const fs::path& trace_path, const fs::path& gif_path) {
     settings.clock = pc::ClockMode::Virtual;
     settings.max_ticks = kMaxTicks;
     pc::Machine m(settings);
-    for (const host::KeyEvent& e : host::parse_key_script(test::read_file(kTour), kTour.string())) {
-        if (e.down)
-            m.keyboard().key_down(pc::tick_due(e.tick), *e.key);
-        else
-            m.keyboard().key_up(pc::tick_due(e.tick), *e.key);
-    }
+    host::schedule_script(m.keyboard(),
+                          host::parse_key_script(test::read_file(kTour), kTour.string()));
     host::TraceWriter trace(trace_path);
     host::GifRecorder gif(gif_path);
     host::ScreenFrame frame;

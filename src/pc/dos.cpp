@@ -156,6 +156,12 @@ int getch() {
         m.pending_scan() = -1;
         return scan;
     }
+    // Cleared however the wait ends: a key, DOS exit or a host stop.
+    struct WaitFlag {
+        Machine& m;
+        explicit WaitFlag(Machine& machine) : m(machine) { m.set_waiting_for_key(true); }
+        ~WaitFlag() { m.set_waiting_for_key(false); }
+    } flag{m};
     for (;;) {
         if (const std::optional<std::uint16_t> word = bios_take_key(m)) {
             const int ascii = *word & 0xFF;

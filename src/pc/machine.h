@@ -165,8 +165,14 @@ public:
     // DOS keeps the scan code of an extended key between two getch() calls.
     int& pending_scan() { return pending_scan_; }
 
+    // True while the program sits in getch()'s wait for a key: a front end
+    // shows that a key is awaited (the ending's last wait).
+    bool waiting_for_key() const { return waiting_for_key_; }
+    void set_waiting_for_key(bool on) { waiting_for_key_ = on; }
+
 private:
     int pending_scan_ = -1;
+    bool waiting_for_key_ = false;
 };
 
 // The current machine: the one the DOS-like services and the program act on.

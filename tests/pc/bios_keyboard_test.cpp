@@ -209,3 +209,43 @@ TEST_F(BiosKeyboardTest, GetchWaitsForAKeyAndGivesExtendedKeysInTwoCalls) {
 }
 
 } // namespace
+
+// A front end learns that the program waits for a key from the machine: the
+// flag is up only inside getch()'s wait, whichever way that wait ends.
+class WaitWatcher : public pc::RealTimeHost {
+public:
+    explicit WaitWatcher(pc::Machine& m) : m_(m) {}
+    pc::Cycles now() override { return now_; }
+    bool wait_until(pc::Cycles due) override {
+        seen.push_back(m_.waiting_for_key());
+        if (stop_at_wait) m_.request_stop(pc::StopReason::WindowClosed);
+        now_ = due;
+        return true;
+    }
+    std::vector<bool> seen;
+    bool stop_at_wait = false;
+
+private:
+    pc::Machine& m_;
+    pc::Cycles now_ = 0;
+};
+
+TEST_F(BiosKeyboardTest, WaitingForAKeyIsSignalledOnlyInsideGetch) {
+    WaitWatcher host{m};
+    m.set_real_time_host(&host);
+    EXPECT_FALSE(m.waiting_for_key());
+    m.keyboard().key_down(70000, *pc::key_by_name("a"));
+    pc::delay(10); // a wait outside getch
+    ASSERT_FALSE(host.seen.empty());
+    EXPECT_FALSE(host.seen.back());
+    host.seen.clear();
+    EXPECT_EQ(pc::getch(), 'a');
+    ASSERT_FALSE(host.seen.empty());
+    for (bool waiting : host.seen) EXPECT_TRUE(waiting);
+    EXPECT_FALSE(m.waiting_for_key());
+
+    host.stop_at_wait = true;
+    EXPECT_THROW(pc::getch(), pc::HostStop);
+    EXPECT_FALSE(m.waiting_for_key());
+    m.set_real_time_host(nullptr);
+}

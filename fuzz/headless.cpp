@@ -7,9 +7,9 @@
 // at the tick limit, and never past it.
 #include "fuzz_support.h"
 
-#include "host/key_script.h"
-#include "host/runner.h"
-#include "host/window_keys.h"
+#include "input/key_script.h"
+#include "run/runner.h"
+#include "input/key_feed.h"
 #include "support/demo_data.h"
 
 namespace {

@@ -18,11 +18,11 @@
 // the program's end) the last picture stays.
 #pragma once
 
-#include "host/key_script.h"
-#include "host/live_keys.h"
-#include "host/runner.h"
-#include "host/window_clock.h"
-#include "host/window_keys.h"
+#include "input/key_script.h"
+#include "input/live_keys.h"
+#include "run/runner.h"
+#include "run/real_time_clock.h"
+#include "input/key_feed.h"
 #include "pc/machine.h"
 #include "web/page_clock.h"
 

@@ -1,8 +1,8 @@
 // The state panel's reading of the machine and the library, on whole runs of
 // the demo program (virtual clock) over the test data set.
 #include "game15/game15.h"
-#include "host/crc32.h"
-#include "host/runner.h"
+#include "record/crc32.h"
+#include "run/runner.h"
 #include "pc/keytable.h"
 #include "pc/machine.h"
 #include "support/demo_data.h"

@@ -52,6 +52,10 @@ pc::Cycles KeyFeed::next_script_due() const {
     return next_ < script_.size() ? pc::tick_due(script_[next_].tick) : pc::kNever;
 }
 
+std::vector<KeyEvent> KeyFeed::script_left() const {
+    return {script_.begin() + static_cast<std::ptrdiff_t>(next_), script_.end()};
+}
+
 bool KeyFeed::feed_script(pc::Cycles now) {
     bool fed = false;
     while (next_ < script_.size() && pc::tick_due(script_[next_].tick) <= now) {

@@ -76,6 +76,12 @@ class KeyFeed {
 
     bool any_down() const { return !held_.empty(); }
 
+    // The script's events not given to the keyboard yet, in due order.
+    std::vector<KeyEvent> script_left() const;
+    // Drops them: from now on only live keys come (a new branch of a run
+    // replayed up to a moment).
+    void drop_script() { next_ = script_.size(); }
+
   private:
     bool change(pc::Cycles at, const pc::KeyDef& key, bool down);
 

@@ -11,6 +11,7 @@
 #include "input/live_keys.h"
 #include "pc/keytable.h"
 #include "web/makers.h"
+#include "web/moments.h"
 #include "web/page_bridge.h"
 #include "web/page_clock.h"
 #include "web/page_run.h"
@@ -128,6 +129,7 @@ EMSCRIPTEN_KEEPALIVE int web_running() {
 EMSCRIPTEN_KEEPALIVE void web_restart() {
     g_restart = true;
     if (g_run && g_run->running()) g_run->stop();
+    web::wake_sleep();
     web::wake_restart_wait();
 }
 
@@ -152,8 +154,10 @@ int main() {
     for (;;) {
         g_restart = false;
         g_run.reset();
-        g_run = std::make_unique<web::PageRun>(page_clock(), kDataDir, web::take_next_script(),
+        g_run = std::make_unique<web::PageRun>(page_clock(), kDataDir,
+                                               web::moments_script(web::take_next_script()),
                                                &web::new_run_log());
+        web::moments_run_made(*g_run);
         web::page_run_started();
         const host::RunOutcome outcome = g_run->run();
         if (!g_restart) web::page_run_ended(outcome.status, static_cast<double>(outcome.ticks));

@@ -4,7 +4,7 @@
 
 // clang-format off
 // The hooks: Module.onFrame(ptr), onConsole(text), onDiagnostic(text),
-// onWake(), onRunStarted(), onRunEnded(status, ticks).
+// onWake(), onRunStarted(), onRunEnded(status, ticks), onCaughtUp(ticks).
 EM_JS(void, i3_page_frame, (const std::uint8_t* rgba), {
     if (Module.onFrame) Module.onFrame(rgba);
 });
@@ -31,6 +31,20 @@ EM_JS(void, i3_wake_restart_wait, (), {
     const wake = Module.i3WakeRestart;
     Module.i3WakeRestart = null;
     if (wake) wake();
+});
+// A sleep that Module.i3WakeSleep() ends early (a seek does not wait for
+// the rest of a paused wait).
+EM_ASYNC_JS(void, i3_page_sleep, (int ms), {
+    await new Promise(resolve => {
+        const timer = setTimeout(() => { Module.i3WakeSleep = null; resolve(); }, ms);
+        Module.i3WakeSleep = () => { clearTimeout(timer); Module.i3WakeSleep = null; resolve(); };
+    });
+});
+EM_JS(void, i3_wake_sleep, (), {
+    if (Module.i3WakeSleep) Module.i3WakeSleep();
+});
+EM_JS(void, i3_page_caught_up, (double ticks), {
+    if (Module.onCaughtUp) Module.onCaughtUp(ticks);
 });
 // clang-format on
 
@@ -64,7 +78,13 @@ double page_now_ms() {
     return emscripten_get_now();
 }
 void page_sleep(int ms) {
-    emscripten_sleep(static_cast<unsigned>(ms));
+    i3_page_sleep(ms);
+}
+void wake_sleep() {
+    i3_wake_sleep();
+}
+void page_caught_up(double ticks) {
+    i3_page_caught_up(ticks);
 }
 
 } // namespace web

@@ -26,7 +26,11 @@ void page_wait_restart();
 void wake_restart_wait();
 // The browser's clock in milliseconds (performance.now()).
 double page_now_ms();
-// Sleeps `ms` milliseconds, yielding to the browser.
+// Sleeps `ms` milliseconds, yielding to the browser; wake_sleep() ends
+// the sleep early.
 void page_sleep(int ms);
+void wake_sleep();
+// A run that was replayed up to a tick has reached it (ticks delivered).
+void page_caught_up(double ticks);
 
 } // namespace web

@@ -47,6 +47,7 @@ host::RunOutcome PageRun::run() {
     running_ = false;
     held_.clear();
     show_if_changed();
+    if (catch_up_to_) caught_up(); // the program ended before the tick
     return outcome;
 }
 
@@ -56,17 +57,20 @@ pc::Cycles PageRun::live_cycle() {
 
 void PageRun::press(const pc::KeyDef& key, std::uint32_t source) {
     if (!running_ || !held_.press(key, source)) return;
+    branch();
     news_ |= keys_.key_down(live_cycle(), key);
 }
 
 void PageRun::release(const pc::KeyDef& key, std::uint32_t source) {
     if (!running_ || !held_.release(key, source)) return;
+    branch();
     news_ |= keys_.key_up(live_cycle(), key);
 }
 
 void PageRun::release_all() {
     held_.clear();
     if (!running_ || !keys_.any_down()) return;
+    branch();
     keys_.release_all(live_cycle());
     news_ = true;
 }
@@ -81,11 +85,56 @@ void PageRun::step() {
     page_clock_.advance(clock_.until(pc::tick_due(machine_.timer().ticks() + 1)));
 }
 
+void PageRun::branch() {
+    if (!on_branch_) return;
+    const auto told = std::move(on_branch_);
+    on_branch_ = nullptr;
+    // The script's events of the next tick and after go; those due by now
+    // have been given already.
+    keys_.feed_script(clock_.now());
+    keys_.drop_script();
+    told(machine_.timer().ticks());
+}
+
+void PageRun::catch_up_to(std::uint64_t tick) {
+    page_clock_.set_paused(true);
+    catch_up_to_ = tick;
+}
+
+void PageRun::caught_up() {
+    catch_up_to_.reset();
+    show_if_changed();
+    page_caught_up(static_cast<double>(machine_.timer().ticks()));
+}
+
+// While catching up: the paused clock jumps to each due event (or script
+// event) at once, as a headless run's virtual clock does, and nothing is
+// shown or polled until the tick is reached.
+bool PageRun::catch_up_wait(pc::Cycles due) {
+    const pc::Cycles end = pc::tick_due(*catch_up_to_ + 1);
+    for (;;) {
+        const pc::Cycles now = clock_.now();
+        news_ |= keys_.feed_script(now);
+        if (news_) {
+            news_ = false;
+            return false;
+        }
+        if (now >= due) return true;
+        const pc::Cycles next = std::min(due, keys_.next_script_due());
+        if (next >= end) {
+            caught_up();
+            return false; // the program waits on, paused, as any run does
+        }
+        page_clock_.advance(clock_.until(next));
+    }
+}
+
 pc::Cycles PageRun::now() {
     return clock_.now();
 }
 
 bool PageRun::wait_until(pc::Cycles due) {
+    if (catch_up_to_) return catch_up_wait(due);
     clock_.catch_up(due);
     for (;;) {
         show_if_changed();

@@ -29,6 +29,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -67,10 +68,29 @@ class PageRun final : public pc::RealTimeHost {
     // no further. Nothing while running or after the run.
     void step();
 
+    // Replays the run, from its start, up to `tick` as fast as the machine
+    // goes: the page's clock is paused and jumps to each due event without
+    // a sleep, until the program waits for tick + 1 (tick delivered and
+    // everything before the next tick done, as --max-ticks tick stops).
+    // Then its frame is shown, the page told (page_caught_up) and the run
+    // stays paused there. Called before run().
+    void catch_up_to(std::uint64_t tick);
+    bool catching_up() const { return catch_up_to_.has_value(); }
+    // The first live key (or a release of held keys) drops what is left of
+    // the script: the run goes on as a new branch, and `on_branch` is told
+    // the ticks delivered then.
+    void branch_on_live_keys(std::function<void(std::uint64_t)> on_branch) {
+        on_branch_ = std::move(on_branch);
+    }
+    std::vector<host::KeyEvent> script_left() const { return keys_.script_left(); }
+
     pc::Cycles now() override;
     bool wait_until(pc::Cycles due) override;
 
   private:
+    bool catch_up_wait(pc::Cycles due);
+    void caught_up();
+    void branch();
     // The cycle a live input handed over now is given at.
     pc::Cycles live_cycle();
     void show_if_changed();
@@ -82,6 +102,8 @@ class PageRun final : public pc::RealTimeHost {
     host::HeldKeys held_;
     bool running_ = false;
     bool news_ = false;
+    std::optional<std::uint64_t> catch_up_to_;
+    std::function<void(std::uint64_t)> on_branch_;
     std::optional<std::uint64_t> shown_generation_;
     std::array<std::uint8_t, pc::Vga::kRgbBytes> rgb_{};
     std::array<std::uint8_t, pc::Vga::kScreenBytes * 4> rgba_{};

@@ -252,6 +252,9 @@ const I3Moments = (() => {
   slider.addEventListener('pointerdown', () => { dragging = true; });
   for (const type of ['pointerup', 'pointercancel', 'change', 'blur'])
     slider.addEventListener(type, () => { dragging = false; });
+  // Moved by pointer, the timeline gives the keys back to the demo, as the
+  // page's buttons do; by keyboard it keeps them, for the arrow keys.
+  slider.addEventListener('pointerup', () => slider.blur());
 
   // A page button does its work and gives the keys back to the demo.
   const action = (button, f) => button.addEventListener('click', () => { f(); button.blur(); });

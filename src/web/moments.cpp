@@ -21,8 +21,6 @@ EM_JS(void, i3_gif_progress, (double ticks), {
 });
 // clang-format on
 
-extern "C" void web_restart();
-
 namespace {
 
 std::vector<host::KeyEvent> g_timeline;
@@ -90,9 +88,10 @@ EMSCRIPTEN_KEEPALIVE void moments_catch_up(double tick) {
     g_catch_up = tick_of(tick);
 }
 
-// Shows tick `tick` of the timeline (0 to its furthest tick): the run starts
-// again with the timeline's keys and catches up to it. Returns the tick
-// sought, or -1 when no run has begun.
+// Makes the next run show tick `tick` of the timeline (0 to its furthest
+// tick): it starts with the timeline's keys and catches up to it. The page
+// then restarts the run (web_restart). Returns the tick sought, or -1 when
+// no run has begun.
 EMSCRIPTEN_KEEPALIVE double moments_seek(double tick) {
     web::PageRun* run = web::current_run();
     if (!run) return -1;
@@ -101,7 +100,6 @@ EMSCRIPTEN_KEEPALIVE double moments_seek(double tick) {
     if (!run->catching_up()) g_timeline = timeline_now(*run);
     g_seek = true;
     g_catch_up = t;
-    web_restart();
     return static_cast<double>(t);
 }
 

@@ -367,7 +367,7 @@ test('in real time: a link of a 10-minute run opens at tick 11 000, Resume goes 
       }
       await s.page.click('#share');
       await h.until(s.page, () => document.getElementById('share-link').value, null, 'the link');
-      await s.page.screenshot({ path: path.join(SHOTS, `page-moments-${name}.png`), fullPage: name === '360' });
+      await s.page.screenshot({ path: path.join(SHOTS, `page-moments-${name}.png`), fullPage: true });
       // Resume: the demo goes on in real time.
       await s.page.click('#pause');
       await h.until(s.page, () => Module._ticks() >= 11010, null, 'ticks after Resume', 10000);

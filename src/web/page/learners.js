@@ -33,7 +33,9 @@ const Learners = (() => {
     return e;
   };
   const hex = (v, digits) => v.toString(16).toUpperCase().padStart(digits, '0');
-  const mod = () => (typeof Module === 'object' && Module && Module._web_state ? Module : null);
+  // The module once its runtime is up: before, its exports throw.
+  const mod = () => (typeof Module === 'object' && Module && Module.calledRun && Module._web_state
+                     ? Module : null);
 
   // --- the panel ----------------------------------------------------------
 

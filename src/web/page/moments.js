@@ -211,6 +211,7 @@ const I3Moments = (() => {
     seekStarted.at = performance.now();
     seekStarted.tick = M._moments_seek(tick);
     if (seekStarted.tick < 0) seeking = false;
+    else I3.restart();
   }
 
   function caughtUp(ticks) {

@@ -186,26 +186,47 @@ test('a damaged or foreign fragment says what is wrong in one line and runs the 
   }
 });
 
-test('#keys= wins over ?keys=, and the page says so', async () => {
+test('#keys= wins over ?keys=, and the page says so; a link keeps ?data=', async () => {
   const dir = fs.mkdtempSync(path.join(tmp, 'keys-'));
   fs.writeFileSync(path.join(dir, 'other.keys'), '10 down kp6\n');
-  const srv = await h.serve(h.SITE, { keys: dir });
+  const set = fs.mkdtempSync(path.join(tmp, 'set-'));
+  execFileSync(TEST_DATA, [set]);
+  const srv = await h.serve(h.SITE, { keys: dir, set });
   const script = '20 down kp4\n';
-  const trace = h.headlessTrace('moments-wins', script, { maxTicks: 100 });
+  const cases = [
+    { query: '?keys=fixtures/keys/other.keys', dir: h.SITE, data: "the demo's own data" },
+    { query: '?data=fixtures/set/&keys=fixtures/keys/other.keys', dir: set,
+      data: 'the data of the folder ?data=fixtures/set/' },
+  ];
   try {
-    const s = await h.openPage(browser, srv, { query: '?keys=fixtures/keys/other.keys' + fragment(script, 80) });
-    try {
-      await h.waitRunning(s.page);
-      await caughtUp(s, 80);
-      assert.equal(await h.frameCrc(s.page), traceCrc(trace, 80));
-      assert.match(await s.page.textContent('#moments-note'), /both \?keys= and #keys=: the keys of #keys= play/);
-      assert.ok(!srv.requests.includes('/fixtures/keys/other.keys'));
-      // Shared again, the link drops ?keys=.
-      await s.page.click('#share');
-      await h.until(s.page, () => document.getElementById('share-link').value, null, 'the link');
-      assert.doesNotMatch(await s.page.inputValue('#share-link'), /\?keys=/);
-    } finally {
-      await s.context.close();
+    for (const c of cases) {
+      const trace = h.headlessTrace('moments-wins', script, { maxTicks: 100, dir: c.dir });
+      const s = await h.openPage(browser, srv, { query: c.query + fragment(script, 80) });
+      try {
+        await h.waitRunning(s.page);
+        await caughtUp(s, 80);
+        assert.equal(await h.frameCrc(s.page), traceCrc(trace, 80), c.query);
+        assert.match(await s.page.textContent('#moments-note'), /both \?keys= and #keys=: the keys of #keys= play/);
+        assert.ok(!srv.requests.includes('/fixtures/keys/other.keys'));
+        // Shared again, the link drops ?keys= and keeps ?data=.
+        await s.page.click('#share');
+        await h.until(s.page, () => document.getElementById('share-link').value, null, 'the link');
+        const link = new URL(await s.page.inputValue('#share-link'));
+        assert.equal(link.searchParams.get('keys'), null);
+        assert.equal(link.search, c.dir === set ? '?data=fixtures%2Fset%2F' : '');
+        assert.ok((await s.page.textContent('#moments-note')).includes(`on ${c.data}.`), c.data);
+        // And it opens where it was made.
+        const o = await h.openPage(browser, srv, { query: link.search + link.hash });
+        try {
+          await h.waitRunning(o.page);
+          await caughtUp(o, 80);
+          assert.equal(await h.frameCrc(o.page), traceCrc(trace, 80), `${c.query}: shared again`);
+        } finally {
+          await o.context.close();
+        }
+      } finally {
+        await s.context.close();
+      }
     }
   } finally {
     await srv.close();
@@ -372,6 +393,29 @@ test('in real time: a link of a 10-minute run opens at tick 11 000, Resume goes 
       await s.page.click('#pause');
       await h.until(s.page, () => Module._ticks() >= 11010, null, 'ticks after Resume', 10000);
       assert.equal(await s.page.evaluate(() => Module._web_paused()), 0);
+      if (name === 'desktop') {
+        // Save GIF of the 10-minute run: a progress bar fills while the
+        // page goes on (ticks keep coming), and the file is --record's.
+        const download = s.page.waitForEvent('download', { timeout: 120000 });
+        const from = await s.page.evaluate(() => Module._ticks());
+        await s.page.click('#save-gif');
+        const seen = await h.until(s.page, () => {
+          const p = document.getElementById('gif-progress');
+          return !p.hidden && p.value > 0 && p.value < p.max ? [p.value, Number(p.max), Module._ticks()] : null;
+        }, null, 'the progress bar', 60000);
+        const d = await download;
+        const ticks = Number(d.suggestedFilename().match(/^i3demo-(\d+)\.gif$/)[1]);
+        assert.ok(ticks >= from && seen[1] === ticks);
+        assert.ok(await s.page.evaluate(() => Module._ticks()) > seen[2], 'the page went on meanwhile');
+        const saved = fs.readFileSync(await d.path());
+        // The keys as Save keys gives them now: past the GIF's last tick they
+        // change no frame of it.
+        const log = await s.page.evaluate(() => {
+          const p = Module._makers_log_text();
+          return new TextDecoder().decode(Module.HEAPU8.slice(p, p + Module._makers_log_size()));
+        });
+        assert.ok(saved.equals(recordHeadless('long', log, ticks)), 'the long run\'s GIF');
+      }
     } finally {
       await s.context.close();
     }

@@ -65,11 +65,11 @@ package: build
 
 # The benchmarks and their peers (Pillow, gifsicle, ImageMagick, hyperfine),
 # on a Release build of their own, in one table (BENCHMARKS.md says more).
-bench: deps
+bench: deps web web-deps
 	@scripts/install-bench-deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DI3_TESTS=OFF
 	cmake --build build-bench
-	bench/run-bench --build build-bench
+	bench/run-bench --build build-bench --web build/web
 
 clean:
 	rm -rf build build-asan build-fuzz build-web build-bench

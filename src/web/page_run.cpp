@@ -91,7 +91,7 @@ void PageRun::branch() {
     on_branch_ = nullptr;
     // The script's events of the next tick and after go; those due by now
     // have been given already.
-    keys_.feed_script(clock_.now());
+    news_ |= keys_.feed_script(clock_.now());
     keys_.drop_script();
     told(machine_.timer().ticks());
 }

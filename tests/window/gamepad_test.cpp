@@ -219,7 +219,7 @@ TEST_F(GamepadTest, APadPlaysTheKeysAndReplaysToTheSameTrace) {
     log.finish();
     trace.finish(host::end_line(outcome));
     EXPECT_TRUE(player.done());
-    EXPECT_EQ(outcome.end, host::RunOutcome::End::Status);
+    EXPECT_EQ(outcome.stop, pc::StopReason::None);
     EXPECT_EQ(outcome.status, 0);
 
     // The saved keys: each control as its PC key, once per change.

@@ -14,7 +14,7 @@
 #include "run/runner.h"
 #include "record/trace.h"
 #include "input/key_feed.h"
-#include "window/module.h"
+#include "headless/window_loader.h"
 #include "pc/machine.h"
 
 #include <cstdio>
@@ -60,7 +60,7 @@ void need_live_keys(const host::Options& opts, const std::string& no_window) {
 // headless, or fails when --window (or --save-keys) insists.
 // What it has to say waits in `notes` until every check has passed, so that
 // a usage error stays one line.
-std::unique_ptr<host::WindowFrontEnd> open_window(const host::Options& opts,
+std::unique_ptr<host::Window> open_window(const host::Options& opts,
                                                   std::vector<std::string>& notes) {
     if (opts.headless) return nullptr;
 #ifdef I3_HAVE_WINDOW
@@ -202,7 +202,7 @@ int run(const host::Options& opts) {
     if (opts.headless) need_live_keys(opts, "");
 
     Recordings recordings(opts);
-    std::unique_ptr<host::WindowFrontEnd> window = open_window(opts, notes);
+    std::unique_ptr<host::Window> window = open_window(opts, notes);
     std::unique_ptr<host::KeyLog> key_log;
     if (opts.save_keys) key_log = std::make_unique<host::KeyLog>(*opts.save_keys);
 

@@ -61,7 +61,7 @@ void need_live_keys(const host::Options& opts, const std::string& no_window) {
 // What it has to say waits in `notes` until every check has passed, so that
 // a usage error stays one line.
 std::unique_ptr<host::Window> open_window(const host::Options& opts,
-                                                  std::vector<std::string>& notes) {
+                                          std::vector<std::string>& notes) {
     if (opts.headless) return nullptr;
 #ifdef I3_HAVE_WINDOW
     try {
@@ -206,8 +206,8 @@ int run(const host::Options& opts) {
     std::unique_ptr<host::KeyLog> key_log;
     if (opts.save_keys) key_log = std::make_unique<host::KeyLog>(*opts.save_keys);
 
-    host::DemoRun run(machine_settings(opts, std::move(dir), window != nullptr),
-                      std::move(script), key_log.get());
+    host::DemoRun run(machine_settings(opts, std::move(dir), window != nullptr), std::move(script),
+                      key_log.get());
     pc::Machine& m = run.machine();
     std::string console_text;
     const bool gui_errors = window && opts.gui_errors;

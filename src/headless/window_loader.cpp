@@ -38,8 +38,8 @@ const i3_window_module& load() {
     // A module of another build: another interface, or calls missing.
     const i3_window_module* calls = entry();
     if (!calls || calls->interface != I3_WINDOW_INTERFACE ||
-        calls->size < sizeof(i3_window_module) || !calls->open || !calls->close ||
-        !calls->show || !calls->next_event || !calls->message_box)
+        calls->size < sizeof(i3_window_module) || !calls->open || !calls->close || !calls->show ||
+        !calls->next_event || !calls->message_box)
         throw WindowUnavailable("no window module: i3demo-window.so is of another build of i3demo");
     return *calls;
 }

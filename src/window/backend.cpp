@@ -63,17 +63,28 @@ class Gamepads {
 // The pad control of a game controller button; nothing for the others.
 std::optional<i3_window_pad_control> pad_control(std::uint8_t button) {
     switch (button) {
-    case SDL_CONTROLLER_BUTTON_A: return I3_PAD_SOUTH;
-    case SDL_CONTROLLER_BUTTON_B: return I3_PAD_EAST;
-    case SDL_CONTROLLER_BUTTON_X: return I3_PAD_WEST;
-    case SDL_CONTROLLER_BUTTON_Y: return I3_PAD_NORTH;
-    case SDL_CONTROLLER_BUTTON_BACK: return I3_PAD_BACK;
-    case SDL_CONTROLLER_BUTTON_START: return I3_PAD_START;
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return I3_PAD_DPAD_UP;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return I3_PAD_DPAD_DOWN;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return I3_PAD_DPAD_LEFT;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return I3_PAD_DPAD_RIGHT;
-    default: return std::nullopt;
+    case SDL_CONTROLLER_BUTTON_A:
+        return I3_PAD_SOUTH;
+    case SDL_CONTROLLER_BUTTON_B:
+        return I3_PAD_EAST;
+    case SDL_CONTROLLER_BUTTON_X:
+        return I3_PAD_WEST;
+    case SDL_CONTROLLER_BUTTON_Y:
+        return I3_PAD_NORTH;
+    case SDL_CONTROLLER_BUTTON_BACK:
+        return I3_PAD_BACK;
+    case SDL_CONTROLLER_BUTTON_START:
+        return I3_PAD_START;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+        return I3_PAD_DPAD_UP;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+        return I3_PAD_DPAD_DOWN;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+        return I3_PAD_DPAD_LEFT;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+        return I3_PAD_DPAD_RIGHT;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -261,7 +272,12 @@ int message_box(i3_window* w, const char* title, const char* text, char* why,
 }
 
 constexpr i3_window_module kModule{
-    sizeof(i3_window_module), I3_WINDOW_INTERFACE, open_window, close_window, show, next_event,
+    sizeof(i3_window_module),
+    I3_WINDOW_INTERFACE,
+    open_window,
+    close_window,
+    show,
+    next_event,
     message_box,
 };
 

@@ -16,17 +16,28 @@ static_assert(I3_WINDOW_PICTURE_WIDTH == pc::Vga::kWidth &&
 // The live input's control for the module's.
 std::optional<PadControl> pad_control(int control) {
     switch (control) {
-    case I3_PAD_DPAD_LEFT: return PadControl::DpadLeft;
-    case I3_PAD_DPAD_RIGHT: return PadControl::DpadRight;
-    case I3_PAD_DPAD_UP: return PadControl::DpadUp;
-    case I3_PAD_DPAD_DOWN: return PadControl::DpadDown;
-    case I3_PAD_SOUTH: return PadControl::South;
-    case I3_PAD_EAST: return PadControl::East;
-    case I3_PAD_WEST: return PadControl::West;
-    case I3_PAD_NORTH: return PadControl::North;
-    case I3_PAD_START: return PadControl::Start;
-    case I3_PAD_BACK: return PadControl::Back;
-    default: return std::nullopt;
+    case I3_PAD_DPAD_LEFT:
+        return PadControl::DpadLeft;
+    case I3_PAD_DPAD_RIGHT:
+        return PadControl::DpadRight;
+    case I3_PAD_DPAD_UP:
+        return PadControl::DpadUp;
+    case I3_PAD_DPAD_DOWN:
+        return PadControl::DpadDown;
+    case I3_PAD_SOUTH:
+        return PadControl::South;
+    case I3_PAD_EAST:
+        return PadControl::East;
+    case I3_PAD_WEST:
+        return PadControl::West;
+    case I3_PAD_NORTH:
+        return PadControl::North;
+    case I3_PAD_START:
+        return PadControl::Start;
+    case I3_PAD_BACK:
+        return PadControl::Back;
+    default:
+        return std::nullopt;
     }
 }
 

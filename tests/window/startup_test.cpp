@@ -157,6 +157,7 @@ TEST_F(StartupTest, AModuleOfAnotherBuildIsOneLine) {
         std::string why;
     } cases[] = {
         {I3_TEST_OTHER_BUILD, "no window module: i3demo-window.so is of another build of i3demo"},
+        {I3_TEST_SHORT_TABLE, "no window module: i3demo-window.so is of another build of i3demo"},
         {I3_TEST_NO_ENTRY,
          "no window module: " + module_of(exe).string() + " has no i3demo_window_module"},
     };

@@ -46,8 +46,8 @@ static int message_box(struct i3_window* window, const char* title, const char* 
 #define INTERFACE (I3_WINDOW_INTERFACE + 1)
 #endif
 
-static const struct i3_window_module calls = {
-    TABLE_SIZE, INTERFACE, open_window, close_window, show, next_event, message_box};
+static const struct i3_window_module calls = {TABLE_SIZE, INTERFACE,  open_window, close_window,
+                                              show,       next_event, message_box};
 
 const struct i3_window_module* i3demo_window_module(void) {
     return &calls;

@@ -6,7 +6,7 @@
 #include "input/key_feed.h"
 #include "record/frame.h"
 #include "record/gif_recorder.h"
-#include "run/runner.h"
+#include "run/demo_run.h"
 #include "web/makers.h"
 
 #include <emscripten.h>
@@ -128,10 +128,12 @@ EMSCRIPTEN_KEEPALIVE double moments_gif(double max_ticks) {
     settings.current_dir = "/data";
     settings.clock = pc::ClockMode::Virtual;
     settings.max_ticks = tick_of(max_ticks);
-    pc::Machine m(settings);
+    // The set-up of every front end's run: on the virtual clock the
+    // script's keys are all given to the keyboard now.
+    host::DemoRun run(settings, web::take_next_script());
+    pc::Machine& m = run.machine();
     m.set_console([](std::string_view) {});
     m.set_diagnostics([](std::string_view) {});
-    host::schedule_script(m.keyboard(), web::take_next_script());
 
     host::GifMemorySink sink;
     host::GifRecorder gif(sink);
@@ -146,7 +148,7 @@ EMSCRIPTEN_KEEPALIVE double moments_gif(double max_ticks) {
             i3_gif_progress(static_cast<double>(t));
         }
     });
-    host::run_demo(m);
+    run.run();
     if (!gif.finish(m.now())) return 0;
     g_gif = sink.take();
     return static_cast<double>(g_gif.size());

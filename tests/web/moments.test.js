@@ -2,7 +2,8 @@
 // opened elsewhere; links made here from key scripts; damaged and foreign
 // fragments; the timeline forward, back and a step back; a new future after
 // a seek; Save GIF against i3demo --record, on the demo's data and on a
-// loaded set; the real clock; screenshots at 1280 and 360 px.
+// loaded set; the real clock; screenshots at 1280 and 360 px (in
+// build/web-test/, moments-desktop.png and moments-360.png).
 'use strict';
 
 const { test, before, after } = require('node:test');
@@ -17,7 +18,6 @@ const h = require('./harness');
 const ROOT = path.resolve(__dirname, '..', '..');
 const I3DEMO = process.env.I3DEMO || path.join(ROOT, 'build', 'bin', 'i3demo');
 const TEST_DATA = process.env.I3_TEST_DATA || path.join(ROOT, 'build', 'bin', 'i3-test-data');
-const SHOTS = path.join(ROOT, 'docs', 'screenshots');
 
 let server;
 let browser;
@@ -362,7 +362,7 @@ test('in real time: a link of a 10-minute run opens at tick 11 000, Resume goes 
   for (let t = 10; t < 11000; t += 40)
     script += `${t} down kp4\n${t + 15} up kp4\n${t + 20} tap kp5\n${t + 25} down kp6\n${t + 35} up kp6\n`;
   const trace = h.headlessTrace('moments-long', script, { maxTicks: 11000 });
-  fs.mkdirSync(SHOTS, { recursive: true });
+  fs.mkdirSync(h.OUT, { recursive: true });
   const shots = [['desktop', { width: 1280, height: 800 }, false], ['360', { width: 360, height: 740 }, true]];
   for (const [name, viewport, hasTouch] of shots) {
     const s = await h.openPage(browser, server, { realTime: true, viewport, hasTouch,
@@ -388,7 +388,7 @@ test('in real time: a link of a 10-minute run opens at tick 11 000, Resume goes 
       }
       await s.page.click('#share');
       await h.until(s.page, () => document.getElementById('share-link').value, null, 'the link');
-      await s.page.screenshot({ path: path.join(SHOTS, `page-moments-${name}.png`), fullPage: true });
+      await s.page.screenshot({ path: path.join(h.OUT, `moments-${name}.png`), fullPage: true });
       // Resume: the demo goes on in real time.
       await s.page.click('#pause');
       await h.until(s.page, () => Module._ticks() >= 11010, null, 'ticks after Resume', 10000);

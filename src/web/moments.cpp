@@ -24,10 +24,10 @@ EM_JS(void, i3_gif_progress, (double ticks), {
 namespace {
 
 std::vector<host::KeyEvent> g_timeline;
-std::optional<std::uint64_t> g_catch_up;   // the next run's tick
-bool g_seek = false;                       // and it replays the timeline
-bool g_branch_on_live = false;             // the current run replays one
-std::uint64_t g_furthest = 0;              // the furthest tick of the timeline
+std::optional<std::uint64_t> g_catch_up; // the next run's tick
+bool g_seek = false;                     // and it replays the timeline
+bool g_branch_on_live = false;           // the current run replays one
+std::uint64_t g_furthest = 0;            // the furthest tick of the timeline
 std::vector<std::uint8_t> g_gif;
 
 constexpr std::uint64_t kMaxTick = 0xFFFFFFFFu; // a key script's largest tick

@@ -1,7 +1,7 @@
 // act-preview: the library's own player, one GIF image per tick, over the
 // background, from the demo's start position or --at.
-#include "support/pcx_writer.h"
 #include "record/gif_recorder.h"
+#include "support/pcx_writer.h"
 #include "tool_fixture.h"
 
 #include "gif_frames.h"

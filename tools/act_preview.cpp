@@ -24,7 +24,9 @@ constexpr int kMaxTicks = kMaxFrames * kMaxRepeat + 1;
 // What the screen shows for a palette entry: set_plt keeps the top 6 bits,
 // the DAC widens them back to 8.
 Rgb shown(Rgb c) {
-    const auto widen = [](std::uint8_t v) { return pc::widen_dac(static_cast<std::uint8_t>(v >> 2)); };
+    const auto widen = [](std::uint8_t v) {
+        return pc::widen_dac(static_cast<std::uint8_t>(v >> 2));
+    };
     return {widen(c.r), widen(c.g), widen(c.b)};
 }
 

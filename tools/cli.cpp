@@ -32,7 +32,8 @@ void add_force(CLI::App* c, bool& force) {
 // A subcommand's --palette, the second input beside its first.
 class PaletteOption {
   public:
-    PaletteOption(CLI::App* c, const char* help) : option_(c->add_option("--palette", value_, help)) {}
+    PaletteOption(CLI::App* c, const char* help)
+        : option_(c->add_option("--palette", value_, help)) {}
 
     // The palette's file when the option was given. Only one of the two
     // inputs can come from standard input.
@@ -104,7 +105,8 @@ int run(int argc, const char* const* argv, Streams& io) {
     c_p2x->add_option("-o,--output", p2x.output, "The PCX to write (- for standard output)")
         ->required();
     const PaletteOption p2x_pal(
-        c_p2x, "A PCX or indexed PNG whose palette an RGB(A) picture is mapped to (nearest colour)");
+        c_p2x,
+        "A PCX or indexed PNG whose palette an RGB(A) picture is mapped to (nearest colour)");
     add_force(c_p2x, p2x.force);
 
     ActInfoOptions info;

@@ -68,7 +68,9 @@ struct FastBytes {
     // A vector of sixteen bytes: made from one byte in a register, stored
     // with one instruction.
     typedef std::uint8_t Sixteen __attribute__((vector_size(16)));
-    static Sixteen sixteen(std::uint8_t v) { return Sixteen{} + v; }
+    static Sixteen sixteen(std::uint8_t v) {
+        return Sixteen{} + v;
+    }
 
     // The same sixteen bytes at a time: dst = (dst where src == 0) | src,
     // which needs no branch.
@@ -85,7 +87,9 @@ struct FastBytes {
     }
 #else
     using Sixteen = PortableBytes::Sixteen;
-    static Sixteen sixteen(std::uint8_t v) { return PortableBytes::sixteen(v); }
+    static Sixteen sixteen(std::uint8_t v) {
+        return PortableBytes::sixteen(v);
+    }
     static void blend_row(std::uint8_t* dst, const std::uint8_t* src, std::int32_t n) {
         PortableBytes::blend_row(dst, src, n);
     }

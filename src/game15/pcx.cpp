@@ -244,9 +244,13 @@ template <class Bytes> void expand_by_blocks(std::FILE* pcx) {
 
 } // namespace
 
-void expand_pcx(std::FILE* pcx) { expand_by_blocks<FastBytes>(pcx); }
+void expand_pcx(std::FILE* pcx) {
+    expand_by_blocks<FastBytes>(pcx);
+}
 
-void expand_pcx_portable(std::FILE* pcx) { expand_by_blocks<PortableBytes>(pcx); }
+void expand_pcx_portable(std::FILE* pcx) {
+    expand_by_blocks<PortableBytes>(pcx);
+}
 
 void pcx2xms(const char* pcx_name, int _frame) {
     std::FILE* fp = open_pcx(pcx_name);

@@ -64,10 +64,11 @@ Json keyboard_buffer(const pc::RealMemory& mem, std::uint32_t bda) {
 Json act_player() {
     using namespace game15;
     const ActStep step = next_step();
-    return {{"act_no", act_no}, {"frm", _Frm},    {"rpt_cnt", Rpt_cnt},
-            {"rpt", _Rpt},      {"bptr", Bptr},   {"ax", ax},
-            {"ay", ay},         {"dx", int{step.dx}}, {"dy", int{step.dy}},
-            {"frames", act_no < kMaxActs ? int{Fcnt[act_no]} : 0}};
+    return {{"act_no", act_no},   {"frm", _Frm},
+            {"rpt_cnt", Rpt_cnt}, {"rpt", _Rpt},
+            {"bptr", Bptr},       {"ax", ax},
+            {"ay", ay},           {"dx", int{step.dx}},
+            {"dy", int{step.dy}}, {"frames", act_no < kMaxActs ? int{Fcnt[act_no]} : 0}};
 }
 
 Json vectors(const pc::Machine& m) {

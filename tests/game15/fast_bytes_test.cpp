@@ -33,11 +33,11 @@ class PortablePath : public test::MachineTest {
     // asked (a stream whose position cannot be told).
     Decoded decode(void (*expand)(std::FILE*), const Bytes& file, long start, bool pipe) {
         const auto path = dir_.write("codes.bin", file);
-        std::FILE* f = pipe ? ::popen(("tail -c +" + std::to_string(start + 1) + " '" +
-                                       path.string() + "'")
-                                          .c_str(),
-                                      "r")
-                            : std::fopen(path.c_str(), "rb");
+        std::FILE* f =
+            pipe ? ::popen(("tail -c +" + std::to_string(start + 1) + " '" + path.string() + "'")
+                               .c_str(),
+                           "r")
+                 : std::fopen(path.c_str(), "rb");
         EXPECT_NE(f, nullptr);
         if (!f) return {};
         if (!pipe) std::fseek(f, start, SEEK_SET);
@@ -62,8 +62,8 @@ TEST_F(PortablePath, DecodesEveryFileAsTheFastPathDoes) {
         runs_at_the_edge.insert(runs_at_the_edge.end(), {0xC0, 0x01});
     runs_at_the_edge.insert(runs_at_the_edge.end(), {0x05, 0xC3, 0x07});
     runs_at_the_edge.resize(runs_at_the_edge.size() + 70000, 0x08);
-    const Bytes picture = test::pcx_picture(test::background_pixels(), 320, 200,
-                                            test::test_palette());
+    const Bytes picture =
+        test::pcx_picture(test::background_pixels(), 320, 200, test::test_palette());
     Bytes long_runs;
     for (int k = 0; k < 1200; ++k)
         long_runs.insert(long_runs.end(), {0xFF, static_cast<std::uint8_t>(k), 0x05});

@@ -96,6 +96,8 @@ void report_unopened(const char* name) {
     diagnostic("%s: cannot be opened (%s)", name ? name : "", fopen_failure());
 }
 
+int fileno(std::FILE* f) { return host_file_handle(f); }
+
 long filelength(int handle) { return host_file_length(handle); }
 
 void halt() { machine().halt(); }

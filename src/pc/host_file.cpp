@@ -34,6 +34,8 @@ HostFileOpen open_host_file(const std::filesystem::path& path) {
     return {f, {}};
 }
 
+int host_file_handle(std::FILE* f) { return f ? ::fileno(f) : -1; }
+
 long host_file_length(int handle) {
     struct stat st {};
     if (handle < 0 || ::fstat(handle, &st) != 0) return -1;

@@ -1,6 +1,6 @@
 // The host's files as the machine's DOS opens them: the one place in pc/
 // that calls the host's system (POSIX). A port to another system gives
-// these three functions its own calls.
+// these four functions its own calls.
 #pragma once
 
 #include <cerrno>
@@ -28,6 +28,9 @@ struct HostFileOpen {
 // read. A directory, a FIFO or a device is refused, and a FIFO without a
 // writer is refused without waiting for one.
 HostFileOpen open_host_file(const std::filesystem::path& path);
+
+// The descriptor of an open stream (what fileno gives), or -1.
+int host_file_handle(std::FILE* f);
 
 // The length in bytes of the open file with descriptor `handle`, or -1.
 long host_file_length(int handle);

@@ -18,7 +18,7 @@ TEST_F(DataFiles, OnlyAReadableRegularFileOpens) {
 
     std::FILE* f = pc::fopen("plain.dat", "rb");
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(pc::filelength(fileno(f)), 3);
+    EXPECT_EQ(pc::filelength(pc::fileno(f)), 3);
     EXPECT_EQ(std::getc(f), 1);
     std::fclose(f);
 
@@ -35,6 +35,7 @@ TEST_F(DataFiles, OnlyAReadableRegularFileOpens) {
         EXPECT_EQ(diagnostics().back(), std::string(name) + ": cannot be opened (" + reason + ")");
     }
     EXPECT_EQ(pc::filelength(-1), -1);
+    EXPECT_EQ(pc::fileno(nullptr), -1);
 }
 
 // Each machine keeps the reason of its own last refusal: a refusal met by

@@ -20,8 +20,8 @@
 #include "headless/options.h"
 #include "pc/vga.h"
 #include "window/layout.h"
-#include "window/module.h"
 #include "window/scaler.h"
+#include "window/unavailable.h"
 #include "window/x11.h"
 
 #include <array>
@@ -34,11 +34,16 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 
-namespace pc {
-class Vga;
-}
-
 namespace host {
+
+// How the window looks (i3demo's window options).
+struct ViewConfig {
+    int scale = 3; // the window's size, in whole multiples of the picture
+    Filter filter = Filter::SharpBilinear;
+    bool integer = false;
+    bool no_aspect = false;
+    bool fullscreen = false;
+};
 
 // SDL's video subsystem, for as long as this lives. Unless SDL_VIDEODRIVER
 // names a driver, only a display someone can see will do: the X display of
@@ -58,13 +63,13 @@ class SdlVideo {
 
 class WindowView {
   public:
-    explicit WindowView(const Options& opts); // throws WindowUnavailable
+    explicit WindowView(const ViewConfig& config); // throws WindowUnavailable
     ~WindowView();
     WindowView(const WindowView&) = delete;
     WindowView& operator=(const WindowView&) = delete;
 
-    // Takes the VGA's visible picture (black in text mode) and shows it.
-    void show(const pc::Vga& vga);
+    // Shows a picture: 320 x 200 pixels of R, G, B bytes, row by row.
+    void show(const std::uint8_t* rgb);
     // Draws the last picture again (the window was uncovered or resized).
     void redraw();
     // The renderer lost every texture (SDL_RENDER_DEVICE_RESET): make them
@@ -104,7 +109,6 @@ class WindowView {
     std::array<std::uint32_t, pc::Vga::kScreenBytes> scaled_from_{};
     bool scaled_valid_ = false;
 
-    std::array<std::uint8_t, pc::Vga::kRgbBytes> rgb_{};
     std::array<std::uint32_t, pc::Vga::kScreenBytes> pixels_{}; // 0x00RRGGBB
 };
 

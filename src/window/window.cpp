@@ -1,6 +1,7 @@
 #include "window/window.h"
 
 #include "window/screenshot.h"
+#include "window/sdl_keys.h"
 
 #include <SDL.h>
 
@@ -84,8 +85,7 @@ Window::Window(const Options& opts) : view_(opts), map_(opts.key_map) {}
 
 void Window::attach(pc::Machine& m, KeyFeed& keys) {
     machine_ = &m;
-    keys_ = &keys;
-    live_.emplace(keys, map_);
+    live_.emplace(keys, map_, [&m] { return m.timer().ticks(); });
     clock_ = RealTimeClock();
     m.set_real_time_host(this);
 }
@@ -114,30 +114,24 @@ void Window::show_if_changed() {
 }
 
 bool Window::wait_until(pc::Cycles due) {
-    clock_.catch_up(due);
     show_if_changed();
+    return wait_in_real_time(clock_, *live_, *this, due);
+}
+
+bool Window::take_events() {
     bool news = false;
+    pads_.update();
     SDL_Event e;
-    for (;;) {
-        pads_.update();
-        while (SDL_PollEvent(&e))
-            news |= handle(e);
-        // Script keys due by now go first: one due with `due` itself comes
-        // before the event at `due`, as headless.
-        const pc::Cycles now = clock_.now();
-        news |= keys_->feed_script(now);
-        if (news) return false;
-        if (now >= due) return true;
-        // Whole milliseconds, rounded up: waking a little late is harmless,
-        // waking early would only wait again.
-        const auto left = clock_.until(std::min(due, keys_->next_script_due()));
-        int ms =
-            left >= std::chrono::seconds(1)
-                ? 1000
-                : static_cast<int>(std::max<std::int64_t>((left.count() + 999999) / 1000000, 1));
-        if (pads_.any_open()) ms = std::min(ms, Gamepads::kPollMs);
-        if (SDL_WaitEventTimeout(&e, ms)) news |= handle(e);
-    }
+    while (SDL_PollEvent(&e))
+        news |= handle(e);
+    return news;
+}
+
+bool Window::wait_events(pc::Cycles until) {
+    int ms = wait_ms(clock_.until(until));
+    if (pads_.any_open()) ms = std::min(ms, Gamepads::kPollMs);
+    SDL_Event e;
+    return SDL_WaitEventTimeout(&e, ms) && handle(e);
 }
 
 bool Window::handle(const SDL_Event& e) {
@@ -151,7 +145,8 @@ bool Window::handle(const SDL_Event& e) {
             machine_->request_stop(pc::StopReason::WindowClosed);
             return true;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            return live_->release_all(clock_.now());
+            live_->release_all();
+            return false;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             view_.redraw();
@@ -166,35 +161,36 @@ bool Window::handle(const SDL_Event& e) {
         view_.textures_lost();
         return false;
     case SDL_KEYDOWN:
-        return handle_key(e.key, true);
+        handle_key(e.key, true);
+        return false;
     case SDL_KEYUP:
-        return handle_key(e.key, false);
+        handle_key(e.key, false);
+        return false;
     case SDL_CONTROLLERDEVICEADDED:
         pads_.added(e.cdevice.which);
         return false;
-    case SDL_CONTROLLERDEVICEREMOVED: {
-        const bool took = live_->pad_gone(clock_.now(), pad_number(e.cdevice.which));
+    case SDL_CONTROLLERDEVICEREMOVED:
+        live_->pad_gone(pad_number(e.cdevice.which));
         pads_.removed(e.cdevice.which);
-        return took;
-    }
+        return false;
     case SDL_CONTROLLERBUTTONDOWN:
-    case SDL_CONTROLLERBUTTONUP: {
-        const std::optional<PadControl> c = pad_control(e.cbutton.button);
-        return c && live_->pad_control(clock_.now(), pad_number(e.cbutton.which), *c,
-                                       e.type == SDL_CONTROLLERBUTTONDOWN);
-    }
+    case SDL_CONTROLLERBUTTONUP:
+        if (const std::optional<PadControl> c = pad_control(e.cbutton.button))
+            live_->pad_control(pad_number(e.cbutton.which), *c,
+                               e.type == SDL_CONTROLLERBUTTONDOWN);
+        return false;
     case SDL_CONTROLLERAXISMOTION:
-        if (e.caxis.axis != SDL_CONTROLLER_AXIS_LEFTX) return false;
-        return live_->pad_stick(clock_.now(), pad_number(e.caxis.which),
-                                std::max(e.caxis.value / 32767.0, -1.0));
+        if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
+            live_->pad_stick(pad_number(e.caxis.which), std::max(e.caxis.value / 32767.0, -1.0));
+        return false;
     default:
         return false;
     }
 }
 
-bool Window::handle_key(const SDL_KeyboardEvent& k, bool down) {
+void Window::handle_key(const SDL_KeyboardEvent& k, bool down) {
     // The emulated keyboard repeats held keys at its own typematic rate.
-    if (k.repeat) return false;
+    if (k.repeat) return;
     const SDL_Scancode sc = k.keysym.scancode;
     // Only a key going down is a hotkey. A key going up always goes on:
     // Enter pressed before Alt is down in the emulated keyboard and must go
@@ -202,14 +198,13 @@ bool Window::handle_key(const SDL_KeyboardEvent& k, bool down) {
     // not down (the hotkey's own Enter or F12).
     if (down && sc == SDL_SCANCODE_RETURN && (k.keysym.mod & KMOD_ALT)) {
         view_.toggle_fullscreen();
-        return false;
+        return;
     }
     if (down && sc == SDL_SCANCODE_F12) {
         screenshot();
-        return false;
+        return;
     }
-    const pc::KeyDef* key = pc::key_by_sdl(sc);
-    return key && live_->host_key(clock_.now(), *key, down);
+    if (const pc::KeyDef* key = key_by_sdl(sc)) live_->host_key(*key, down);
 }
 
 void Window::screenshot() {

@@ -11,7 +11,7 @@
 // half old and half new, and the picture is sent at most once per present.
 //
 // Keys: every key of a PC keyboard goes to the emulated keyboard by its
-// SDL scancode (pc::key_by_sdl), through the key map (--map; by default
+// SDL scancode (sdl_keys.h), through the key map (--map; by default
 // the grey Up and Down arrows play keypad 7 and 5); SDL's own key repeat
 // is ignored, since the emulated keyboard repeats held keys itself; when
 // the window loses the keyboard every key that is down goes up. Host
@@ -23,14 +23,18 @@
 //
 // Gamepads: SDL's game controllers, opened as they are plugged in and
 // closed as they go; their controls play PC keys as live_keys.h's table
-// says, through the same key feed as the keyboard (input/key_feed.h).
+// says. Keys and controls take the one live-input path of every front end
+// (host::LiveKeys): a change reaches the emulated keyboard at the next tick
+// boundary, and a button let go before its tick has come is held for it.
+// The wait is the shared real-time wait (run/pacing.h).
 //
 // Closing the window ends the run at the next wait (StopReason::WindowClosed).
 #pragma once
 
 #include "headless/options.h"
+#include "input/live_keys.h"
+#include "run/pacing.h"
 #include "run/real_time_clock.h"
-#include "input/key_feed.h"
 #include "window/module.h"
 #include "window/view.h"
 #include "pc/machine.h"
@@ -70,7 +74,7 @@ class Gamepads {
     std::vector<_SDL_GameController*> open_;
 };
 
-class Window : public pc::RealTimeHost, public WindowFrontEnd {
+class Window : public pc::RealTimeHost, public WindowFrontEnd, private HostEvents {
   public:
     // Opens the window (black). Throws WindowUnavailable.
     explicit Window(const Options& opts);
@@ -85,10 +89,12 @@ class Window : public pc::RealTimeHost, public WindowFrontEnd {
     const WindowView& view() const { return view_; }
 
   private:
+    bool take_events() override;
+    bool wait_events(pc::Cycles until) override;
     // Handles one host event; true when the machine has something new to
-    // look at (a key, or a request to stop).
+    // look at (a request to stop; the keys report theirs themselves).
     bool handle(const SDL_Event& e);
-    bool handle_key(const SDL_KeyboardEvent& k, bool down);
+    void handle_key(const SDL_KeyboardEvent& k, bool down);
     void show_if_changed();
     void screenshot();
 
@@ -98,7 +104,6 @@ class Window : public pc::RealTimeHost, public WindowFrontEnd {
     RealTimeClock clock_;
     const KeyMap map_;
     pc::Machine* machine_ = nullptr;
-    KeyFeed* keys_ = nullptr;
     std::optional<LiveKeys> live_;
     std::optional<std::uint64_t> shown_generation_;
 };

@@ -17,8 +17,8 @@
 #pragma once
 
 #include "input/key_script.h"
-#include "record/output_file.h"
 #include "pc/keyboard.h"
+#include "record/output_file.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -17,7 +17,8 @@ constexpr KeyDef plain(std::string_view name, std::uint8_t make) {
 
 // A grey key: the same code with the prefix E0h before it.
 constexpr KeyDef grey(std::string_view name, std::uint8_t make) {
-    return {name, {kPrefix, make}, 2, {kPrefix, static_cast<std::uint8_t>(make | kBreakBit)}, 2, true};
+    return {name, {kPrefix, make}, 2, {kPrefix, static_cast<std::uint8_t>(make | kBreakBit)}, 2,
+            true};
 }
 
 constexpr KeyDef kKeys[] = {

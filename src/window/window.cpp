@@ -176,8 +176,7 @@ bool Window::handle(const SDL_Event& e) {
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
         if (const std::optional<PadControl> c = pad_control(e.cbutton.button))
-            live_->pad_control(pad_number(e.cbutton.which), *c,
-                               e.type == SDL_CONTROLLERBUTTONDOWN);
+            live_->pad_control(pad_number(e.cbutton.which), *c, e.type == SDL_CONTROLLERBUTTONDOWN);
         return false;
     case SDL_CONTROLLERAXISMOTION:
         if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)

@@ -33,11 +33,11 @@
 
 #include "headless/options.h"
 #include "input/live_keys.h"
+#include "pc/machine.h"
 #include "run/pacing.h"
 #include "run/real_time_clock.h"
 #include "window/module.h"
 #include "window/view.h"
-#include "pc/machine.h"
 
 #include <optional>
 #include <vector>

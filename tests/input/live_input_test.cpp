@@ -27,8 +27,7 @@ const pc::KeyDef& key(std::string_view name) {
 // without the header line.
 class Session {
   public:
-    explicit Session(const std::vector<const char*>& map_specs = {},
-                     const std::string& script = "")
+    explicit Session(const std::vector<const char*>& map_specs = {}, const std::string& script = "")
         : log_(dir_.path() / "keys.txt"),
           feed_(kb_, host::parse_key_script(script, "script"), &log_),
           live_(feed_, make_map(map_specs), [this] { return tick_; }) {}
@@ -218,7 +217,7 @@ TEST(LiveKeys, APadGoneAndTheKeyboardLostLetGo) {
     EXPECT_TRUE(s.kb().is_down(key("esc")));
     EXPECT_FALSE(s.next().pad_gone(3));              // 6: nothing left
     EXPECT_TRUE(s.next().host_key(key("up"), true)); // 7
-    EXPECT_TRUE(s.next().release_all());              // 8
+    EXPECT_TRUE(s.next().release_all());             // 8
     EXPECT_FALSE(s.kb().is_down(key("esc")));
     EXPECT_FALSE(s.kb().is_down(key("kp7")));
     EXPECT_FALSE(s.next().release_all());
@@ -285,8 +284,8 @@ TEST(LiveKeys, AShortPressFromAScreenKeyOrAPadIsHeldForOneTick) {
          "kp7", true},
         {"stick", [](host::LiveKeys& l, bool d) { return l.pad_stick(2, d ? -0.8 : 0.1); }, "kp4",
          true},
-        {"keyboard key", [](host::LiveKeys& l, bool d) { return l.host_key(key("kp5"), d); },
-         "kp5", false},
+        {"keyboard key", [](host::LiveKeys& l, bool d) { return l.host_key(key("kp5"), d); }, "kp5",
+         false},
         {"mapped keyboard key",
          [](host::LiveKeys& l, bool d) { return l.host_key(key("down"), d); }, "kp5", false},
     };
@@ -364,7 +363,7 @@ TEST(LiveKeys, AShortPressWaitsForTheOtherSourcesOfItsKey) {
     EXPECT_FALSE(s.live().screen_key(key("kp5"), false));
     EXPECT_FALSE(s.live().host_key(key("kp5"), true));
     s.run_to(7);
-    EXPECT_TRUE(s.kb().is_down(key("kp5"))); // the keyboard still holds it
+    EXPECT_TRUE(s.kb().is_down(key("kp5")));           // the keyboard still holds it
     EXPECT_TRUE(s.live().host_key(key("kp5"), false)); // 8
     // The keyboard lets go first, in the press's own tick: the button's
     // waiting release lets the key go.
@@ -386,7 +385,7 @@ TEST(LiveKeys, AShortPressWaitsForTheOtherSourcesOfItsKey) {
 TEST(LiveKeys, WaitingReleasesAndTheScriptGoInTimeOrder) {
     Session s({}, "31 down kp4\n32 up kp4\n40 tap kp6\n");
     s.run_to(29);
-    EXPECT_TRUE(s.live().screen_key(key("kp5"), true)); // 30
+    EXPECT_TRUE(s.live().screen_key(key("kp5"), true));   // 30
     EXPECT_FALSE(s.live().screen_key(key("kp5"), false)); // held to 31
     EXPECT_EQ(s.live().next_due(), tick_due(31));
     s.run_to(31);

@@ -389,7 +389,8 @@ TEST_F(KeyboardTest, AnEventGivenEarlierIsDueAtTheLastEventsCycle) {
 // A definition made elsewhere with lengths past its arrays sends only the
 // bytes it holds.
 TEST_F(KeyboardTest, OverlongDefinitionIsClamped) {
-    pc::KeyDef odd{"", {0x10, 0x11, 0x12, 0x13, 0x14, 0x15}, 200, {0x90, 0x91, 0x92, 0x93}, 99, true};
+    pc::KeyDef odd{"",  {0x10, 0x11, 0x12, 0x13, 0x14, 0x15}, 200, {0x90, 0x91, 0x92, 0x93}, 99,
+                   true};
     kb.key_down(0, odd);
     kb.key_up(1, odd);
     EXPECT_EQ(run_until(1), cat({at(0, {0x10, 0x11, 0x12, 0x13, 0x14, 0x15}), at(1, {0x90, 0x91, 0x92, 0x93})}));

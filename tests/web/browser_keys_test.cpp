@@ -34,17 +34,39 @@ TEST(BrowserKeys, KeysHaveTheirCodes) {
         const char* name;
         const char* code;
     } cases[] = {
-        {"esc", "Escape"},         {"kp7", "Numpad7"},          {"kp4", "Numpad4"},
-        {"kp5", "Numpad5"},        {"kp6", "Numpad6"},          {"kp0", "Numpad0"},
-        {"kpdot", "NumpadDecimal"}, {"kpstar", "NumpadMultiply"}, {"home", "Home"},
-        {"left", "ArrowLeft"},     {"right", "ArrowRight"},     {"up", "ArrowUp"},
-        {"del", "Delete"},         {"kpenter", "NumpadEnter"},  {"kpslash", "NumpadDivide"},
-        {"rctrl", "ControlRight"}, {"ralt", "AltRight"},        {"lwin", "MetaLeft"},
-        {"menu", "ContextMenu"},   {"a", "KeyA"},               {"q", "KeyQ"},
-        {"z", "KeyZ"},             {"1", "Digit1"},             {"0", "Digit0"},
-        {"backquote", "Backquote"}, {"f10", "F10"},             {"f11", "F11"},
-        {"f12", "F12"},            {"lshift", "ShiftLeft"},     {"rshift", "ShiftRight"},
-        {"numlock", "NumLock"},    {"prtsc", "PrintScreen"},    {"pause", "Pause"},
+        {"esc", "Escape"},
+        {"kp7", "Numpad7"},
+        {"kp4", "Numpad4"},
+        {"kp5", "Numpad5"},
+        {"kp6", "Numpad6"},
+        {"kp0", "Numpad0"},
+        {"kpdot", "NumpadDecimal"},
+        {"kpstar", "NumpadMultiply"},
+        {"home", "Home"},
+        {"left", "ArrowLeft"},
+        {"right", "ArrowRight"},
+        {"up", "ArrowUp"},
+        {"del", "Delete"},
+        {"kpenter", "NumpadEnter"},
+        {"kpslash", "NumpadDivide"},
+        {"rctrl", "ControlRight"},
+        {"ralt", "AltRight"},
+        {"lwin", "MetaLeft"},
+        {"menu", "ContextMenu"},
+        {"a", "KeyA"},
+        {"q", "KeyQ"},
+        {"z", "KeyZ"},
+        {"1", "Digit1"},
+        {"0", "Digit0"},
+        {"backquote", "Backquote"},
+        {"f10", "F10"},
+        {"f11", "F11"},
+        {"f12", "F12"},
+        {"lshift", "ShiftLeft"},
+        {"rshift", "ShiftRight"},
+        {"numlock", "NumLock"},
+        {"prtsc", "PrintScreen"},
+        {"pause", "Pause"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,9 +89,9 @@ TEST(BrowserKeys, TheStandardMappingNamesTheControls) {
     const struct {
         int button;
         PadControl control;
-    } cases[] = {{0, PadControl::South},    {1, PadControl::East},     {2, PadControl::West},
-                 {3, PadControl::North},    {8, PadControl::Back},     {9, PadControl::Start},
-                 {12, PadControl::DpadUp},  {13, PadControl::DpadDown}, {14, PadControl::DpadLeft},
+    } cases[] = {{0, PadControl::South},     {1, PadControl::East},      {2, PadControl::West},
+                 {3, PadControl::North},     {8, PadControl::Back},      {9, PadControl::Start},
+                 {12, PadControl::DpadUp},   {13, PadControl::DpadDown}, {14, PadControl::DpadLeft},
                  {15, PadControl::DpadRight}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
@@ -84,7 +106,8 @@ TEST(BrowserKeys, TheStandardMappingNamesTheControls) {
 // poll a tick, every button and axis as it stands.
 class PagePadsTest : public ::testing::Test {
   protected:
-    PagePadsTest() : feed_(kb_, {}, &log_), live_(feed_, host::KeyMap(), [this] { return ticks_; }) {}
+    PagePadsTest()
+        : feed_(kb_, {}, &log_), live_(feed_, host::KeyMap(), [this] { return ticks_; }) {}
 
     // A poll of pad 0 (and of pad 1 when `second`): the buttons down and
     // the stick's position; then the tick passes, and what waits for it is
@@ -117,13 +140,13 @@ class PagePadsTest : public ::testing::Test {
 
 TEST_F(PagePadsTest, OnlyChangesReachTheKeysAndTheStickHasItsDeadZone) {
     poll({});
-    poll({14});             // d-pad left: kp4 down at 12
-    poll({14});             // still down: nothing
+    poll({14}); // d-pad left: kp4 down at 12
+    poll({14}); // still down: nothing
     EXPECT_TRUE(kb_.is_down(key("kp4")));
-    poll({}, -0.4);         // let go, the stick inside the dead zone
+    poll({}, -0.4); // let go, the stick inside the dead zone
     EXPECT_FALSE(kb_.is_down(key("kp4")));
-    poll({}, -0.6);         // the stick out: kp4 again
-    poll({0}, -0.6);        // and the south button: kp5
+    poll({}, -0.6);  // the stick out: kp4 again
+    poll({0}, -0.6); // and the south button: kp5
     poll({}, 0.0);
     EXPECT_EQ(log(), "12 down kp4\n14 up kp4\n15 down kp4\n16 down kp5\n17 up kp5\n17 up kp4\n");
 }

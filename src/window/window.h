@@ -4,7 +4,8 @@
 //
 // Every wait of the program (the halt of a polling loop, delay(), getch())
 // sleeps in the window's event wait until the next due event of the machine
-// or of the key script, or until host input comes; nothing spins. At each
+// or of the live keys (a key script's event, a held-back release), or until
+// host input comes; nothing spins. At each
 // wait the window shows the picture again if video memory or the DAC has
 // changed since it last did: the program writes video memory only in its
 // present step, a whole copy between two waits, so a frame is never shown

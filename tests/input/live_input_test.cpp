@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 namespace {
 
@@ -354,6 +355,20 @@ TEST(LiveKeys, AShortPressPressedAgainStaysDown) {
     EXPECT_EQ(s.log(), "11 down kp7\n12 up kp7\n21 down kp7\n25 up kp7\n");
 }
 
+// Taps one after another, each within a tick: each is held for its own
+// tick.
+TEST(LiveKeys, EachTapIsHeldForItsOwnTick) {
+    Session s;
+    for (std::uint64_t t : {10, 12, 13, 20}) {
+        s.run_to(t);
+        EXPECT_TRUE(s.live().screen_key(key("kp5"), true));
+        EXPECT_FALSE(s.live().screen_key(key("kp5"), false));
+    }
+    s.run_to(30);
+    EXPECT_EQ(s.log(), "11 down kp5\n12 up kp5\n13 down kp5\n14 up kp5\n"
+                       "14 down kp5\n15 up kp5\n21 down kp5\n22 up kp5\n");
+}
+
 // A short press of one source while another holds the same PC key: the key
 // stays down until the last lets go, the waiting release included.
 TEST(LiveKeys, AShortPressWaitsForTheOtherSourcesOfItsKey) {
@@ -415,6 +430,58 @@ TEST(LiveKeys, ReleaseAllDropsWaitingReleases) {
     s.run_to(9);
     EXPECT_TRUE(s.live().release_all());
     EXPECT_EQ(s.log(), "4 down kp5\n4 up kp5\n9 down kp5\n10 up kp5\n");
+}
+
+// Many changes from every kind of source, in any order, over a few hundred
+// ticks: the saved keys are always a valid key script in tick order, and
+// replayed into a keyboard of their own they leave the same keys down.
+TEST(LiveKeys, AnyMixOfSourcesSavesAScriptThatReplaysTheSame) {
+    const char* const keys[] = {"kp4", "kp5", "kp7", "up", "down", "left", "esc"};
+    const PadControl controls[] = {PadControl::South, PadControl::East, PadControl::DpadLeft,
+                                   PadControl::Start, PadControl::West};
+    for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+        Session s({}, "20 down kp6\n90 up kp6\n150 tap kp5\n");
+        std::uint64_t tick = 0;
+        for (int i = 0; i < 600; ++i) {
+            if (pick(3) == 0) s.run_to(tick += pick(3));
+            const bool down = pick(2) == 0;
+            switch (pick(6)) {
+            case 0:
+                s.live().host_key(key(keys[pick(std::size(keys))]), down);
+                break;
+            case 1:
+                s.live().screen_key(key(keys[pick(std::size(keys))]), down);
+                break;
+            case 2:
+                s.live().pad_control(static_cast<std::uint32_t>(pick(2)),
+                                     controls[pick(std::size(controls))], down);
+                break;
+            case 3:
+                s.live().pad_stick(static_cast<std::uint32_t>(pick(2)),
+                                   static_cast<double>(pick(21)) / 10.0 - 1.0);
+                break;
+            case 4:
+                if (pick(8) == 0) s.live().pad_gone(static_cast<std::uint32_t>(pick(2)));
+                break;
+            default:
+                if (pick(20) == 0) s.live().release_all();
+                break;
+            }
+        }
+        s.run_to(tick + 3);
+        const std::string log = s.log();
+        std::vector<host::KeyEvent> events;
+        ASSERT_NO_THROW(events = host::parse_key_script(log, "saved")) << log;
+        for (std::size_t i = 1; i < events.size(); ++i)
+            ASSERT_LE(events[i - 1].line, events[i].line) << "out of tick order:\n" << log;
+        pc::Keyboard replay;
+        host::schedule_script(replay, events);
+        for (const pc::KeyDef& k : pc::key_table())
+            EXPECT_EQ(replay.is_down(k), s.kb().is_down(k)) << k.name;
+    }
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "input/key_script.h"
 #include "input/live_keys.h"
 #include "pc/machine.h"
+#include "run/demo_run.h"
 #include "run/pacing.h"
 #include "run/real_time_clock.h"
 #include "run/runner.h"
@@ -72,9 +73,10 @@ class PageRun final : public pc::RealTimeHost, private host::HostEvents {
     void show_if_changed();
 
     PageClock& page_clock_;
-    pc::Machine machine_;
+    host::DemoRun run_;
+    pc::Machine& machine_; // run_'s
     host::RealTimeClock clock_;
-    host::KeyFeed keys_;
+    host::KeyFeed& keys_; // run_'s
     host::LiveKeys live_;
     bool running_ = false;
     bool stopping_ = false; // stop() came: the wait ends to let the machine see it

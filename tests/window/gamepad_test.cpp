@@ -7,6 +7,7 @@
 #include "game15/game15.h"
 #include "run/runner.h"
 #include "record/trace.h"
+#include "window/backend.h"
 #include "window/window.h"
 #include "input/key_feed.h"
 #include "pc/machine.h"
@@ -206,7 +207,7 @@ class GamepadTest : public ::testing::Test {
 TEST_F(GamepadTest, APadPlaysTheKeysAndReplaysToTheSameTrace) {
     host::Options opts;
     opts.scale = 1;
-    host::Window window(opts);
+    host::Window window(host::sdl_window_module(), opts);
     auto pad = std::make_unique<VirtualPad>(); // plugged in with the window open
     ASSERT_TRUE(pad->ok()) << SDL_GetError();
 
@@ -255,7 +256,7 @@ TEST_F(GamepadTest, APadPlaysTheKeysAndReplaysToTheSameTrace) {
     const host::RunOutcome outcome = run_in(window, player, over);
     if (tapper.joinable()) tapper.join();
     EXPECT_TRUE(player.done());
-    EXPECT_EQ(outcome.end, host::RunOutcome::End::Status);
+    EXPECT_EQ(outcome.stop, pc::StopReason::None);
     EXPECT_EQ(outcome.status, 0);
 
     // The saved keys: each control as its PC key, once per change.
@@ -290,7 +291,7 @@ TEST_F(GamepadTest, APadPlaysTheKeysAndReplaysToTheSameTrace) {
 TEST_F(GamepadTest, ShortPressesPlayForATickAndReplay) {
     host::Options opts;
     opts.scale = 1;
-    host::Window window(opts);
+    host::Window window(host::sdl_window_module(), opts);
     std::atomic<bool> over{false};
     std::thread tapper;
     Player player({
@@ -309,7 +310,7 @@ TEST_F(GamepadTest, ShortPressesPlayForATickAndReplay) {
     const host::RunOutcome outcome = run_in(window, player, over);
     if (tapper.joinable()) tapper.join();
     EXPECT_TRUE(player.done());
-    EXPECT_EQ(outcome.end, host::RunOutcome::End::Status) << "a tap was never seen";
+    EXPECT_EQ(outcome.stop, pc::StopReason::None) << "a tap was never seen";
     EXPECT_EQ(outcome.status, 0);
 
     // Each tap: down at one tick, up at the next.

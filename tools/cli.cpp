@@ -119,6 +119,34 @@ int run(int argc, const char* const* argv, Streams& io) {
         ->required();
     add_force(c_preview, preview.force);
 
+    BuildSetOptions set;
+    std::string set_palette;
+    CLI::App* c_set = app.add_subcommand(
+        "build-set",
+        "Build the demo's back.pcx and its seven acts from a folder of PNG pictures and act "
+        "manifests (back.png, idle.toml, jump.toml, walk.toml, flykick.toml, punch.toml, "
+        "opening.toml, ending.toml), all on one palette made for the whole set: exact when "
+        "they use at most 256 colours together, otherwise reduced by median cut. An act the "
+        "folder lacks is the demo's own. The guide: docs/making-a-set.md");
+    c_set->add_option("source", set.source, "The folder of pictures and manifests")->required();
+    c_set->add_option("output", set.output, "The folder to write the eight files into (made "
+                                            "when missing)")
+        ->required();
+    CLI::Option* set_pal = c_set->add_option(
+        "--palette", set_palette,
+        "A PCX or indexed PNG whose palette the whole set is mapped to (nearest colour), "
+        "instead of one made for it");
+    c_set->add_flag("--force", set.force, "Overwrite the files that already exist in the output");
+
+    NewSetOptions fresh;
+    CLI::App* c_new = app.add_subcommand(
+        "new-set", "Write the demo's own set into a folder, as build-set reads it: back.png, "
+                   "the seven manifests and their frames (PNGs indexed on the demo's palette), "
+                   "and palette.gpl for image editors; a starting point for a set of your own");
+    c_new->add_option("output", fresh.output, "The folder to write (made when missing)")
+        ->required();
+    add_force(c_new, fresh.force);
+
     // The command takes no option of its own but --help, so its first word
     // that is not an option names the subcommand. CLI11 would only say that
     // one is required.
@@ -160,6 +188,11 @@ int run(int argc, const char* const* argv, Streams& io) {
             if (unpack.input == "-" && unpack.palette == "-")
                 throw UsageError("only one input can come from standard input");
             act_unpack(unpack, io);
+        } else if (c_set->parsed()) {
+            if (*set_pal) set.palette = set_palette;
+            build_set(set, io);
+        } else if (c_new->parsed()) {
+            new_set(fresh, io);
         } else if (c_preview->parsed()) {
             if (*at_opt) {
                 const auto pos = parse_position(at);

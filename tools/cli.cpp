@@ -32,8 +32,11 @@ void add_force(CLI::App* c, bool& force) {
 } // namespace
 
 int run(int argc, const char* const* argv, Streams& io) {
-    CLI::App app{"Makes pictures and acts for the demo: converts PCX backgrounds to and from PNG, "
-                 "builds ACT files from PNG frames and a manifest, and takes them apart again.",
+    CLI::App app{"Makes pictures and acts for the demo: builds a whole set (back.pcx and the seven "
+                 "acts) from PNG pictures on one palette, converts PCX backgrounds to and from "
+                 "PNG, builds ACT files from PNG frames and a manifest, and takes them apart "
+                 "again. Start with 'game15 new-set DIR'; the guide is making-a-set.md (in "
+                 "docs/, or installed in share/doc/i3demo/).",
                  "game15"};
     app.require_subcommand(1);
     // At once when parsed, so that no subcommand is needed with it.

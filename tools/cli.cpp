@@ -132,8 +132,10 @@ int run(int argc, const char* const* argv, Streams& io) {
         "they use at most 256 colours together, otherwise reduced by median cut. An act the "
         "folder lacks is the demo's own. The guide: docs/making-a-set.md");
     c_set->add_option("source", set.source, "The folder of pictures and manifests")->required();
-    c_set->add_option("output", set.output, "The folder to write the eight files into (made "
-                                            "when missing)")
+    c_set
+        ->add_option("output", set.output,
+                     "The folder to write the eight files into (made "
+                     "when missing)")
         ->required();
     CLI::Option* set_pal = c_set->add_option(
         "--palette", set_palette,

@@ -4,7 +4,6 @@
 #include "errors.h"
 #include "io.h"
 
-
 namespace tools {
 
 void check_image_size(long long w, long long h,

@@ -70,9 +70,8 @@ void build(Huffman& h, const std::uint8_t* lengths, int n) {
     }
     std::array<std::uint16_t, kMaxBits + 1> offs{};
     for (int len = 1; len < kMaxBits; ++len)
-        offs[static_cast<std::size_t>(len + 1)] =
-            static_cast<std::uint16_t>(offs[static_cast<std::size_t>(len)] +
-                                       h.count[static_cast<std::size_t>(len)]);
+        offs[static_cast<std::size_t>(len + 1)] = static_cast<std::uint16_t>(
+            offs[static_cast<std::size_t>(len)] + h.count[static_cast<std::size_t>(len)]);
     for (int s = 0; s < n; ++s)
         if (lengths[s] != 0) h.symbol[offs[lengths[s]]++] = static_cast<std::uint16_t>(s);
 }
@@ -91,16 +90,17 @@ int decode(BitReader& in, const Huffman& h) {
     throw Damaged{"a Huffman code that is not in the table"};
 }
 
-constexpr std::array<std::uint16_t, 29> kLengthBase{3,  4,  5,  6,  7,  8,  9,  10,  11, 13,
-                                                    15, 17, 19, 23, 27, 31, 35, 43,  51, 59,
+constexpr std::array<std::uint16_t, 29> kLengthBase{3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                                    15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
                                                     67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr std::array<std::uint8_t, 29> kLengthExtra{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                                     2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
 constexpr std::array<std::uint16_t, 30> kDistBase{
     1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
     193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr std::array<std::uint8_t, 30> kDistExtra{0, 0, 0, 0, 1, 1, 2,  2,  3,  3,  4,  4,  5,  5,  6,
-                                                  6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+constexpr std::array<std::uint8_t, 30> kDistExtra{0, 0, 0,  0,  1,  1,  2,  2,  3,  3,
+                                                  4, 4, 5,  5,  6,  6,  7,  7,  8,  8,
+                                                  9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
 class Inflater {
   public:

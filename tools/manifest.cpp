@@ -191,11 +191,11 @@ class ManifestReader {
         if (entry.contains("image")) {
             const std::string name = name_of("image");
             const fs::path p = base_ / name;
-            out.push_back({name,
-                           read_png(read_file_ ? read_file_(p.string())
-                                               : read_input(p.string(), none),
-                                    p.string(), frame_size_rule(p.string())),
-                           std::nullopt});
+            out.push_back(
+                {name,
+                 read_png(read_file_ ? read_file_(p.string()) : read_input(p.string(), none),
+                          p.string(), frame_size_rule(p.string())),
+                 std::nullopt});
         } else if (entry.contains("glob")) {
             const std::string pattern = name_of("glob");
             const std::vector<std::string> matches = glob_files(pattern, where);

@@ -99,8 +99,8 @@ std::string error_text(std::uint32_t squared_error) {
 
 std::string moved_text(const std::vector<MovedColour>& moved, const Palette& palette,
                        std::size_t shown) {
-    std::string s = std::to_string(moved.size()) +
-                    (moved.size() == 1 ? " colour moved: " : " colours moved: ");
+    std::string s =
+        std::to_string(moved.size()) + (moved.size() == 1 ? " colour moved: " : " colours moved: ");
     for (std::size_t i = 0; i < moved.size() && i < shown; ++i) {
         const MovedColour& m = moved[i];
         if (i) s += ", ";

@@ -41,11 +41,16 @@ struct Header {
     int depth = 0, colour = 0, interlace = 0;
     int channels() const {
         switch (colour) {
-        case 0: return 1;
-        case 2: return 3;
-        case 3: return 1;
-        case 4: return 2;
-        default: return 4;
+        case 0:
+            return 1;
+        case 2:
+            return 3;
+        case 3:
+            return 1;
+        case 4:
+            return 2;
+        default:
+            return 4;
         }
     }
 };
@@ -74,7 +79,8 @@ Parsed parse(std::span<const std::uint8_t> b, bool header_only, const SizeRule* 
         const std::uint8_t* data = type + 4;
         const bool critical = (type[0] & 0x20) == 0;
         if (crc32(type, len + 4) != be32(data + len)) {
-            if (critical) throw Bad{std::string(reinterpret_cast<const char*>(type), 4) + ": CRC error"};
+            if (critical)
+                throw Bad{std::string(reinterpret_cast<const char*>(type), 4) + ": CRC error"};
             at += 12 + len;
             continue;
         }
@@ -100,12 +106,19 @@ Parsed parse(std::span<const std::uint8_t> b, bool header_only, const SizeRule* 
             const int d = p.h.depth;
             bool ok = false;
             switch (p.h.colour) {
-            case 0: ok = d == 1 || d == 2 || d == 4 || d == 8 || d == 16; break;
-            case 3: ok = d == 1 || d == 2 || d == 4 || d == 8; break;
+            case 0:
+                ok = d == 1 || d == 2 || d == 4 || d == 8 || d == 16;
+                break;
+            case 3:
+                ok = d == 1 || d == 2 || d == 4 || d == 8;
+                break;
             case 2:
             case 4:
-            case 6: ok = d == 8 || d == 16; break;
-            default: ok = false;
+            case 6:
+                ok = d == 8 || d == 16;
+                break;
+            default:
+                ok = false;
             }
             if (!ok) throw Bad{"an invalid colour type or bit depth"};
             if (data[10] != 0 || data[11] != 0 || p.h.interlace > 1)
@@ -174,12 +187,22 @@ std::vector<std::uint8_t> unfilter(const std::uint8_t* in, const Header& h, std:
             const int c = up && x >= bpp ? up[x - bpp] : 0;
             int v = src[x];
             switch (filter) {
-            case 0: break;
-            case 1: v += a; break;
-            case 2: v += b; break;
-            case 3: v += (a + b) / 2; break;
-            case 4: v += paeth(a, b, c); break;
-            default: throw Bad{"bad adaptive filter value"};
+            case 0:
+                break;
+            case 1:
+                v += a;
+                break;
+            case 2:
+                v += b;
+                break;
+            case 3:
+                v += (a + b) / 2;
+                break;
+            case 4:
+                v += paeth(a, b, c);
+                break;
+            default:
+                throw Bad{"bad adaptive filter value"};
             }
             cur[x] = static_cast<std::uint8_t>(v);
         }
@@ -190,8 +213,10 @@ std::vector<std::uint8_t> unfilter(const std::uint8_t* in, const Header& h, std:
 // Sample `i` (0-based, across the row) of a row at the header's depth.
 unsigned sample(const std::uint8_t* row, std::size_t i, int depth) {
     switch (depth) {
-    case 16: return static_cast<unsigned>(row[2 * i] << 8 | row[2 * i + 1]);
-    case 8: return row[i];
+    case 16:
+        return static_cast<unsigned>(row[2 * i] << 8 | row[2 * i + 1]);
+    case 8:
+        return row[i];
     default: {
         const std::size_t bit = i * static_cast<std::size_t>(depth);
         const unsigned byte = row[bit / 8];
@@ -202,8 +227,8 @@ unsigned sample(const std::uint8_t* row, std::size_t i, int depth) {
 }
 
 // Writes pixel (x, y) of the output from sample position `i` of `row`.
-void put_pixel(Image& img, const Parsed& p, const std::uint8_t* row, std::size_t i,
-               std::size_t x, std::size_t y) {
+void put_pixel(Image& img, const Parsed& p, const std::uint8_t* row, std::size_t i, std::size_t x,
+               std::size_t y) {
     const Header& h = p.h;
     const std::size_t at = y * static_cast<std::size_t>(img.width) + x;
     if (img.indexed) {
@@ -218,7 +243,8 @@ void put_pixel(Image& img, const Parsed& p, const std::uint8_t* row, std::size_t
     };
     std::array<unsigned, 4> s{};
     for (int k = 0; k < ch; ++k)
-        s[static_cast<std::size_t>(k)] = sample(row, i * static_cast<std::size_t>(ch) + static_cast<std::size_t>(k), h.depth);
+        s[static_cast<std::size_t>(k)] =
+            sample(row, i * static_cast<std::size_t>(ch) + static_cast<std::size_t>(k), h.depth);
     std::uint8_t* o = img.pixels.data() + 4 * at;
     switch (h.colour) {
     case 0:
@@ -289,8 +315,10 @@ Image decode(const Parsed& p) {
         for (std::uint32_t y = 0; y < rows; ++y)
             for (std::uint32_t x = 0; x < w; ++x)
                 put_pixel(img, p, rowsdata.data() + y * stride, x,
-                          static_cast<std::size_t>(ps.x0) + static_cast<std::size_t>(x) * static_cast<std::size_t>(ps.dx),
-                          static_cast<std::size_t>(ps.y0) + static_cast<std::size_t>(y) * static_cast<std::size_t>(ps.dy));
+                          static_cast<std::size_t>(ps.x0) +
+                              static_cast<std::size_t>(x) * static_cast<std::size_t>(ps.dx),
+                          static_cast<std::size_t>(ps.y0) +
+                              static_cast<std::size_t>(y) * static_cast<std::size_t>(ps.dy));
     }
     return img;
 }

@@ -31,7 +31,8 @@ Bytes rgba_fill(int w, int h, const std::function<std::array<std::uint8_t, 4>(in
 // pixel is transparent: index 0 with `index0_clear`, or alpha 0).
 std::vector<std::optional<Rgb>> colours_of(const Png& png, bool index0_clear) {
     std::vector<std::optional<Rgb>> out;
-    const std::size_t n = static_cast<std::size_t>(png.width) * static_cast<std::size_t>(png.height);
+    const std::size_t n =
+        static_cast<std::size_t>(png.width) * static_cast<std::size_t>(png.height);
     for (std::size_t i = 0; i < n; ++i) {
         if (png.indexed) {
             const std::uint8_t k = png.pixels[i];
@@ -60,8 +61,8 @@ class BuildSet : public ToolTest {
     }
     // One act of a single frame `frame` (a PNG already written).
     void one_frame_act(const std::string& act, const std::string& frame, int ticks = 2) {
-        write_text("src/" + act + ".toml", "[[frame]]\nimage = \"" + frame +
-                                               "\"\nticks = " + std::to_string(ticks) + "\n");
+        write_text("src/" + act + ".toml",
+                   "[[frame]]\nimage = \"" + frame + "\"\nticks = " + std::to_string(ticks) + "\n");
     }
     // The acts unpacked on the built palette, and the background decoded.
     Png unpacked_frame(const std::string& act_file, int frame) {
@@ -153,7 +154,8 @@ TEST_F(BuildSet, ColoursAbsentFromTheBackgroundAreKeptExactlyUpTo256InAll) {
     EXPECT_EQ(r.err, "");
     EXPECT_NE(r.out.find("every pixel exact"), std::string::npos) << r.out;
 
-    EXPECT_EQ(colours_of(decoded_background(), false), colours_of(read_png(path("src/back.png")), false));
+    EXPECT_EQ(colours_of(decoded_background(), false),
+              colours_of(read_png(path("src/back.png")), false));
     for (std::size_t a = 0; a < 7; ++a) {
         const std::string act = tools::kSetActs[a].act_file;
         EXPECT_EQ(colours_of(unpacked_frame(act, 0), true),
@@ -200,7 +202,8 @@ TEST_F(BuildSet, ThreeHundredColoursAreReducedTheSameWayEveryTime) {
     });
     write_rgba_png(path("src/back.png"), 320, 200, back);
     const Bytes frame = rgba_fill(10, 10, [](int x, int y) {
-        return std::array<std::uint8_t, 4>{255, static_cast<std::uint8_t>(x * 25), static_cast<std::uint8_t>(y * 25), 255};
+        return std::array<std::uint8_t, 4>{255, static_cast<std::uint8_t>(x * 25),
+                                           static_cast<std::uint8_t>(y * 25), 255};
     });
     fs::create_directories(path("src/idle"));
     write_rgba_png(path("src/idle/0.png"), 10, 10, frame);
@@ -228,10 +231,10 @@ TEST_F(BuildSet, ThreeHundredColoursAreReducedTheSameWayEveryTime) {
 
 TEST_F(BuildSet, AMissingActIsTheDemosOwnOnTheSetsPalette) {
     // A plain background of three colours and no act at all.
-    write_rgba_png(path("src/back.png"), 320, 200, rgba_fill(320, 200, [](int x, int) {
-                       return std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(x % 3 * 60),
-                                                          10, 10, 255};
-                   }));
+    write_rgba_png(
+        path("src/back.png"), 320, 200, rgba_fill(320, 200, [](int x, int) {
+            return std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(x % 3 * 60), 10, 10, 255};
+        }));
     const Result r = build();
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find(str("src") + ": warning: no jump.toml: z1.act (act 1, keypad 7: the "
@@ -307,7 +310,9 @@ TEST_F(BuildSet, KeepsExistingOutputsUnlessForcedAndNamesStrayManifests) {
 // advice says how to keep them.
 TEST_F(BuildSet, APinnedPaletteMapsToTheNearestAndSaysHowToKeepTheColours) {
     ASSERT_EQ(run_tool({"new-set", str("src")}).status, 0);
-    const Bytes white = rgba_fill(4, 4, [](int, int) { return std::array<std::uint8_t, 4>{255, 255, 255, 255}; });
+    const Bytes white = rgba_fill(4, 4, [](int, int) {
+        return std::array<std::uint8_t, 4>{255, 255, 255, 255};
+    });
     write_rgba_png(path("src/idle/00-guard.png"), 4, 4, white);
     write_indexed_png(path("grey.png"), 1, 1, Bytes{0},
                       {{0, 0, 0}, {100, 100, 100}, {200, 200, 190}});
@@ -326,12 +331,12 @@ TEST(MedianCut, KeepsFewColoursAndFindsClusters) {
     using tools::Rgb;
     const std::vector<std::pair<Rgb, std::uint64_t>> few{{{1, 2, 3}, 5}, {{200, 0, 0}, 1}};
     const std::vector<Rgb> kept = tools::median_cut(few, 8);
-    EXPECT_EQ(std::set<std::uint32_t>({0x010203, 0xc80000}),
-              [&] {
-                  std::set<std::uint32_t> s;
-                  for (const Rgb& c : kept) s.insert(std::uint32_t{c.r} << 16 | c.g << 8 | c.b);
-                  return s;
-              }());
+    EXPECT_EQ(std::set<std::uint32_t>({0x010203, 0xc80000}), [&] {
+        std::set<std::uint32_t> s;
+        for (const Rgb& c : kept)
+            s.insert(std::uint32_t{c.r} << 16 | c.g << 8 | c.b);
+        return s;
+    }());
     // Two tight clusters far apart, cut to two: one colour near each.
     std::vector<std::pair<Rgb, std::uint64_t>> two;
     for (std::uint8_t d = 0; d < 4; ++d) {

@@ -89,8 +89,8 @@ TEST(OwnPngReader, ReadsTheCorpusAsLibpngDoes) {
 
 TEST(OwnPngReader, RefusesDamagedFilesWhereLibpngDoes) {
     const Bytes good = read_bytes(fs::path(I3_SOURCE_DIR) / "assets/idle/00-guard.png");
-    for (std::size_t cut : {7ul, 8ul, 20ul, 33ul, 60ul, good.size() / 2, good.size() - 13,
-                            good.size() - 1})
+    for (std::size_t cut :
+         {7ul, 8ul, 20ul, 33ul, 60ul, good.size() / 2, good.size() - 13, good.size() - 1})
         expect_same(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut)),
                     "cut at " + std::to_string(cut));
     // A byte changed in each chunk: the CRC no longer matches.
@@ -122,8 +122,8 @@ Bytes write_png(int colour, int depth, bool interlaced, bool trns, int w, int h)
         },
         nullptr);
     png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), depth, colour,
-                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> plte;
     if (colour == PNG_COLOR_TYPE_PALETTE) {
         for (int i = 0; i < (1 << depth); ++i)
@@ -139,9 +139,9 @@ Bytes write_png(int colour, int depth, bool interlaced, bool trns, int w, int h)
     if (trns && (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_RGB))
         png_set_tRNS(png, info, nullptr, 0, &t);
     const int channels = colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_PALETTE ? 1
-                         : colour == PNG_COLOR_TYPE_GRAY_ALPHA                          ? 2
-                         : colour == PNG_COLOR_TYPE_RGB                                 ? 3
-                                                                                        : 4;
+                         : colour == PNG_COLOR_TYPE_GRAY_ALPHA                             ? 2
+                         : colour == PNG_COLOR_TYPE_RGB                                    ? 3
+                                                                                           : 4;
     const int bits = channels * depth;
     const unsigned max = (1u << depth) - 1;
     for (int y = 0; y < h; ++y) {
@@ -149,13 +149,15 @@ Bytes write_png(int colour, int depth, bool interlaced, bool trns, int w, int h)
         row.assign(static_cast<std::size_t>((w * bits + 7) / 8), 0);
         for (int x = 0; x < w; ++x)
             for (int c = 0; c < channels; ++c) {
-                const unsigned v = static_cast<unsigned>(x * 7 + y * 13 + c * 5 + x * y) % (max + 1);
+                const unsigned v =
+                    static_cast<unsigned>(x * 7 + y * 13 + c * 5 + x * y) % (max + 1);
                 const std::size_t bit = static_cast<std::size_t>((x * channels + c) * depth);
                 if (depth == 16) {
                     row[bit / 8] = static_cast<png_byte>(v >> 8);
                     row[bit / 8 + 1] = static_cast<png_byte>(v);
                 } else {
-                    row[bit / 8] |= static_cast<png_byte>(v << (8 - depth - static_cast<int>(bit % 8)));
+                    row[bit / 8] |=
+                        static_cast<png_byte>(v << (8 - depth - static_cast<int>(bit % 8)));
                 }
             }
         ptrs.push_back(row.data());
@@ -181,7 +183,8 @@ TEST(OwnPngReader, ReadsEveryColourTypeDepthAndInterlaceAsLibpngDoes) {
         for (const int depth : k.depths)
             for (const bool interlaced : {false, true})
                 for (const bool trns : {false, true})
-                    for (const auto& [w, h] : {std::pair{1, 1}, std::pair{13, 7}, std::pair{33, 20}}) {
+                    for (const auto& [w, h] :
+                         {std::pair{1, 1}, std::pair{13, 7}, std::pair{33, 20}}) {
                         const Bytes b = write_png(k.colour, depth, interlaced, trns, w, h);
                         expect_same(b, "colour type " + std::to_string(k.colour) + ", depth " +
                                            std::to_string(depth) + (interlaced ? ", Adam7" : "") +
@@ -205,8 +208,8 @@ TEST(OwnPngReader, JudgesTheSizeFromTheHeaderFirst) {
 
 TEST(OwnInflate, RefusesMoreThanItMayMakeAndDamagedStreams) {
     // A stored block of 5 bytes, then its Adler-32.
-    const Bytes stream{0x78, 0x01, 0x01, 0x05, 0x00, 0xFA, 0xFF, 'h', 'e', 'l',
-                       'l',  'o',  0x06, 0x2C, 0x02, 0x15};
+    const Bytes stream{0x78, 0x01, 0x01, 0x05, 0x00, 0xFA, 0xFF, 'h',
+                       'e',  'l',  'l',  'o',  0x06, 0x2C, 0x02, 0x15};
     std::string why;
     const auto out = tools::inflate_zlib(stream, 5, why);
     ASSERT_TRUE(out) << why;

@@ -35,8 +35,7 @@ void new_set(const NewSetOptions& o, Streams& io) {
     }
     folder.commit();
     io.out << o.output << ": the demo's own set, back.png and the seven acts' manifests with "
-           << frames << " frames; change them, then run game15 build-set " << o.output
-           << " OUT\n";
+           << frames << " frames; change them, then run game15 build-set " << o.output << " OUT\n";
 }
 
 } // namespace tools

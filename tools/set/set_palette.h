@@ -39,7 +39,7 @@ enum class PaletteMethod { Exact, Reduced, Pinned };
 struct SetColours {
     Palette palette; // 256 entries
     PaletteMethod method = PaletteMethod::Exact;
-    std::size_t colours = 0;                  // distinct visible colours in the set
+    std::size_t colours = 0;                        // distinct visible colours in the set
     std::vector<std::vector<std::uint8_t>> indices; // per picture, one index a pixel
     std::vector<std::vector<MovedColour>> moved;    // per picture, the largest error first
 };

@@ -113,7 +113,11 @@ const I3MakeSet = (() => {
     }
     const name = root === '' ? 'set' : root.split('/').pop();
     const prefix = root === '' ? '' : root + '/';
+    // Only plain relative names: no part may be empty, "." or "..", so that
+    // nothing lands outside the set's own folder.
+    const plain = rel => rel.split('/').every(part => part !== '' && part !== '.' && part !== '..');
     const files = entries.filter(({ path }) => path.startsWith(prefix) &&
+                                               plain(path.slice(prefix.length)) &&
                                                SOURCE.test(path.slice(prefix.length)));
     const total = files.reduce((n, { file }) => n + file.size, 0);
     if (total > MAX_BYTES) {
@@ -133,7 +137,7 @@ const I3MakeSet = (() => {
     if (build !== builds) return null; // a later choice wins
     const FS = Module.FS;
     const work = `/makers/${build}`;
-    removeTree(FS, `/makers/${build - 1}`);
+    removeTree(FS, '/makers'); // the folders of earlier builds
     mkdirs(FS, `${work}/${name}`);
     for (const [rel, bytes] of contents) {
       const at = `${work}/${name}/${rel}`;

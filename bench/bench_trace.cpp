@@ -12,9 +12,9 @@
 // changed rectangle (70 x 80 bytes).
 #include "demo_run.h"
 
-#include "host/crc32.h"
-#include "host/runner.h"
-#include "host/trace.h"
+#include "record/crc32.h"
+#include "run/runner.h"
+#include "record/trace.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

@@ -7,8 +7,8 @@
 // tests: the timer ticks delivered so far and the CRC-32 of the 64 000
 // bytes at A000:0000 (the trace's crc=), both unsigned 32-bit numbers,
 // returned as doubles so that JavaScript sees them unsigned.
-#include "host/crc32.h"
-#include "host/live_keys.h"
+#include "record/crc32.h"
+#include "input/live_keys.h"
 #include "pc/keytable.h"
 #include "web/makers.h"
 #include "web/page_bridge.h"

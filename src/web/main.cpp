@@ -10,6 +10,7 @@
 #include "record/crc32.h"
 #include "input/live_keys.h"
 #include "pc/keytable.h"
+#include "pc/vga.h"
 #include "web/makers.h"
 #include "web/page_bridge.h"
 #include "web/page_clock.h"
@@ -64,7 +65,7 @@ EMSCRIPTEN_KEEPALIVE double ticks() {
 }
 
 EMSCRIPTEN_KEEPALIVE double frame_crc() {
-    static const std::array<std::uint8_t, 64000> blank{};
+    static const std::array<std::uint8_t, pc::Vga::kScreenBytes> blank{};
     const std::uint8_t* video =
         g_run ? g_run->machine().memory().at(pc::kVideoSeg * 16u, blank.size()) : blank.data();
     return host::crc32(0, video, blank.size());

@@ -77,8 +77,11 @@ std::pair<int, int> start_position(const std::string& at) {
 } // namespace
 
 int run(int argc, const char* const* argv, Streams& io) {
-    CLI::App app{"Makes pictures and acts for the demo: converts PCX backgrounds to and from PNG, "
-                 "builds ACT files from PNG frames and a manifest, and takes them apart again.",
+    CLI::App app{"Makes pictures and acts for the demo: builds a whole set (back.pcx and the seven "
+                 "acts) from PNG pictures on one palette, converts PCX backgrounds to and from "
+                 "PNG, builds ACT files from PNG frames and a manifest, and takes them apart "
+                 "again. Start with 'game15 new-set DIR'; the guide is making-a-set.md (in "
+                 "docs/, or installed in share/doc/i3demo/).",
                  "game15"};
     app.require_subcommand(1);
     // At once when parsed, so that no subcommand is needed with it.
@@ -161,6 +164,33 @@ int run(int argc, const char* const* argv, Streams& io) {
         ->required();
     add_force(c_preview, preview.force);
 
+    BuildSetOptions set;
+    CLI::App* c_set = app.add_subcommand(
+        "build-set",
+        "Build the demo's back.pcx and its seven acts from a folder of PNG pictures and act "
+        "manifests (back.png, idle.toml, jump.toml, walk.toml, flykick.toml, punch.toml, "
+        "opening.toml, ending.toml), all on one palette made for the whole set: exact when "
+        "they use at most 256 colours together, otherwise reduced by median cut. An act the "
+        "folder lacks is the demo's own. The guide: docs/making-a-set.md");
+    c_set->add_option("source", set.source, "The folder of pictures and manifests")->required();
+    c_set
+        ->add_option("output", set.output,
+                     "The folder to write the eight files into (made when missing)")
+        ->required();
+    const PaletteOption set_pal(c_set,
+                                "A PCX or indexed PNG whose palette the whole set is mapped to "
+                                "(nearest colour), instead of one made for it");
+    c_set->add_flag("--force", set.force, "Overwrite the files that already exist in the output");
+
+    NewSetOptions fresh;
+    CLI::App* c_new = app.add_subcommand(
+        "new-set", "Write the demo's own set into a folder, as build-set reads it: back.png, "
+                   "the seven manifests and their frames (PNGs indexed on the demo's palette), "
+                   "and palette.gpl for image editors; a starting point for a set of your own");
+    c_new->add_option("output", fresh.output, "The folder to write (made when missing)")
+        ->required();
+    add_force(c_new, fresh.force);
+
     if (!names_a_subcommand(app, argc, argv, io)) return kStatusUsage;
 
     try {
@@ -184,6 +214,11 @@ int run(int argc, const char* const* argv, Streams& io) {
         } else if (c_unpack->parsed()) {
             unpack.palette = unpack_pal.take(unpack.input);
             act_unpack(unpack, io);
+        } else if (c_set->parsed()) {
+            set.palette = set_pal.take(set.source);
+            build_set(set, io);
+        } else if (c_new->parsed()) {
+            new_set(fresh, io);
         } else if (c_preview->parsed()) {
             if (*at_opt) preview.at = start_position(at);
             act_preview(preview, io);

@@ -53,6 +53,22 @@ struct ActPreviewOptions {
 };
 void act_preview(const ActPreviewOptions& o, Streams& io);
 
+struct BuildSetOptions {
+    std::string source, output;
+    std::optional<std::string> palette;
+    bool force = false;
+};
+// back.pcx and the seven acts from a folder of PNGs and manifests, on one
+// palette (set/build_set.h).
+void build_set(const BuildSetOptions& o, Streams& io);
+
+struct NewSetOptions {
+    std::string output;
+    bool force = false;
+};
+// The demo's own set as a folder to edit and build with build_set.
+void new_set(const NewSetOptions& o, Streams& io);
+
 // The whole command line (argv[0] first): runs one subcommand and returns
 // the exit status, printing messages to io.err.
 int run(int argc, const char* const* argv, Streams& io);

@@ -69,16 +69,32 @@ bool KeyFeed::feed_script(pc::Cycles now) {
 // A live event first lets every script event due by its cycle go before
 // it, so that the keyboard gets them all in time order.
 bool KeyFeed::key_down(pc::Cycles at, const pc::KeyDef& key) {
+    branch_if(!holds(key));
     feed_script(at);
     return change(at, key, true);
 }
 
 bool KeyFeed::key_up(pc::Cycles at, const pc::KeyDef& key) {
+    branch_if(holds(key));
     feed_script(at);
     return change(at, key, false);
 }
 
+bool KeyFeed::holds(const pc::KeyDef& key) const {
+    return std::any_of(held_.begin(), held_.end(),
+                       [&](const pc::KeyDef* k) { return same_key(*k, key); });
+}
+
+void KeyFeed::branch_if(bool takes) {
+    if (!takes || !on_branch_) return;
+    const std::function<void()> f = std::move(on_branch_);
+    on_branch_ = nullptr;
+    drop_script();
+    f();
+}
+
 void KeyFeed::release_all(pc::Cycles at) {
+    branch_if(!held_.empty());
     feed_script(at);
     if (log_)
         for (const pc::KeyDef* k : held_)
@@ -99,78 +115,6 @@ bool KeyFeed::change(pc::Cycles at, const pc::KeyDef& key, bool down) {
         keyboard_.key_up(at, key);
     }
     if (log_) log_->add(script_tick(at), down, key);
-    return true;
-}
-
-namespace {
-
-// HeldKeys sources: a host key by its make bytes (unique in the key
-// table), a pad's control by pad and control, above every key's.
-std::uint32_t key_source(const pc::KeyDef& k) {
-    std::uint32_t s = 0;
-    for (std::size_t i = 0; i < 3; ++i)
-        s = s << 8 | (i < k.make_len ? k.make[i] : 0u);
-    return s;
-}
-
-constexpr int kLastControl = static_cast<int>(PadControl::StickRight);
-static_assert(kLastControl < 16);
-
-std::uint32_t pad_source(std::uint32_t pad, PadControl c) {
-    return 0x80000000u | (pad & 0x3FFFFFFu) << 4 | static_cast<std::uint32_t>(c);
-}
-
-} // namespace
-
-bool LiveKeys::press(pc::Cycles at, const pc::KeyDef* key, std::uint32_t source, bool down) {
-    if (!key) return false;
-    if (down) return held_.press(*key, source) && feed_.key_down(at, *key);
-    return held_.release(*key, source) && feed_.key_up(at, *key);
-}
-
-bool LiveKeys::host_key(pc::Cycles at, const pc::KeyDef& key, bool down) {
-    return press(at, &map_.apply(key), key_source(key), down);
-}
-
-bool LiveKeys::pad_control(pc::Cycles at, std::uint32_t pad, PadControl control, bool down) {
-    return press(at, pad_key(control), pad_source(pad, control), down);
-}
-
-bool LiveKeys::pad_stick(pc::Cycles at, std::uint32_t pad, double x) {
-    // -1 left, 0 inside the dead zone, 1 right.
-    const int now = x < -kStickDeadZone ? -1 : x > kStickDeadZone ? 1 : 0;
-    const auto it =
-        std::find_if(sticks_.begin(), sticks_.end(), [&](const auto& s) { return s.first == pad; });
-    const int before = it != sticks_.end() ? it->second : 0;
-    if (now == before) return false;
-    auto control = [](int side) {
-        return side < 0 ? PadControl::StickLeft : PadControl::StickRight;
-    };
-    bool took = false;
-    if (before) {
-        took |= pad_control(at, pad, control(before), false);
-        sticks_.erase(it);
-    }
-    if (now) {
-        took |= pad_control(at, pad, control(now), true);
-        sticks_.emplace_back(pad, now);
-    }
-    return took;
-}
-
-bool LiveKeys::pad_gone(pc::Cycles at, std::uint32_t pad) {
-    bool took = false;
-    for (int c = 0; c <= kLastControl; ++c)
-        took |= pad_control(at, pad, static_cast<PadControl>(c), false);
-    std::erase_if(sticks_, [&](const auto& s) { return s.first == pad; });
-    return took;
-}
-
-bool LiveKeys::release_all(pc::Cycles at) {
-    held_.clear();
-    sticks_.clear();
-    if (!feed_.any_down()) return false;
-    feed_.release_all(at);
     return true;
 }
 

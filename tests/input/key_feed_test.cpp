@@ -42,4 +42,29 @@ TEST(KeyFeed, WhatIsLeftOfTheScriptAndABranchThatDropsIt) {
     EXPECT_EQ(text.substr(text.find('\n') + 1), "10 down kp4\n20 up kp4\n25 down kp6\n");
 }
 
+// After a seek, the first live change that the keyboard takes drops the
+// script's rest, the events of its own tick with it, and says so once; a
+// live event that changes nothing keeps the future.
+TEST(KeyFeed, TheFirstLiveChangeStartsANewBranch) {
+    pc::Keyboard kb;
+    host::KeyLog log;
+    host::KeyFeed feed(kb, host::parse_key_script("10 down kp4\n30 up kp4\n30 down kp7\n", "s"),
+                       &log);
+    int told = 0;
+    feed.branch_on_live([&] { ++told; });
+    EXPECT_TRUE(feed.feed_script(tick_due(10)));
+    EXPECT_FALSE(feed.key_up(tick_due(20), key("kp6"))); // not down: nothing changes
+    EXPECT_EQ(told, 0);
+    EXPECT_EQ(feed.script_left().size(), 2u);
+    EXPECT_TRUE(feed.key_down(tick_due(30), key("kp6")));
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(feed.script_left().empty());
+    EXPECT_TRUE(feed.key_up(tick_due(31), key("kp6")));
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(kb.is_down(key("kp4")));
+    EXPECT_FALSE(kb.is_down(key("kp7")));
+    const std::string& text = log.text();
+    EXPECT_EQ(text.substr(text.find('\n') + 1), "10 down kp4\n30 down kp6\n31 up kp6\n");
+}
+
 } // namespace

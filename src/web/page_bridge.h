@@ -26,7 +26,7 @@ void page_wait_restart();
 void wake_restart_wait();
 // The browser's clock in milliseconds (performance.now()).
 double page_now_ms();
-// Sleeps `ms` milliseconds, yielding to the browser.
+// Sleeps `ms` milliseconds, yielding to the browser (Module.sleep).
 void page_sleep(int ms);
 
 } // namespace web

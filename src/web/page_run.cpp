@@ -107,6 +107,12 @@ void PageRun::show_if_changed() {
     if (vga.mode() != 0x13 || shown_generation_ == vga.generation()) return;
     shown_generation_ = vga.generation();
     vga.visible_rgb(rgb_.data());
+    // The program copies its whole frame to video memory each tick, the
+    // same bytes while the sprite stands still: the page draws only a
+    // picture that differs from the one it shows.
+    if (shown_once_ && rgb_ == shown_rgb_) return;
+    shown_rgb_ = rgb_;
+    shown_once_ = true;
     for (std::size_t i = 0, j = 0; i < rgb_.size(); i += 3, j += 4) {
         rgba_[j] = rgb_[i];
         rgba_[j + 1] = rgb_[i + 1];

@@ -14,8 +14,9 @@
 // sources (a key, a button, a gamepad) goes up when the last lets go.
 //
 // Picture: at each wake, when video memory or the DAC changed and the card
-// is in mode 13h, the screen goes to the page as RGBA; in text mode (after
-// the program's end) the last picture stays.
+// is in mode 13h, the screen goes to the page as RGBA, unless it is the
+// picture the page shows already; in text mode (after the program's end)
+// the last picture stays.
 #pragma once
 
 #include "host/key_script.h"
@@ -84,6 +85,8 @@ class PageRun final : public pc::RealTimeHost {
     bool news_ = false;
     std::optional<std::uint64_t> shown_generation_;
     std::array<std::uint8_t, pc::Vga::kRgbBytes> rgb_{};
+    std::array<std::uint8_t, pc::Vga::kRgbBytes> shown_rgb_{};
+    bool shown_once_ = false;
     std::array<std::uint8_t, pc::Vga::kScreenBytes * 4> rgba_{};
 };
 

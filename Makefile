@@ -47,7 +47,7 @@ web: configure
 
 # playwright-core, locally to tests/web (it uses the system's chromium).
 web-deps: deps
-	cd tests/web && { [ -d node_modules/playwright-core ] || npm ci --no-audit --no-fund; }
+	cd tests/web && { [ -d node_modules/playwright-core ] && [ -d node_modules/axe-core ] || npm ci --no-audit --no-fund; }
 
 test-web: web web-deps
 	cmake --build --preset default --target i3demo i3-test-data

@@ -68,8 +68,9 @@ package: build
 	cmake --build --preset default --target package
 
 # The benchmarks and their peers (Pillow, gifsicle, ImageMagick, hyperfine),
-# on a Release build of their own, in one table (BENCHMARKS.md says more).
-bench: deps
+# on a Release build of their own, and the page in headless Chromium, in one
+# table (BENCHMARKS.md says more).
+bench: deps web web-deps
 	@scripts/install-bench-deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DI3_TESTS=OFF
 	cmake --build build-bench

@@ -138,6 +138,7 @@ EMSCRIPTEN_KEEPALIVE void web_restart() {
 
 EMSCRIPTEN_KEEPALIVE void web_set_paused(int on) {
     page_clock().set_paused(on != 0);
+    web::wake_sleep(); // the wait sleeps again for the clock's new pace
 }
 EMSCRIPTEN_KEEPALIVE int web_paused() {
     return page_clock().paused() ? 1 : 0;

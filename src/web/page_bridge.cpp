@@ -32,6 +32,9 @@ EM_ASYNC_JS(void, i3_page_wait_restart, (), {
 EM_ASYNC_JS(void, i3_page_sleep, (int ms), {
     await (Module.sleep ? Module.sleep(ms) : new Promise(resolve => setTimeout(resolve, ms)));
 });
+EM_JS(void, i3_wake_sleep, (), {
+    if (Module.wakeSleep) Module.wakeSleep();
+});
 EM_JS(void, i3_wake_restart_wait, (), {
     const wake = Module.i3WakeRestart;
     Module.i3WakeRestart = null;
@@ -70,6 +73,9 @@ double page_now_ms() {
 }
 void page_sleep(int ms) {
     i3_page_sleep(ms);
+}
+void wake_sleep() {
+    i3_wake_sleep();
 }
 
 } // namespace web

@@ -28,5 +28,7 @@ void wake_restart_wait();
 double page_now_ms();
 // Sleeps `ms` milliseconds, yielding to the browser (Module.sleep).
 void page_sleep(int ms);
+// Ends page_sleep's sleep now (a step, going on after a pause).
+void wake_sleep();
 
 } // namespace web

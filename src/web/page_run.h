@@ -85,7 +85,9 @@ class PageRun final : public pc::RealTimeHost {
     bool news_ = false;
     std::optional<std::uint64_t> shown_generation_;
     std::array<std::uint8_t, pc::Vga::kRgbBytes> rgb_{};
-    std::array<std::uint8_t, pc::Vga::kRgbBytes> shown_rgb_{};
+    // What the page shows: video memory and the DAC it was made from.
+    std::array<std::uint8_t, pc::Vga::kScreenBytes> shown_video_{};
+    std::array<pc::DacEntry, 256> shown_dac_{};
     bool shown_once_ = false;
     std::array<std::uint8_t, pc::Vga::kScreenBytes * 4> rgba_{};
 };

@@ -370,6 +370,7 @@ const I3 = (() => {
       emit('runtime');
     },
     sleep,
+    wakeSleep: () => { if (sleeper) sleeper.wake(); },
     onFrame: drawFrame,
     onConsole: text => {
       consoleOut.textContent += text;

@@ -45,17 +45,21 @@ const I3Player = (() => {
     return ['running', 'Running: the keys below play the demo.'];
   }
 
+  // Called at every wake of the machine: it touches the page only where
+  // something changed.
+  let keysLive = null;
+  let shownWaiting = null;
   function showStatus() {
     if (phase === 'error') return; // core.js or makers.js said why
     const [state, text] = describe();
     if (document.body.dataset.state !== state) document.body.dataset.state = state;
     if (status.textContent !== text) status.textContent = text;
-    document.body.classList.toggle('waiting-key', phase === 'running' && waiting());
+    const w = phase === 'running' && waiting();
+    if (w !== shownWaiting) document.body.classList.toggle('waiting-key', (shownWaiting = w));
     const live = phase === 'running';
-    for (const b of touchKeys.querySelectorAll('button')) {
-      b.disabled = !live;
-      b.setAttribute('aria-disabled', String(!live));
-    }
+    if (live === keysLive) return;
+    keysLive = live;
+    for (const b of touchKeys.querySelectorAll('button')) b.disabled = !live;
   }
 
   // core.js sets the error state itself (data that cannot be loaded, a

@@ -260,7 +260,7 @@ const Learners = (() => {
     set('v1c', vectorText(s.vectors[1]));
     renderXms(s.xms);
     renderDac(s.dac, s.mode);
-    swatches.dataset.dac = s.dac;
+    if (swatches.dataset.dac !== s.dac) swatches.dataset.dac = s.dac;
   }
 
   // When to read: at the display frame after a tick or a step passed (the

@@ -9,7 +9,7 @@
 // BM_two_memcpy is those two copies alone, the floor of a pass.
 #include "demo_run.h"
 
-#include "host/runner.h"
+#include "run/runner.h"
 
 #include <benchmark/benchmark.h>
 

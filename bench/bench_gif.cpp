@@ -6,7 +6,7 @@
 // writes the image before it: the changed rectangle, compressed.
 #include "demo_run.h"
 
-#include "host/gif_recorder.h"
+#include "record/gif_recorder.h"
 
 #include <benchmark/benchmark.h>
 

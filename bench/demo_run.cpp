@@ -1,6 +1,6 @@
 #include "demo_run.h"
 
-#include "host/runner.h"
+#include "run/runner.h"
 #include "pc/keytable.h"
 
 #include <cstdlib>

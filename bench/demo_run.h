@@ -3,7 +3,7 @@
 // 64 x 80 walking sprite crosses the background on every tick.
 #pragma once
 
-#include "host/frame.h"
+#include "record/frame.h"
 #include "pc/machine.h"
 
 #include <filesystem>

@@ -7,9 +7,9 @@
 // at the tick limit, and never past it.
 #include "fuzz_support.h"
 
-#include "host/key_script.h"
-#include "host/runner.h"
-#include "host/window_keys.h"
+#include "input/key_script.h"
+#include "run/runner.h"
+#include "input/key_feed.h"
 #include "support/demo_data.h"
 
 namespace {
@@ -43,11 +43,11 @@ int run(std::string_view script) {
     host::schedule_script(m.keyboard(), events);
     const host::RunOutcome o = host::run_demo(m);
     FUZZ_CHECK(o.ticks <= kMaxTicks);
-    if (o.end == host::RunOutcome::End::Limit) {
+    if (o.stop == pc::StopReason::TickLimit) {
         FUZZ_CHECK(o.status == 0 && o.ticks == kMaxTicks);
         return 0;
     }
-    FUZZ_CHECK(o.end == host::RunOutcome::End::Status);
+    FUZZ_CHECK(o.stop == pc::StopReason::None);
     return o.status;
 }
 

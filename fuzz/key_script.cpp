@@ -6,7 +6,7 @@
 // down; and the events written back as a script parse to the same events.
 #include "fuzz_support.h"
 
-#include "host/key_script.h"
+#include "input/key_script.h"
 
 #include <cctype>
 #include <string>

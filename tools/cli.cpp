@@ -29,6 +29,51 @@ void add_force(CLI::App* c, bool& force) {
     c->add_flag("--force", force, "Overwrite an output that already exists");
 }
 
+// A subcommand's --palette, the second input beside its first.
+class PaletteOption {
+  public:
+    PaletteOption(CLI::App* c, const char* help)
+        : option_(c->add_option("--palette", value_, help)) {}
+
+    // The palette's file when the option was given. Only one of the two
+    // inputs can come from standard input.
+    std::optional<std::string> take(const std::string& input) const {
+        if (!*option_) return std::nullopt;
+        if (input == "-" && value_ == "-")
+            throw UsageError("only one input can come from standard input");
+        return value_;
+    }
+
+  private:
+    std::string value_;
+    CLI::Option* option_;
+};
+
+// The command takes no option of its own but --help, so its first word
+// that is not an option names the subcommand. CLI11 would only say that
+// one is required; this names the word. False when a word names none.
+bool names_a_subcommand(const CLI::App& app, int argc, const char* const* argv, Streams& io) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word.empty() || word[0] == '-') continue;
+        if (app.get_subcommands([&](const CLI::App* c) { return c->check_name(word); }).empty()) {
+            io.err << "game15: unknown subcommand '" << word << "' (try --help)\n";
+            return false;
+        }
+        break;
+    }
+    return true;
+}
+
+// act-preview's --at X,Y, on the screen.
+std::pair<int, int> start_position(const std::string& at) {
+    const auto pos = parse_position(at);
+    if (!pos) throw UsageError("--at wants X,Y, two whole numbers such as 250,50");
+    if (pos->first < 0 || pos->first > 319 || pos->second < 0 || pos->second > 199)
+        throw UsageError("--at " + at + " is off the screen (X 0-319, Y 0-199)");
+    return *pos;
+}
+
 } // namespace
 
 int run(int argc, const char* const* argv, Streams& io) {
@@ -51,7 +96,6 @@ int run(int argc, const char* const* argv, Streams& io) {
     add_force(c_p2p, p2p.force);
 
     Png2PcxOptions p2x;
-    std::string p2x_palette;
     CLI::App* c_p2x = app.add_subcommand(
         "png2pcx",
         "Encode a 320 x 200 PNG as a PCX picture of the kind the demo reads. An indexed PNG "
@@ -60,8 +104,8 @@ int run(int argc, const char* const* argv, Streams& io) {
     c_p2x->add_option("input", p2x.input, "The PNG picture (- for standard input)")->required();
     c_p2x->add_option("-o,--output", p2x.output, "The PCX to write (- for standard output)")
         ->required();
-    CLI::Option* p2x_pal = c_p2x->add_option(
-        "--palette", p2x_palette,
+    const PaletteOption p2x_pal(
+        c_p2x,
         "A PCX or indexed PNG whose palette an RGB(A) picture is mapped to (nearest colour)");
     add_force(c_p2x, p2x.force);
 
@@ -74,7 +118,6 @@ int run(int argc, const char* const* argv, Streams& io) {
     c_info->add_flag("--json", info.json, "Print the report as one JSON object");
 
     ActBuildOptions build;
-    std::string build_palette;
     CLI::App* c_build = app.add_subcommand(
         "act-build", "Build an ACT file from a manifest (TOML, or JSON for a .json name) of PNG "
                      "frames; the format is described in docs/act-manifest.md");
@@ -83,13 +126,11 @@ int run(int argc, const char* const* argv, Streams& io) {
     c_build
         ->add_option("-o,--output", build.output, "The ACT file to write (- for standard output)")
         ->required();
-    CLI::Option* build_pal = c_build->add_option(
-        "--palette", build_palette,
-        "A PCX or indexed PNG to map RGB(A) frames to; overrides the manifest's palette");
+    const PaletteOption build_pal(
+        c_build, "A PCX or indexed PNG to map RGB(A) frames to; overrides the manifest's palette");
     add_force(c_build, build.force);
 
     ActUnpackOptions unpack;
-    std::string unpack_palette;
     CLI::App* c_unpack = app.add_subcommand(
         "act-unpack", "Take an ACT file apart into a folder: frame_NN.png (indexed, 0 transparent) "
                       "and manifest.toml, from which act-build gives back the same act");
@@ -98,9 +139,8 @@ int run(int argc, const char* const* argv, Streams& io) {
         ->add_option("-o,--output", unpack.output_dir,
                      "The folder to write into (made when missing)")
         ->required();
-    CLI::Option* unpack_pal = c_unpack->add_option(
-        "--palette", unpack_palette,
-        "A PCX or indexed PNG whose palette the PNGs get (a grey ramp without it)");
+    const PaletteOption unpack_pal(
+        c_unpack, "A PCX or indexed PNG whose palette the PNGs get (a grey ramp without it)");
     add_force(c_unpack, unpack.force);
 
     ActPreviewOptions preview;
@@ -114,24 +154,14 @@ int run(int argc, const char* const* argv, Streams& io) {
                      "The background PCX (- for standard input)")
         ->required();
     CLI::Option* at_opt = c_preview->add_option(
-        "--at", at, "The sprite's start position X,Y (default 250,50, as in the demo)");
+        "--at", at,
+        "The sprite's start position X,Y (default " + std::to_string(preview.at.first) + "," +
+            std::to_string(preview.at.second) + ", as in the demo)");
     c_preview->add_option("-o,--output", preview.output, "The GIF to write (- for standard output)")
         ->required();
     add_force(c_preview, preview.force);
 
-    // The command takes no option of its own but --help, so its first word
-    // that is not an option names the subcommand. CLI11 would only say that
-    // one is required.
-    for (int i = 1; i < argc; ++i) {
-        const std::string word = argv[i];
-        if (word.empty() || word[0] == '-') continue;
-        const CLI::App& top = app;
-        if (top.get_subcommands([&](const CLI::App* c) { return c->check_name(word); }).empty()) {
-            io.err << "game15: unknown subcommand '" << word << "' (try --help)\n";
-            return kStatusUsage;
-        }
-        break;
-    }
+    if (!names_a_subcommand(app, argc, argv, io)) return kStatusUsage;
 
     try {
         app.parse(argc, argv);
@@ -144,30 +174,18 @@ int run(int argc, const char* const* argv, Streams& io) {
         if (c_p2p->parsed()) {
             pcx2png(p2p, io);
         } else if (c_p2x->parsed()) {
-            if (*p2x_pal) p2x.palette = p2x_palette;
-            if (p2x.input == "-" && p2x.palette == "-")
-                throw UsageError("only one input can come from standard input");
+            p2x.palette = p2x_pal.take(p2x.input);
             png2pcx(p2x, io);
         } else if (c_info->parsed()) {
             return act_info(info, io);
         } else if (c_build->parsed()) {
-            if (*build_pal) build.palette = build_palette;
-            if (build.manifest == "-" && build.palette == "-")
-                throw UsageError("only one input can come from standard input");
+            build.palette = build_pal.take(build.manifest);
             act_build(build, io);
         } else if (c_unpack->parsed()) {
-            if (*unpack_pal) unpack.palette = unpack_palette;
-            if (unpack.input == "-" && unpack.palette == "-")
-                throw UsageError("only one input can come from standard input");
+            unpack.palette = unpack_pal.take(unpack.input);
             act_unpack(unpack, io);
         } else if (c_preview->parsed()) {
-            if (*at_opt) {
-                const auto pos = parse_position(at);
-                if (!pos) throw UsageError("--at wants X,Y, two whole numbers such as 250,50");
-                if (pos->first < 0 || pos->first > 319 || pos->second < 0 || pos->second > 199)
-                    throw UsageError("--at " + at + " is off the screen (X 0-319, Y 0-199)");
-                preview.at = *pos;
-            }
+            if (*at_opt) preview.at = start_position(at);
             act_preview(preview, io);
         }
     } catch (const InputError& e) {

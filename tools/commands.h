@@ -3,6 +3,7 @@
 // (status 1) or UsageError (status 2) on a failure.
 #pragma once
 
+#include "game15/player.h"
 #include "io.h"
 
 #include <optional>
@@ -47,7 +48,7 @@ void act_unpack(const ActUnpackOptions& o, Streams& io);
 
 struct ActPreviewOptions {
     std::string input, background, output;
-    std::pair<int, int> at{250, 50};
+    std::pair<int, int> at{game15::kStartX, game15::kStartY}; // as in the demo
     bool force = false;
 };
 void act_preview(const ActPreviewOptions& o, Streams& io);

@@ -7,9 +7,10 @@
 // tests: the timer ticks delivered so far and the CRC-32 of the 64 000
 // bytes at A000:0000 (the trace's crc=), both unsigned 32-bit numbers,
 // returned as doubles so that JavaScript sees them unsigned.
-#include "host/crc32.h"
-#include "host/live_keys.h"
+#include "record/crc32.h"
+#include "input/live_keys.h"
 #include "pc/keytable.h"
+#include "pc/vga.h"
 #include "web/makers.h"
 #include "web/page_bridge.h"
 #include "web/page_clock.h"
@@ -64,7 +65,7 @@ EMSCRIPTEN_KEEPALIVE double ticks() {
 }
 
 EMSCRIPTEN_KEEPALIVE double frame_crc() {
-    static const std::array<std::uint8_t, 64000> blank{};
+    static const std::array<std::uint8_t, pc::Vga::kScreenBytes> blank{};
     const std::uint8_t* video =
         g_run ? g_run->machine().memory().at(pc::kVideoSeg * 16u, blank.size()) : blank.data();
     return host::crc32(0, video, blank.size());

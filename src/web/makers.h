@@ -3,8 +3,8 @@
 // (Save keys), kept in memory as --save-keys writes it.
 #pragma once
 
-#include "host/key_script.h"
-#include "host/window_keys.h"
+#include "input/key_script.h"
+#include "input/key_feed.h"
 
 #include <vector>
 

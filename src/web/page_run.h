@@ -19,12 +19,13 @@
 // the last picture stays.
 #pragma once
 
-#include "host/key_script.h"
-#include "host/live_keys.h"
-#include "host/runner.h"
-#include "host/window_clock.h"
-#include "host/window_keys.h"
+#include "input/key_feed.h"
+#include "input/key_script.h"
+#include "input/live_keys.h"
 #include "pc/machine.h"
+#include "run/demo_run.h"
+#include "run/real_time_clock.h"
+#include "run/runner.h"
 #include "web/page_clock.h"
 
 #include <array>
@@ -77,9 +78,10 @@ class PageRun final : public pc::RealTimeHost {
     void show_if_changed();
 
     PageClock& page_clock_;
-    pc::Machine machine_;
+    host::DemoRun run_;
+    pc::Machine& machine_; // run_'s
     host::RealTimeClock clock_;
-    host::KeyFeed keys_;
+    host::KeyFeed& keys_; // run_'s
     host::HeldKeys held_;
     bool running_ = false;
     bool news_ = false;

@@ -1,6 +1,6 @@
 // The page's clock: steps of the paused clock, against a browser clock the
 // test moves by hand.
-#include "host/window_clock.h"
+#include "run/real_time_clock.h"
 #include "pc/clock.h"
 #include "web/page_clock.h"
 

@@ -1,8 +1,8 @@
 // The state panel's reading of the machine and the library, on whole runs of
 // the demo program (virtual clock) over the test data set.
 #include "game15/game15.h"
-#include "host/crc32.h"
-#include "host/runner.h"
+#include "record/crc32.h"
+#include "run/runner.h"
 #include "pc/keytable.h"
 #include "pc/machine.h"
 #include "support/demo_data.h"
@@ -144,7 +144,7 @@ TEST_F(StateView, BeforeTheProgramAndAfterItsEnd) {
     m.keyboard().key_up(pc::tick_due(11), key("esc"));
     m.keyboard().key_down(pc::tick_due(100), key("a"));
     const host::RunOutcome o = host::run_demo(m);
-    ASSERT_EQ(o.end, host::RunOutcome::End::Status);
+    ASSERT_EQ(o.stop, pc::StopReason::None);
     s = Json::parse(web::state_json(m));
     EXPECT_EQ(s["vectors"][0]["owner"], "bios");
     EXPECT_EQ(s["vectors"][1]["owner"], "bios");

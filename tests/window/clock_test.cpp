@@ -1,4 +1,4 @@
-#include "host/window_clock.h"
+#include "run/real_time_clock.h"
 
 #include <gtest/gtest.h>
 

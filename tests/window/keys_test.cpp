@@ -1,4 +1,4 @@
-#include "host/window_keys.h"
+#include "input/key_feed.h"
 
 #include "support/fixture.h"
 #include "support/process.h"

@@ -1,4 +1,4 @@
-#include "host/window_layout.h"
+#include "window/layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The live input of a window (host::LiveKeys): host keys through the key
 // map, gamepad controls through the pad table, keys held from several
 // places, and what reaches the emulated keyboard and the saved keys.
-#include "host/window_keys.h"
+#include "input/key_feed.h"
 
 #include "support/fixture.h"
 #include "support/process.h"

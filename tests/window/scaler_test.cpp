@@ -1,4 +1,4 @@
-#include "host/window_scaler.h"
+#include "window/scaler.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The X error filter on a real X server: an X error that Xlib's default
 // handler would end the process for, each in a child process of its own.
-#include "host/window_x11.h"
+#include "window/x11.h"
 #include "window/x_server.h"
 
 #include <gtest/gtest.h>

@@ -33,7 +33,7 @@ const I3 = (() => {
   const DATA_FILES = ['back.pcx', 'z0.act', 'z1.act', 'z2.act', 'z3.act', 'z4.act', 'zz.act',
                       'z5.act'];
   const DATA_DIR = '/data';
-  // host::PadControl's order (src/host/live_keys.h); which PC key each one
+  // host::PadControl's order (src/input/live_keys.h); which PC key each one
   // plays is decided there, by pad_key.
   const PAD = { DpadLeft: 0, DpadRight: 1, DpadUp: 2, DpadDown: 3, South: 4, East: 5, West: 6,
                 North: 7, Start: 8, Back: 9, StickLeft: 10, StickRight: 11 };

@@ -1,0 +1,152 @@
+#include "headless/options.h"
+
+#include <charconv>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+namespace {
+
+std::uint64_t parse_number(std::string_view option, std::string_view text, std::uint64_t lo,
+                           std::uint64_t hi) {
+    std::uint64_t v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < lo || v > hi)
+        throw UsageError(std::string(option) + ": expected a whole number from " +
+                         std::to_string(lo) + " to " + std::to_string(hi) + ", got '" +
+                         std::string(text) + "'");
+    return v;
+}
+
+struct OptionDef {
+    const char* name;
+    const char* arg; // nullptr for a flag
+    const char* help;
+    std::function<void(Options&, std::string_view)> apply;
+};
+
+const std::vector<OptionDef>& table() {
+    static const std::vector<OptionDef> defs = {
+        {"--dir", "DIR", "the program's current directory: where back.pcx and the ACT files are",
+         [](Options& o, std::string_view v) { o.dir = std::filesystem::path(v); }},
+        {"--headless", nullptr, "no window; the virtual clock (deterministic, as fast as it goes)",
+         [](Options& o, std::string_view) { o.headless = true; }},
+        {"--window", nullptr, "insist on a window (status 2 when none can be opened)",
+         [](Options& o, std::string_view) { o.window = true; }},
+        {"--keys", "FILE", "a key script ('TICK down|up|tap KEY' lines), - for standard input",
+         [](Options& o, std::string_view v) { o.keys = std::string(v); }},
+        {"--trace", "FILE", "one line per presented frame, and an end line",
+         [](Options& o, std::string_view v) { o.trace = std::filesystem::path(v); }},
+        {"--record", "FILE.gif", "an animated GIF of every presented frame",
+         [](Options& o, std::string_view v) { o.record = std::filesystem::path(v); }},
+        {"--screenshot", "FILE.png", "the last presented frame as a PNG",
+         [](Options& o, std::string_view v) { o.screenshot = std::filesystem::path(v); }},
+        {"--save-keys", "FILE", "write every key event of a live run as a key script",
+         [](Options& o, std::string_view v) { o.save_keys = std::filesystem::path(v); }},
+        {"--max-ticks", "N",
+         "run at most N timer ticks (1 to 4294967295; headless default 65536, about an hour)",
+         [](Options& o, std::string_view v) {
+             o.max_ticks = parse_number("--max-ticks", v, 1, 4294967295ull);
+         }},
+        {"--no-xms", nullptr, "machine setting: no XMS driver installed",
+         [](Options& o, std::string_view) { o.no_xms = true; }},
+        {"--xms-kb", "N", "machine setting: free extended memory in KB (default 16384)",
+         [](Options& o, std::string_view v) {
+             o.xms_kb = static_cast<std::uint32_t>(parse_number("--xms-kb", v, 0, 65535));
+         }},
+        {"--scale", "N", "window: initial size as a multiple of 320 x 240 (default 3)",
+         [](Options& o, std::string_view v) {
+             o.scale = static_cast<int>(parse_number("--scale", v, 1, 16));
+         }},
+        {"--filter", "sharp|nearest",
+         "window: sharp bilinear (default) or pure nearest-neighbour blocks",
+         [](Options& o, std::string_view v) {
+             if (v == "sharp" || v == "sharp-bilinear")
+                 o.filter = Filter::SharpBilinear;
+             else if (v == "nearest")
+                 o.filter = Filter::Nearest;
+             else
+                 throw UsageError("--filter: expected 'sharp' or 'nearest', got '" +
+                                  std::string(v) + "'");
+         }},
+        {"--integer", nullptr, "window: whole-number scaling only",
+         [](Options& o, std::string_view) { o.integer = true; }},
+        {"--no-aspect", nullptr, "window: square pixels (no 4:3 aspect correction)",
+         [](Options& o, std::string_view) { o.no_aspect = true; }},
+        {"--fullscreen", nullptr, "window: start in desktop fullscreen (Alt+Enter toggles)",
+         [](Options& o, std::string_view) { o.fullscreen = true; }},
+        {"--map", "HOST=PC",
+         "window: host key HOST plays PC key PC (repeatable; default up=kp7 down=kp5; "
+         "none: no default)",
+         [](Options& o, std::string_view v) {
+             if (const auto why = o.key_map.add(v)) throw UsageError("--map: " + *why);
+         }},
+        {"--gui-errors", nullptr,
+         "window: a start-up failure also shows the console text in a message box",
+         [](Options& o, std::string_view) { o.gui_errors = true; }},
+        {"--help", nullptr, "print this help and exit",
+         [](Options& o, std::string_view) { o.help = true; }},
+        {"--version", nullptr, "print the version and exit",
+         [](Options& o, std::string_view) { o.version = true; }},
+    };
+    return defs;
+}
+
+} // namespace
+
+Options parse_options(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        std::string_view value;
+        bool has_value = false;
+        if (const auto eq = a.find('='); a.substr(0, 2) == "--" && eq != std::string_view::npos) {
+            value = a.substr(eq + 1);
+            a = a.substr(0, eq);
+            has_value = true;
+        }
+        const OptionDef* def = nullptr;
+        for (const OptionDef& d : table())
+            if (a == d.name) def = &d;
+        if (!def) throw UsageError("unknown option '" + std::string(argv[i]) + "' (try --help)");
+        if (def->arg) {
+            if (!has_value) {
+                if (i + 1 >= argc)
+                    throw UsageError(std::string(def->name) + ": missing " + def->arg);
+                value = argv[++i];
+            }
+        } else if (has_value) {
+            throw UsageError(std::string(def->name) + " takes no value");
+        }
+        def->apply(o, value);
+    }
+    if (o.headless && o.window) throw UsageError("--headless and --window cannot go together");
+    return o;
+}
+
+std::string help_text() {
+    std::string s =
+        "Usage: i3demo [OPTION]...\n"
+        "Runs the I3 VGA animation demo on an emulated PC: in a window in real time, or\n"
+        "headless on a virtual clock. Keys: keypad 7, 4, 5, 6 (or Home, Left, Right), Esc;\n"
+        "without a keypad Up and Down play keypad 7 and 5; a gamepad plays them too.\n\n";
+    for (const OptionDef& d : table()) {
+        std::string left = std::string("  ") + d.name;
+        if (d.arg) left += std::string(" ") + d.arg;
+        if (left.size() < 26)
+            left.resize(26, ' ');
+        else
+            left += "\n" + std::string(26, ' ');
+        s += left + d.help + "\n";
+    }
+    s += "\nExit status: the program's own (0, or 255 after a start-up failure); 0 at the\n"
+         "tick limit or when the window is closed; 130/143 after SIGINT/SIGTERM; 2 for a\n"
+         "usage error.\n";
+    return s;
+}
+
+std::string version_text() { return "i3demo " I3_VERSION "\n"; }
+
+} // namespace host

@@ -27,21 +27,18 @@ EM_JS(void, i3_page_run_ended, (int status, double ticks), {
 EM_ASYNC_JS(void, i3_page_wait_restart, (), {
     await new Promise(resolve => { Module.i3WakeRestart = resolve; });
 });
+// The page's sleep (Module.sleep, which also wakes while a touch holds the
+// browser's timers back), or a plain timer without one.
+EM_ASYNC_JS(void, i3_page_sleep, (int ms), {
+    await (Module.sleep ? Module.sleep(ms) : new Promise(resolve => setTimeout(resolve, ms)));
+});
+EM_JS(void, i3_wake_sleep, (), {
+    if (Module.wakeSleep) Module.wakeSleep();
+});
 EM_JS(void, i3_wake_restart_wait, (), {
     const wake = Module.i3WakeRestart;
     Module.i3WakeRestart = null;
     if (wake) wake();
-});
-// A sleep that Module.i3WakeSleep() ends early (a seek does not wait for
-// the rest of a paused wait).
-EM_ASYNC_JS(void, i3_page_sleep, (int ms), {
-    await new Promise(resolve => {
-        const timer = setTimeout(() => { Module.i3WakeSleep = null; resolve(); }, ms);
-        Module.i3WakeSleep = () => { clearTimeout(timer); Module.i3WakeSleep = null; resolve(); };
-    });
-});
-EM_JS(void, i3_wake_sleep, (), {
-    if (Module.i3WakeSleep) Module.i3WakeSleep();
 });
 EM_JS(void, i3_page_caught_up, (double ticks), {
     if (Module.onCaughtUp) Module.onCaughtUp(ticks);

@@ -273,7 +273,7 @@ test('a key pressed after a seek makes a new future, whose saved keys replay hea
     await h.waitRunning(s.page);
     await play(s, SESSION, 200);
     await slideTo(s, 60);
-    await s.page.click('#screen'); // the keys go back to the demo
+    await s.page.click('#view'); // the keys go back to the demo
     let t = 60;
     for (let i = 0; i < 3; ++i) t = await step(s);
     await s.page.keyboard.down('Numpad6'); // at tick 64: the old future (the jump at 70) goes

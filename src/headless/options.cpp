@@ -1,5 +1,7 @@
 #include "headless/options.h"
 
+#include <CLI/CLI.hpp>
+
 #include <charconv>
 #include <functional>
 #include <string_view>
@@ -25,6 +27,7 @@ struct OptionDef {
     const char* arg; // nullptr for a flag
     const char* help;
     std::function<void(Options&, std::string_view)> apply;
+    bool repeatable = false; // every value applies, in order (otherwise the last)
 };
 
 const std::vector<OptionDef>& table() {
@@ -82,7 +85,8 @@ const std::vector<OptionDef>& table() {
          "none: no default)",
          [](Options& o, std::string_view v) {
              if (const auto why = o.key_map.add(v)) throw UsageError("--map: " + *why);
-         }},
+         },
+         true},
         {"--gui-errors", nullptr,
          "window: a start-up failure also shows the console text in a message box",
          [](Options& o, std::string_view) { o.gui_errors = true; }},
@@ -94,59 +98,116 @@ const std::vector<OptionDef>& table() {
     return defs;
 }
 
+const OptionDef* find_option(std::string_view name) {
+    for (const OptionDef& d : table())
+        if (name == d.name) return &d;
+    return nullptr;
+}
+
+// --help: the usage, one line per option (the name and its value on the
+// left, in 26 columns, or on a line of their own when longer), the exit
+// statuses.
+class HelpFormatter : public CLI::FormatterBase {
+  public:
+    std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode) const override {
+        std::string s =
+            "Usage: i3demo [OPTION]...\n"
+            "Runs the I3 VGA animation demo on an emulated PC: in a window in real time, or\n"
+            "headless on a virtual clock. Keys: keypad 7, 4, 5, 6 (or Home, Left, Right), Esc;\n"
+            "without a keypad Up and Down play keypad 7 and 5; a gamepad plays them too.\n\n";
+        for (const CLI::Option* opt : app->get_options()) {
+            std::string left = "  " + opt->get_name();
+            if (opt->get_type_size_max() > 0) left += " " + opt->get_type_name();
+            if (left.size() < 26)
+                left.resize(26, ' ');
+            else
+                left += "\n" + std::string(26, ' ');
+            s += left + opt->get_description() + "\n";
+        }
+        s += "\nExit status: the program's own (0, or 255 after a start-up failure); 0 at the\n"
+             "tick limit or when the window is closed; 130/143 after SIGINT/SIGTERM; 2 for a\n"
+             "usage error.\n";
+        return s;
+    }
+};
+
+// The command line as CLI11 sees it: every option of the table, applied to
+// `o` as it is parsed. Help and version are options of the table (they
+// act once the whole line has been read), and an unknown word is kept as
+// an extra, for our own message.
+void describe(CLI::App& app, Options& o) {
+    app.set_help_flag();
+    app.allow_extras();
+    app.formatter(std::make_shared<HelpFormatter>());
+    for (const OptionDef& d : table()) {
+        if (d.arg) {
+            app.add_option(
+                   d.name,
+                   [&o, &d](const CLI::results_t& values) {
+                       for (const std::string& v : values)
+                           d.apply(o, v);
+                       return true;
+                   },
+                   d.help)
+                ->type_name(d.arg)
+                ->multi_option_policy(d.repeatable ? CLI::MultiOptionPolicy::TakeAll
+                                                   : CLI::MultiOptionPolicy::TakeLast);
+        } else {
+            app.add_flag_callback(
+                   d.name, [&o, &d] { d.apply(o, {}); }, d.help)
+                ->disable_flag_override();
+        }
+    }
+}
+
+// CLI11's word for a parse error, in ours. It reads the words from the
+// left and stops at a flag given a value; an option whose value is missing
+// can only be the last word (CLI11 takes any next word as a value).
+[[noreturn]] void usage_error(const CLI::ParseError& e, int argc, char** argv) {
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e)) {
+        for (int i = 1; i < argc; ++i) {
+            const std::string_view a = argv[i];
+            const auto eq = a.find('=');
+            const OptionDef* d = find_option(a.substr(0, eq));
+            if (!d) continue;
+            if (d->arg) {
+                if (eq != std::string_view::npos && eq + 1 < a.size()) continue;
+                if (i + 1 == argc) throw UsageError(std::string(d->name) + ": missing " + d->arg);
+                ++i; // its value
+            } else if (eq != std::string_view::npos && a.substr(eq + 1) != "true") {
+                throw UsageError(std::string(d->name) + " takes no value");
+            }
+        }
+    }
+    throw UsageError(e.what());
+}
+
 } // namespace
 
 Options parse_options(int argc, char** argv) {
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view a = argv[i];
-        std::string_view value;
-        bool has_value = false;
-        if (const auto eq = a.find('='); a.substr(0, 2) == "--" && eq != std::string_view::npos) {
-            value = a.substr(eq + 1);
-            a = a.substr(0, eq);
-            has_value = true;
-        }
-        const OptionDef* def = nullptr;
-        for (const OptionDef& d : table())
-            if (a == d.name) def = &d;
-        if (!def) throw UsageError("unknown option '" + std::string(argv[i]) + "' (try --help)");
-        if (def->arg) {
-            if (!has_value) {
-                if (i + 1 >= argc)
-                    throw UsageError(std::string(def->name) + ": missing " + def->arg);
-                value = argv[++i];
-            }
-        } else if (has_value) {
-            throw UsageError(std::string(def->name) + " takes no value");
-        }
-        def->apply(o, value);
+    CLI::App app{"", "i3demo"};
+    describe(app, o);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        usage_error(e, argc, argv);
     }
+    if (const std::vector<std::string> extra = app.remaining(); !extra.empty())
+        throw UsageError("unknown option '" + extra.front() + "' (try --help)");
     if (o.headless && o.window) throw UsageError("--headless and --window cannot go together");
     return o;
 }
 
 std::string help_text() {
-    std::string s =
-        "Usage: i3demo [OPTION]...\n"
-        "Runs the I3 VGA animation demo on an emulated PC: in a window in real time, or\n"
-        "headless on a virtual clock. Keys: keypad 7, 4, 5, 6 (or Home, Left, Right), Esc;\n"
-        "without a keypad Up and Down play keypad 7 and 5; a gamepad plays them too.\n\n";
-    for (const OptionDef& d : table()) {
-        std::string left = std::string("  ") + d.name;
-        if (d.arg) left += std::string(" ") + d.arg;
-        if (left.size() < 26)
-            left.resize(26, ' ');
-        else
-            left += "\n" + std::string(26, ' ');
-        s += left + d.help + "\n";
-    }
-    s += "\nExit status: the program's own (0, or 255 after a start-up failure); 0 at the\n"
-         "tick limit or when the window is closed; 130/143 after SIGINT/SIGTERM; 2 for a\n"
-         "usage error.\n";
-    return s;
+    Options o;
+    CLI::App app{"", "i3demo"};
+    describe(app, o);
+    return app.help();
 }
 
-std::string version_text() { return "i3demo " I3_VERSION "\n"; }
+std::string version_text() {
+    return "i3demo " I3_VERSION "\n";
+}
 
 } // namespace host

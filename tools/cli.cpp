@@ -37,7 +37,7 @@ int run(int argc, const char* const* argv, Streams& io) {
                  "game15"};
     app.require_subcommand(1);
     // At once when parsed, so that no subcommand is needed with it.
-    app.set_version_flag("--version", "game15 " I3_VERSION, "Print the version and exit")
+    app.set_version_flag("-V,--version", "game15 " I3_VERSION, "Print the version and exit")
         ->trigger_on_parse();
 
     Pcx2PngOptions p2p;

@@ -4,17 +4,19 @@
 // console output (and --help / --version); everything the command itself
 // says goes to standard error.
 #include "headless/data_dir.h"
+#include "headless/failure.h"
+#include "headless/options.h"
+#include "headless/settings.h"
+#include "input/key_feed.h"
+#include "input/key_script.h"
+#include "pc/machine.h"
 #include "record/frame.h"
 #include "record/gif_recorder.h"
-#include "input/key_script.h"
-#include "headless/options.h"
 #include "record/output_file.h"
 #include "record/png_writer.h"
-#include "run/runner.h"
 #include "record/trace.h"
-#include "input/key_feed.h"
+#include "run/runner.h"
 #include "window/module.h"
-#include "pc/machine.h"
 
 #include <cstdio>
 #include <fstream>
@@ -23,12 +25,35 @@
 #include <memory>
 #include <optional>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int kUsage = 2;
 
+// Whether the program's console text, on a terminal that standard error
+// shares, ends in the middle of a line (" ACT file error !!! "): then a
+// line of standard error starts on a line of its own. Standard output
+// stays byte for byte what the program wrote.
+bool g_console_line_open = false;
+
+void start_line() {
+    if (!g_console_line_open) return;
+    g_console_line_open = false;
+    if (::isatty(STDOUT_FILENO) && ::isatty(STDERR_FILENO)) std::fputc('\n', stderr);
+}
+
 void say(const std::string& line) {
+    start_line();
     std::fprintf(stderr, "i3demo: %s\n", line.c_str());
+}
+
+// "--a", "--a and --b", "--a, --b and --c".
+std::string listed(const std::vector<std::string>& names) {
+    std::string s;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        s += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return s;
 }
 
 std::vector<host::KeyEvent> read_key_script(const std::string& name) {
@@ -74,7 +99,7 @@ std::unique_ptr<host::WindowFrontEnd> open_window(const host::Options& opts,
     return nullptr;
 }
 
-int run(const host::Options& opts) {
+int run(host::Options opts) {
     std::vector<host::KeyEvent> events;
     if (opts.keys) events = read_key_script(*opts.keys);
 
@@ -84,10 +109,28 @@ int run(const host::Options& opts) {
     std::vector<std::string> notes;
     if (opts.headless && opts.save_keys)
         throw host::UsageError("--save-keys: only a run in a window has live keys to save");
+    // A headless run reads no settings (it stays the same everywhere), and
+    // takes the window's options for what they are: of no effect.
+    if (opts.headless) {
+        const std::vector<std::string> unused = host::window_options_given(opts);
+        if (!unused.empty())
+            notes.push_back(listed(unused) + (unused.size() == 1 ? " has" : " have") +
+                            " no effect with --headless");
+    } else {
+        for (const std::string& note : host::read_settings(opts, host::xdg_here()))
+            notes.push_back(note);
+    }
+    std::vector<std::filesystem::path> looked_in;
     if (!opts.dir) {
         host::DataChoice data = host::choose_data_dir(host::data_search_here());
         dir = data.dir;
+        if (data.env_note) notes.push_back(*data.env_note);
         if (data.note) notes.push_back(*data.note);
+        looked_in = data.looked_in;
+    } else {
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(dir, ec);
+        looked_in = {ec ? dir : absolute.lexically_normal()};
     }
 
     // Every output is opened before anything runs.
@@ -110,22 +153,25 @@ int run(const host::Options& opts) {
                                         : std::optional<std::uint64_t>(65536);
     pc::Machine m(settings);
 
-    // --gui-errors: what the program writes on its console and the
-    // machine's diagnostic lines, kept (and written as always) for a
-    // message box should the program fail at start-up.
-    std::string console_text;
+    // What the program writes on its console and the machine's reasons,
+    // written as always and kept, to say what to do should the program
+    // fail at start-up (and for --gui-errors' message box).
+    host::StartFailure failure;
+    failure.xms_installed = settings.xms_installed;
+    failure.xms_free_kb = settings.xms_free_kb;
+    failure.looked_in = looked_in;
     const bool gui_errors = window && opts.gui_errors;
-    if (gui_errors) {
-        m.set_console([&](std::string_view text) {
-            console_text += text;
-            std::fwrite(text.data(), 1, text.size(), stdout);
-            std::fflush(stdout);
-        });
-        m.set_diagnostics([&](std::string_view line) {
-            console_text.append(line).append("\n");
-            std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
-        });
-    }
+    m.set_console([&](std::string_view text) {
+        failure.console += text;
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+        if (!text.empty()) g_console_line_open = text.back() != '\n';
+    });
+    m.set_diagnostics([&](std::string_view line) {
+        failure.reasons.emplace_back(line);
+        start_line();
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+    });
 
     std::unique_ptr<host::KeyLog> key_log;
     if (opts.save_keys) {
@@ -164,7 +210,8 @@ int run(const host::Options& opts) {
         if (opts.screenshot) last = frame;
     });
 
-    for (const std::string& note : notes) say(note);
+    for (const std::string& note : notes)
+        say(note);
     host::RunOutcome outcome;
     {
         const host::SignalStop signals(m);
@@ -198,11 +245,14 @@ int run(const host::Options& opts) {
             else
                 say("--screenshot: no frame was presented; no PNG written");
         });
-    // The program's own failure (it says why on its console), shown to a
-    // user who started it from a menu; the run ends when the box is closed.
-    if (gui_errors && outcome.end == host::RunOutcome::End::Status && outcome.status != 0) {
+    // The program's own failure at start-up (it says why on its console):
+    // what to do, after the reasons; and, for a user who started it from a
+    // menu, all of it in a box, the run ending when the box is closed.
+    if (outcome.end == host::RunOutcome::End::Status && outcome.status != 0) {
+        start_line();
+        std::fprintf(stderr, "%s\n", host::start_failure_line(failure).c_str());
         std::string why;
-        if (!window->show_failure(console_text, why))
+        if (gui_errors && !window->show_failure(host::start_failure_box(failure), why))
             say("--gui-errors: cannot show the message box: " + why);
     }
     return status;

@@ -6,12 +6,17 @@
 // nearest-neighbour copy into a render target of the whole-factor size, then
 // a linear copy of that into the picture's place.
 //
-// Without one (only SDL's software renderer, or OpenGL on a software
-// rasterizer such as llvmpipe, which is what Xvfb offers) no renderer is
-// used: the picture is scaled on the processor (scaler.h) into the
-// window's own framebuffer, and of each new frame only the part that changed
-// is scaled and sent to the display. A renderer named in SDL_RENDER_DRIVER
-// is used as asked, even without a GPU.
+// Without one (no GPU device at all, in which case no renderer is even
+// tried; only SDL's software renderer; or OpenGL on a software rasterizer
+// such as llvmpipe) no renderer is used: the picture is scaled on the
+// processor (scaler.h) into the window's own framebuffer, and of each new
+// frame only the part that changed is scaled and sent to the display. A
+// renderer named in SDL_RENDER_DRIVER, or --render gpu, is used as asked,
+// even without a GPU; --render processor never uses one.
+//
+// The window carries the demo's icon and the desktop entry's name as its
+// class, is never smaller than 320 x 240, and starts at the last run's
+// size, place and fullscreen (window_state.h) unless told otherwise.
 //
 // Nothing is drawn between frames, except when the window was uncovered or
 // resized.
@@ -21,6 +26,7 @@
 #include "window/layout.h"
 #include "window/module.h"
 #include "window/scaler.h"
+#include "window/window_state.h"
 #include "window/x11.h"
 
 #include <array>
@@ -72,6 +78,18 @@ class WindowView {
     // Desktop fullscreen on or off.
     void toggle_fullscreen();
 
+    // The window's size and place outside fullscreen, taken when it moves
+    // or is resized; what the next run is to start with.
+    void note_geometry();
+    WindowState state() const;
+    void set_title(const std::string& title);
+
+    // The smallest the window can be made.
+    static constexpr int kMinWidth = 320;
+    static constexpr int kMinHeight = 240;
+    // The desktop entry's name: the window's class and app id.
+    static const char* const kAppId;
+
     std::uint32_t window_id() const;
     SDL_Window* sdl_window() const { return window_; }
     // How the picture is scaled: "opengl" (or another SDL renderer's name)
@@ -80,6 +98,7 @@ class WindowView {
 
   private:
     void make_renderer();
+    static bool on_a_display(int x, int y, Size size);
     void destroy_textures();
     SDL_Texture* gpu_scaled(const Rect& r);
     void gpu_redraw();
@@ -88,6 +107,8 @@ class WindowView {
 
     const Layout layout_;
     const Filter filter_;
+    const Render render_;
+    WindowState windowed_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr; // none when the processor scales
 

@@ -80,7 +80,19 @@ void Gamepads::removed(std::int32_t instance_id) {
     });
 }
 
-Window::Window(const Options& opts) : view_(opts), map_(opts.key_map) {}
+Window::Window(const Options& opts)
+    : view_(opts), map_(opts.key_map), xdg_(xdg_here()),
+      screenshot_dir_(screenshot_dir(opts.screenshot_dir, xdg_)) {}
+
+Window::~Window() {
+    // What the next run starts with; a state that cannot be kept is said,
+    // and nothing else happens.
+    if (const auto file = window_state_path(xdg_)) {
+        view_.note_geometry();
+        if (const auto why = write_window_state(*file, view_.state()))
+            std::fprintf(stderr, "i3demo: the window's size is not kept: %s\n", why->c_str());
+    }
+}
 
 void Window::attach(pc::Machine& m, KeyFeed& keys) {
     machine_ = &m;
@@ -113,12 +125,33 @@ void Window::show_if_changed() {
     view_.show(machine_->vga());
 }
 
+// The title: a notice for its two seconds, else "press a key" while the
+// program waits for one in getch, else the name.
+std::optional<std::chrono::steady_clock::duration> Window::update_title() {
+    const auto now = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::duration> left;
+    std::string title = "i3demo";
+    if (notice_ && now < notice_until_) {
+        title += " - " + *notice_;
+        left = notice_until_ - now;
+    } else {
+        notice_.reset();
+        if (machine_ && machine_->waiting_for_key()) title += " - press a key";
+    }
+    if (title != title_) {
+        title_ = title;
+        view_.set_title(title);
+    }
+    return left;
+}
+
 bool Window::wait_until(pc::Cycles due) {
     clock_.catch_up(due);
     show_if_changed();
     bool news = false;
     SDL_Event e;
     for (;;) {
+        const auto notice_left = update_title();
         pads_.update();
         while (SDL_PollEvent(&e))
             news |= handle(e);
@@ -136,6 +169,12 @@ bool Window::wait_until(pc::Cycles due) {
                 ? 1000
                 : static_cast<int>(std::max<std::int64_t>((left.count() + 999999) / 1000000, 1));
         if (pads_.any_open()) ms = std::min(ms, Gamepads::kPollMs);
+        if (notice_left)
+            ms = std::clamp(
+                static_cast<int>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(*notice_left).count()) +
+                    1,
+                1, ms);
         if (SDL_WaitEventTimeout(&e, ms)) news |= handle(e);
     }
 }
@@ -153,8 +192,14 @@ bool Window::handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
             return live_->release_all(clock_.now());
         case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
             view_.redraw();
+            return false;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            view_.note_geometry();
+            view_.redraw();
+            return false;
+        case SDL_WINDOWEVENT_MOVED:
+            view_.note_geometry();
             return false;
         default:
             return false;
@@ -213,8 +258,11 @@ bool Window::handle_key(const SDL_KeyboardEvent& k, bool down) {
 }
 
 void Window::screenshot() {
-    const std::string line = window_screenshot(*machine_);
-    std::fprintf(stderr, "i3demo: %s\n", line.c_str());
+    const ScreenshotResult r = window_screenshot(*machine_, screenshot_dir_, xdg_);
+    std::fprintf(stderr, "i3demo: %s\n", r.line.c_str());
+    notice_ = r.line;
+    notice_until_ = std::chrono::steady_clock::now() + kNoticeTime;
+    update_title();
 }
 
 } // namespace host

@@ -16,8 +16,10 @@
 // is ignored, since the emulated keyboard repeats held keys itself; when
 // the window loses the keyboard every key that is down goes up. Host
 // hotkeys, which the program never sees: Alt+Enter toggles desktop
-// fullscreen; F12 writes a PNG of the screen into the current directory
-// and says its name on standard error. A hotkey is its key going down;
+// fullscreen; F12 writes a PNG of the screen into the screenshot folder
+// (screenshot.h) and says what became of it in the title for two seconds
+// ("i3demo - saved ~/Pictures/i3demo/i3demo-...png", or "i3demo -
+// screenshot not saved: WHY") and on standard error. A hotkey is its key going down;
 // every key going up reaches the emulated keyboard if the key is down there
 // (Enter pressed before Alt).
 //
@@ -25,17 +27,25 @@
 // closed as they go; their controls play PC keys as live_keys.h's table
 // says, through the same key feed as the keyboard (input/key_feed.h).
 //
+// While the program waits for a key in getch (its ending), the title says
+// "i3demo - press a key".
+//
 // Closing the window ends the run at the next wait (StopReason::WindowClosed).
+// When the window goes, its size, place and fullscreen are kept for the
+// next run (window_state.h).
 #pragma once
 
 #include "headless/options.h"
-#include "run/real_time_clock.h"
 #include "input/key_feed.h"
+#include "pc/machine.h"
+#include "run/real_time_clock.h"
 #include "window/module.h"
 #include "window/view.h"
-#include "pc/machine.h"
 
+#include <chrono>
+#include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 union SDL_Event;
@@ -74,6 +84,7 @@ class Window : public pc::RealTimeHost, public WindowFrontEnd {
   public:
     // Opens the window (black). Throws WindowUnavailable.
     explicit Window(const Options& opts);
+    ~Window() override;
 
     void attach(pc::Machine& m, KeyFeed& keys) override;
     void show_final() override;
@@ -91,6 +102,10 @@ class Window : public pc::RealTimeHost, public WindowFrontEnd {
     bool handle_key(const SDL_KeyboardEvent& k, bool down);
     void show_if_changed();
     void screenshot();
+    // Shows the title as it now is; how long the notice in it has left.
+    std::optional<std::chrono::steady_clock::duration> update_title();
+
+    static constexpr std::chrono::seconds kNoticeTime{2};
 
     SdlVideo video_;
     WindowView view_;
@@ -101,6 +116,11 @@ class Window : public pc::RealTimeHost, public WindowFrontEnd {
     KeyFeed* keys_ = nullptr;
     std::optional<LiveKeys> live_;
     std::optional<std::uint64_t> shown_generation_;
+    const XdgEnvironment xdg_;
+    const std::filesystem::path screenshot_dir_;
+    std::string title_ = "i3demo";
+    std::optional<std::string> notice_;
+    std::chrono::steady_clock::time_point notice_until_;
 };
 
 } // namespace host

@@ -130,7 +130,9 @@ int run(host::Options opts) {
     } else {
         std::error_code ec;
         const std::filesystem::path absolute = std::filesystem::absolute(dir, ec);
-        looked_in = {ec ? dir : absolute.lexically_normal()};
+        std::filesystem::path folder = ec ? dir : absolute.lexically_normal();
+        if (folder.has_relative_path() && !folder.has_filename()) folder = folder.parent_path();
+        looked_in = {folder};
     }
 
     // Every output is opened before anything runs.

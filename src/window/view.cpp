@@ -135,8 +135,9 @@ SdlVideo::SdlVideo() {
     // The window's class (X11) and app id (Wayland): the desktop entry's
     // name and StartupWMClass, so that a dock ties the window to its entry.
     // Set in the environment, the user's own wins.
-    SDL_SetHint("SDL_VIDEO_X11_WMCLASS", WindowView::kAppId);
-    SDL_SetHint("SDL_VIDEO_WAYLAND_WMCLASS", WindowView::kAppId);
+    // SDL reads them from the environment as its video starts.
+    ::setenv("SDL_VIDEO_X11_WMCLASS", WindowView::kAppId, 0);
+    ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", WindowView::kAppId, 0);
     const std::optional<std::string> asked = environment("SDL_VIDEODRIVER");
     if (asked) {
         // The user's choice, whatever it is (even "offscreen").
@@ -178,8 +179,11 @@ WindowView::WindowView(const Options& opts)
     Size size = layout_.window_size(fitting_scale(layout_, opts.scale));
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
     bool fullscreen = opts.fullscreen;
+    // Never smaller than the picture once: 320 x 240 (320 x 200 with
+    // square pixels).
+    const Size smallest = layout_.window_size(1);
     if (last && !opts.was_given("--scale")) {
-        size = {std::max(last->width, kMinWidth), std::max(last->height, kMinHeight)};
+        size = {std::max(last->width, smallest.w), std::max(last->height, smallest.h)};
         if (last->x && last->y && on_a_display(*last->x, *last->y, size)) {
             x = *last->x;
             y = *last->y;
@@ -200,7 +204,7 @@ WindowView::WindowView(const Options& opts)
         SDL_DestroyWindow(window_);
         throw;
     }
-    SDL_SetWindowMinimumSize(window_, kMinWidth, kMinHeight);
+    SDL_SetWindowMinimumSize(window_, smallest.w, smallest.h);
     set_icon(window_);
     SDL_ShowWindow(window_);
     if (fullscreen) SDL_ShowCursor(SDL_DISABLE);

@@ -15,7 +15,8 @@
 // even without a GPU; --render processor never uses one.
 //
 // The window carries the demo's icon and the desktop entry's name as its
-// class, is never smaller than 320 x 240, and starts at the last run's
+// class, is never smaller than the picture at scale 1 (320 x 240, or
+// 320 x 200 with square pixels), and starts at the last run's
 // size, place and fullscreen (window_state.h) unless told otherwise.
 //
 // Nothing is drawn between frames, except when the window was uncovered or
@@ -84,9 +85,6 @@ class WindowView {
     WindowState state() const;
     void set_title(const std::string& title);
 
-    // The smallest the window can be made.
-    static constexpr int kMinWidth = 320;
-    static constexpr int kMinHeight = 240;
     // The desktop entry's name: the window's class and app id.
     static const char* const kAppId;
 

@@ -93,9 +93,13 @@ TEST(Options, HelpListsEveryOptionOnce) {
     EXPECT_EQ(help.rfind("Usage: i3demo [OPTION]...\n", 0), 0u);
     for (const char* name :
          {"--dir DIR", "--keys FILE", "--record FILE.gif", "--max-ticks N",
-          "--filter sharp|nearest", "--map HOST=PC", "--gui-errors", "--help", "--version"}) {
-        const std::string line = std::string("\n  ") + name + " ";
-        EXPECT_NE(help.find(line), std::string::npos) << name;
+          "--filter sharp|nearest", "--map HOST=PC", "--gui-errors", "-h, --help", "-V, --version",
+          "--config FILE", "--no-config", "--screenshot-dir DIR", "--render auto|gpu|processor"}) {
+        const std::string line = std::string("\n  ") + name;
+        const auto at = help.find(line);
+        ASSERT_NE(at, std::string::npos) << name;
+        // Then what it does, on this line or the next.
+        EXPECT_TRUE(help[at + line.size()] == ' ' || help[at + line.size()] == '\n') << name;
     }
 }
 

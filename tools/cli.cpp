@@ -77,7 +77,8 @@ int run(int argc, const char* const* argv, Streams& io) {
     std::string build_palette;
     CLI::App* c_build = app.add_subcommand(
         "act-build", "Build an ACT file from a manifest (TOML, or JSON for a .json name) of PNG "
-                     "frames; the format is described in docs/act-manifest.md");
+                     "frames; the format is described in /usr/share/doc/i3demo/act-manifest.md "
+                     "(docs/ in the source)");
     c_build->add_option("manifest", build.manifest, "The manifest (- for standard input)")
         ->required();
     c_build

@@ -12,11 +12,11 @@ namespace host {
 
 namespace {
 
-// lib/i3demo/i3demo-window.so beside the executable's bin/.
+// libexec/i3demo/i3demo-window.so beside the executable's bin/.
 std::filesystem::path module_path() {
     const std::optional<std::filesystem::path> bin = executable_dir();
     if (!bin) throw WindowUnavailable("no window module: the executable's folder is not known");
-    return bin->parent_path() / "lib" / "i3demo" / "i3demo-window.so";
+    return bin->parent_path() / "libexec" / "i3demo" / "i3demo-window.so";
 }
 
 // The module's entry point, the module opened the first time (and never

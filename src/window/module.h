@@ -5,7 +5,7 @@
 // open to the end of the process (its code runs until exit, and SDL's
 // threads and atexit handlers may still point into it).
 //
-// Where it is: lib/i3demo/i3demo-window.so beside the bin/ that holds the
+// Where it is: libexec/i3demo/i3demo-window.so beside the bin/ that holds the
 // executable (found through /proc/self/exe), in a build tree and in an
 // installed or unpacked tree alike; no path is compiled in.
 //

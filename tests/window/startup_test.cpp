@@ -51,7 +51,7 @@ class StartupTest : public ::testing::Test {
 const std::string kNoDisplay = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
 
 fs::path module_of(const fs::path& exe) {
-    return exe.parent_path().parent_path() / "lib" / "i3demo" / "i3demo-window.so";
+    return exe.parent_path().parent_path() / "libexec" / "i3demo" / "i3demo-window.so";
 }
 
 // A headless run and --help map neither the module nor SDL2 nor Xlib; a
@@ -78,7 +78,7 @@ TEST_F(StartupTest, OnlyAWindowMapsTheWindowLibraries) {
 TEST_F(StartupTest, ARelocatedTreeFindsItsModule) {
     test::TempDir tree;
     fs::create_directories(tree.path() / "bin");
-    fs::create_directories(tree.path() / "lib" / "i3demo");
+    fs::create_directories(tree.path() / "libexec" / "i3demo");
     const fs::path exe = tree.path() / "bin" / "i3demo";
     fs::copy_file(test::bin_path("i3demo"), exe);
     fs::copy_file(module_of(test::bin_path("i3demo")), module_of(exe));
@@ -122,7 +122,7 @@ TEST_F(StartupTest, AMissingModuleIsOneLine) {
 TEST_F(StartupTest, AModuleWithoutItsLibrariesIsOneLine) {
     test::TempDir tree;
     fs::create_directories(tree.path() / "bin");
-    fs::create_directories(tree.path() / "lib" / "i3demo");
+    fs::create_directories(tree.path() / "libexec" / "i3demo");
     const fs::path exe = tree.path() / "bin" / "i3demo";
     fs::copy_file(test::bin_path("i3demo"), exe);
     fs::copy_file(I3_TEST_NEEDS_GONE, module_of(exe));

@@ -7,6 +7,7 @@
 #include "headless/failure.h"
 #include "headless/options.h"
 #include "headless/settings.h"
+#include "headless/window_loader.h"
 #include "input/key_feed.h"
 #include "input/key_script.h"
 #include "pc/machine.h"
@@ -15,8 +16,8 @@
 #include "record/output_file.h"
 #include "record/png_writer.h"
 #include "record/trace.h"
+#include "run/demo_run.h"
 #include "run/runner.h"
-#include "window/module.h"
 
 #include <cstdio>
 #include <fstream>
@@ -70,13 +71,22 @@ std::vector<host::KeyEvent> read_key_script(const std::string& name) {
     return host::parse_key_script(text, name);
 }
 
+// --save-keys saves live keys, which only a run in a window has: without a
+// window it is a usage error, saying why there is none (`no_window`, empty
+// for --headless).
+void need_live_keys(const host::Options& opts, const std::string& no_window) {
+    if (opts.save_keys)
+        throw host::UsageError("--save-keys: " + no_window +
+                               "only a run in a window has live keys to save");
+}
+
 // The window, unless the run is headless: without a display, or without
 // the window module or SDL2 (or in a build without SDL), the run goes on
-// headless, or fails when --window insists.
+// headless, or fails when --window (or --save-keys) insists.
 // What it has to say waits in `notes` until every check has passed, so that
 // a usage error stays one line.
-std::unique_ptr<host::WindowFrontEnd> open_window(const host::Options& opts,
-                                                  std::vector<std::string>& notes) {
+std::unique_ptr<host::Window> open_window(const host::Options& opts,
+                                          std::vector<std::string>& notes) {
     if (opts.headless) return nullptr;
 #ifdef I3_HAVE_WINDOW
     try {
@@ -84,180 +94,220 @@ std::unique_ptr<host::WindowFrontEnd> open_window(const host::Options& opts,
     } catch (const host::WindowUnavailable& e) {
         if (opts.window)
             throw host::UsageError(std::string("--window: cannot open a window: ") + e.what());
-        if (opts.save_keys)
-            throw host::UsageError(std::string("--save-keys: cannot open a window (") + e.what() +
-                                   "), and only a run in a window has live keys to save");
+        need_live_keys(opts, std::string("cannot open a window (") + e.what() + "), and ");
         notes.push_back(std::string("cannot open a window (") + e.what() + "); running headless");
     }
 #else
     if (opts.window) throw host::UsageError("--window: this build has no window support");
-    if (opts.save_keys)
-        throw host::UsageError("--save-keys: this build has no window, and only a run in a "
-                               "window has live keys to save");
+    need_live_keys(opts, "this build has no window, and ");
     notes.push_back("this build has no window support; running headless");
 #endif
     return nullptr;
 }
 
-int run(host::Options opts) {
-    std::vector<host::KeyEvent> events;
-    if (opts.keys) events = read_key_script(*opts.keys);
-
+// --dir, checked before anything else is done.
+void check_dir(const host::Options& opts) {
     if (opts.dir && !std::filesystem::is_directory(*opts.dir))
         throw host::UsageError("--dir: '" + opts.dir->string() + "' is not a directory");
-    std::filesystem::path dir = opts.dir.value_or(".");
-    std::vector<std::string> notes;
-    if (opts.headless && opts.save_keys)
-        throw host::UsageError("--save-keys: only a run in a window has live keys to save");
-    // A headless run reads no settings (it stays the same everywhere), and
-    // takes the window's options for what they are: of no effect.
+}
+
+// A headless run reads no settings (it stays the same everywhere), and
+// takes the window's options for what they are: of no effect. A window
+// run reads them (--config, --no-config) into `opts`.
+void settle_options(host::Options& opts, std::vector<std::string>& notes) {
     if (opts.headless) {
         const std::vector<std::string> unused = host::window_options_given(opts);
         if (!unused.empty())
             notes.push_back(listed(unused) + (unused.size() == 1 ? " has" : " have") +
                             " no effect with --headless");
-    } else {
-        for (const std::string& note : host::read_settings(opts, host::xdg_here()))
-            notes.push_back(note);
+        return;
     }
+    for (const std::string& note : host::read_settings(opts, host::xdg_here()))
+        notes.push_back(note);
+}
+
+// The folder the program runs in: --dir, or the first of the usual places
+// that holds the data (said in `notes` when it is not here); and the
+// folders a failure at start-up is to name.
+struct DataDir {
+    std::filesystem::path dir;
     std::vector<std::filesystem::path> looked_in;
-    if (!opts.dir) {
-        host::DataChoice data = host::choose_data_dir(host::data_search_here());
-        dir = data.dir;
-        if (data.env_note) notes.push_back(*data.env_note);
-        if (data.note) notes.push_back(*data.note);
-        looked_in = data.looked_in;
-    } else {
+};
+
+DataDir data_dir(const host::Options& opts, std::vector<std::string>& notes) {
+    if (opts.dir) {
         std::error_code ec;
-        const std::filesystem::path absolute = std::filesystem::absolute(dir, ec);
-        std::filesystem::path folder = ec ? dir : absolute.lexically_normal();
+        const std::filesystem::path absolute = std::filesystem::absolute(*opts.dir, ec);
+        std::filesystem::path folder = ec ? *opts.dir : absolute.lexically_normal();
         if (folder.has_relative_path() && !folder.has_filename()) folder = folder.parent_path();
-        looked_in = {folder};
+        return {*opts.dir, {folder}};
     }
+    host::DataChoice data = host::choose_data_dir(host::data_search_here());
+    if (data.env_note) notes.push_back(*data.env_note);
+    if (data.note) notes.push_back(*data.note);
+    return {data.dir, data.looked_in};
+}
 
-    // Every output is opened before anything runs.
-    std::unique_ptr<host::TraceWriter> trace;
-    if (opts.trace) trace = std::make_unique<host::TraceWriter>(*opts.trace);
-    std::unique_ptr<host::GifRecorder> gif;
-    if (opts.record) gif = std::make_unique<host::GifRecorder>(*opts.record);
-    if (opts.screenshot) host::OutputFile(*opts.screenshot).discard();
-
-    std::unique_ptr<host::WindowFrontEnd> window = open_window(opts, notes);
-
+pc::MachineSettings machine_settings(const host::Options& opts, std::filesystem::path dir,
+                                     bool in_window) {
     pc::MachineSettings settings;
     settings.xms_installed = !opts.no_xms;
     if (opts.xms_kb) settings.xms_free_kb = *opts.xms_kb;
-    settings.current_dir = dir;
-    settings.clock = window ? pc::ClockMode::RealTime : pc::ClockMode::Virtual;
+    settings.current_dir = std::move(dir);
+    settings.clock = in_window ? pc::ClockMode::RealTime : pc::ClockMode::Virtual;
     // A window runs for as long as its user likes.
     settings.max_ticks = opts.max_ticks ? opts.max_ticks
-                         : window       ? std::nullopt
+                         : in_window    ? std::nullopt
                                         : std::optional<std::uint64_t>(65536);
-    pc::Machine m(settings);
+    return settings;
+}
 
-    // What the program writes on its console and the machine's reasons,
-    // written as always and kept, to say what to do should the program
-    // fail at start-up (and for --gui-errors' message box).
-    host::StartFailure failure;
-    failure.xms_installed = settings.xms_installed;
-    failure.xms_free_kb = settings.xms_free_kb;
-    failure.looked_in = looked_in;
-    const bool gui_errors = window && opts.gui_errors;
-    m.set_console([&](std::string_view text) {
-        failure.console += text;
-        std::fwrite(text.data(), 1, text.size(), stdout);
+// The run's recordings (--trace, --record, --screenshot), opened before
+// anything runs and filled in as the program presents its frames.
+class Recordings {
+  public:
+    explicit Recordings(const host::Options& opts) : screenshot_(opts.screenshot) {
+        if (opts.trace) trace_ = std::make_unique<host::TraceWriter>(*opts.trace);
+        if (opts.record) gif_ = std::make_unique<host::GifRecorder>(*opts.record);
+        if (screenshot_) host::OutputFile(*screenshot_).discard();
+    }
+
+    void observe(pc::Machine& m) {
+        m.set_present_observer([this, &m] { present(m); });
+    }
+
+    // Writes what the run recorded. False when an output failed (said on
+    // standard error); the others are written all the same.
+    bool finish(const pc::Machine& m, const host::RunOutcome& outcome) {
+        bool ok = true;
+        auto finish = [&](const char* what, auto&& f) {
+            try {
+                f();
+            } catch (const host::OutputError& e) {
+                say(std::string(what) + ": " + e.what());
+                ok = false;
+            }
+        };
+        if (trace_) finish("--trace", [&] { trace_->finish(host::end_line(outcome)); });
+        if (gif_error_) {
+            say("--record: " + *gif_error_);
+            ok = false;
+        }
+        if (gif_)
+            finish("--record", [&] {
+                if (!gif_->finish(m.now())) say("--record: no frame was presented; no GIF written");
+            });
+        if (screenshot_)
+            finish("--screenshot", [&] {
+                if (last_)
+                    host::write_png(*screenshot_, *last_);
+                else
+                    say("--screenshot: no frame was presented; no PNG written");
+            });
+        return ok;
+    }
+
+  private:
+    void present(pc::Machine& m) {
+        ++presents_;
+        if (trace_) trace_->frame(m, presents_);
+        if (gif_ || screenshot_) capture_frame(m, frame_);
+        if (gif_) {
+            // A recording that cannot go on (a full disk) is dropped, and
+            // said after the run; the run and the other outputs go on.
+            try {
+                gif_->add(frame_);
+            } catch (const host::OutputError& e) {
+                gif_error_ = e.what();
+                gif_.reset();
+            }
+        }
+        if (screenshot_) last_ = frame_;
+    }
+
+    std::unique_ptr<host::TraceWriter> trace_;
+    std::unique_ptr<host::GifRecorder> gif_;
+    std::optional<std::filesystem::path> screenshot_;
+    std::optional<std::string> gif_error_;
+    std::uint64_t presents_ = 0;
+    host::ScreenFrame frame_;
+    std::optional<host::ScreenFrame> last_;
+};
+
+// What the program writes on its console and the machine's reasons,
+// written as always and kept in `failure`, to say what to do should the
+// program fail at start-up (and for --gui-errors' message box).
+void keep_console(pc::Machine& m, host::StartFailure& failure) {
+    m.set_console([&failure](std::string_view s) {
+        failure.console += s;
+        std::fwrite(s.data(), 1, s.size(), stdout);
         std::fflush(stdout);
-        if (!text.empty()) g_console_line_open = text.back() != '\n';
+        if (!s.empty()) g_console_line_open = s.back() != '\n';
     });
-    m.set_diagnostics([&](std::string_view line) {
+    m.set_diagnostics([&failure](std::string_view line) {
         failure.reasons.emplace_back(line);
         start_line();
         std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
     });
+}
 
+int run(host::Options opts) {
+    std::vector<host::KeyEvent> script;
+    if (opts.keys) script = read_key_script(*opts.keys);
+    check_dir(opts);
+    if (opts.headless) need_live_keys(opts, "");
+    std::vector<std::string> notes;
+    settle_options(opts, notes);
+    DataDir data = data_dir(opts, notes);
+
+    Recordings recordings(opts);
+    std::unique_ptr<host::Window> window = open_window(opts, notes);
     std::unique_ptr<host::KeyLog> key_log;
-    if (opts.save_keys) {
-        if (!window)
-            throw host::UsageError("--save-keys: only a run in a window has live keys to save");
-        key_log = std::make_unique<host::KeyLog>(*opts.save_keys);
-    }
-    // In a window the script's keys join the live ones as their time comes;
-    // headless they are all scheduled now.
-    host::KeyFeed keys(m.keyboard(), window ? events : std::vector<host::KeyEvent>{},
-                       key_log.get());
-    if (window) {
-        window->attach(m, keys);
-    } else {
-        host::schedule_script(m.keyboard(), events);
-    }
+    if (opts.save_keys) key_log = std::make_unique<host::KeyLog>(*opts.save_keys);
 
-    std::uint64_t presents = 0;
-    std::optional<host::ScreenFrame> last;
-    host::ScreenFrame frame;
-    // A recording that cannot go on (a full disk) is dropped, and said after
-    // the run; the run and the other outputs go on.
-    std::optional<std::string> gif_error;
-    m.set_present_observer([&] {
-        ++presents;
-        if (trace) trace->frame(m, presents);
-        if (gif || opts.screenshot) capture_frame(m, frame);
-        if (gif) {
-            try {
-                gif->add(frame);
-            } catch (const host::OutputError& e) {
-                gif_error = e.what();
-                gif.reset();
-            }
-        }
-        if (opts.screenshot) last = frame;
-    });
+    const pc::MachineSettings settings =
+        machine_settings(opts, std::move(data.dir), window != nullptr);
+    host::DemoRun run(settings, std::move(script), key_log.get());
+    pc::Machine& m = run.machine();
+    host::StartFailure failure;
+    failure.xms_installed = settings.xms_installed;
+    failure.xms_free_kb = settings.xms_free_kb;
+    failure.looked_in = std::move(data.looked_in);
+    keep_console(m, failure);
+    if (window) window->attach(m, run.keys());
+    recordings.observe(m);
 
     for (const std::string& note : notes)
         say(note);
     host::RunOutcome outcome;
     {
         const host::SignalStop signals(m);
-        outcome = host::run_demo(m);
+        outcome = run.run();
     }
     if (window) window->show_final();
 
-    int status = outcome.status;
-    auto finish = [&](const char* what, auto&& f) {
+    bool written = true;
+    if (key_log) {
         try {
-            f();
+            key_log->finish();
         } catch (const host::OutputError& e) {
-            say(std::string(what) + ": " + e.what());
-            status = kUsage;
+            say(std::string("--save-keys: ") + e.what());
+            written = false;
         }
-    };
-    if (key_log) finish("--save-keys", [&] { key_log->finish(); });
-    if (trace) finish("--trace", [&] { trace->finish(host::end_line(outcome)); });
-    if (gif_error) {
-        say(std::string("--record: ") + *gif_error);
-        status = kUsage;
     }
-    if (gif)
-        finish("--record", [&] {
-            if (!gif->finish(m.now())) say("--record: no frame was presented; no GIF written");
-        });
-    if (opts.screenshot)
-        finish("--screenshot", [&] {
-            if (last)
-                host::write_png(*opts.screenshot, *last);
-            else
-                say("--screenshot: no frame was presented; no PNG written");
-        });
+    written &= recordings.finish(m, outcome);
     // The program's own failure at start-up (it says why on its console):
     // what to do, after the reasons; and, for a user who started it from a
     // menu, all of it in a box, the run ending when the box is closed.
-    if (outcome.end == host::RunOutcome::End::Status && outcome.status != 0) {
+    if (outcome.stop == pc::StopReason::None && outcome.status != 0) {
         start_line();
         std::fprintf(stderr, "%s\n", host::start_failure_line(failure).c_str());
         std::string why;
-        if (gui_errors && !window->show_failure(host::start_failure_box(failure), why))
+        if (window && opts.gui_errors &&
+            !window->show_failure(host::start_failure_box(failure), why))
             say("--gui-errors: cannot show the message box: " + why);
     }
-    return status;
+    return written ? outcome.status : kUsage;
 }
 
 } // namespace

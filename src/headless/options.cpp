@@ -294,12 +294,6 @@ std::string version_text() {
     return "i3demo " I3_VERSION "\n";
 }
 
-bool Options::was_given(std::string_view option) const {
-    for (const std::string& g : given)
-        if (g == option) return true;
-    return false;
-}
-
 void apply_option(Options& o, std::string_view option, std::string_view value) {
     const OptionDef* d = find_option(option);
     if (!d) throw UsageError("unknown option '" + std::string(option) + "'");

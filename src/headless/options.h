@@ -49,8 +49,14 @@ struct Options {
 
     // The options given on the command line or in the settings file
     // ("--scale", ...), each once, in the order the table has them.
+    // (Inline: the window's half of the executable reads it, and links no
+    // command line.)
     std::vector<std::string> given;
-    bool was_given(std::string_view option) const;
+    bool was_given(std::string_view option) const {
+        for (const std::string& g : given)
+            if (g == option) return true;
+        return false;
+    }
 
     bool help = false;
     bool version = false;

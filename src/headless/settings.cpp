@@ -16,14 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<fs::path> absolute_env(const char* name) {
-    const char* v = std::getenv(name);
-    if (!v || !*v) return std::nullopt;
-    const fs::path p(v);
-    if (!p.is_absolute()) return std::nullopt;
-    return p;
-}
-
 // A key's value, in the words of its option on the command line.
 struct Bad {
     std::string why;
@@ -46,10 +38,6 @@ std::string without_option(const std::string& why, const std::string& option) {
 }
 
 } // namespace
-
-XdgEnvironment xdg_here() {
-    return {absolute_env("HOME"), absolute_env("XDG_CONFIG_HOME"), absolute_env("XDG_STATE_HOME")};
-}
 
 std::optional<fs::path> settings_path(const XdgEnvironment& env) {
     if (env.config_home) return *env.config_home / "i3demo" / "i3demo.toml";

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "headless/options.h"
+#include "window/xdg.h"
 
 #include <filesystem>
 #include <optional>
@@ -27,15 +28,6 @@
 #include <vector>
 
 namespace host {
-
-// The environment the settings and state files are found by.
-struct XdgEnvironment {
-    std::optional<std::filesystem::path> home;        // $HOME
-    std::optional<std::filesystem::path> config_home; // $XDG_CONFIG_HOME
-    std::optional<std::filesystem::path> state_home;  // $XDG_STATE_HOME
-};
-
-XdgEnvironment xdg_here();
 
 // $XDG_CONFIG_HOME/i3demo/i3demo.toml, or $HOME/.config/i3demo/i3demo.toml;
 // nothing without either (or when they are not absolute, as XDG says).

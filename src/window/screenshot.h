@@ -3,11 +3,11 @@
 // the screenshot folder: --screenshot-dir (or the screenshot_dir setting),
 // else the pictures folder's i3demo/ (XDG_PICTURES_DIR of user-dirs.dirs,
 // else ~/Pictures), made when missing.
-// SDL-free, in the executable: the window module calls it and gets a line
-// back, never an exception.
+// SDL-free, in the executable's half of the window (window.h), which gets
+// a line back, never an exception.
 #pragma once
 
-#include "headless/settings.h"
+#include "window/xdg.h"
 
 #include <filesystem>
 #include <optional>

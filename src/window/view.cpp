@@ -2,7 +2,6 @@
 
 #include "pc/vga.h"
 #include "window/icon_pixels.h"
-#include "window/window_state.h"
 
 #include <SDL.h>
 
@@ -170,32 +169,25 @@ SdlVideo::~SdlVideo() {
     SDL_Quit();
 }
 
-WindowView::WindowView(const Options& opts)
-    : layout_{!opts.no_aspect, opts.integer}, filter_(opts.filter), render_(opts.render) {
-    // The last run's size, place and fullscreen, unless the options or the
-    // settings say otherwise.
-    std::optional<WindowState> last;
-    if (const auto file = window_state_path(xdg_here())) last = read_window_state(*file);
-    Size size = layout_.window_size(fitting_scale(layout_, opts.scale));
-    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
-    bool fullscreen = opts.fullscreen;
+WindowView::WindowView(const ViewConfig& config)
+    : layout_{!config.no_aspect, config.integer}, filter_(config.filter), render_(config.render) {
     // Never smaller than the picture once: 320 x 240 (320 x 200 with
     // square pixels).
     const Size smallest = layout_.window_size(1);
-    if (last && !opts.was_given("--scale")) {
-        size = {std::max(last->width, smallest.w), std::max(last->height, smallest.h)};
-        if (last->x && last->y && on_a_display(*last->x, *last->y, size)) {
-            x = *last->x;
-            y = *last->y;
-        }
+    Size size = layout_.window_size(fitting_scale(layout_, config.scale));
+    if (config.size)
+        size = {std::max(config.size->w, smallest.w), std::max(config.size->h, smallest.h)};
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    windowed_ = {size, std::nullopt, false};
+    if (config.place && on_a_display(*config.place, size)) {
+        x = config.place->x;
+        y = config.place->y;
+        windowed_.place = config.place;
     }
-    if (last && !opts.was_given("--fullscreen")) fullscreen = last->fullscreen;
-    windowed_ = {size.w, size.h, std::nullopt, std::nullopt, false};
-    if (x != SDL_WINDOWPOS_CENTERED) windowed_.x = x, windowed_.y = y;
     // Hidden until its renderer is made: an OpenGL renderer makes SDL
     // create the window again, and a window shown before would come and go.
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
-    if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("i3demo", x, y, size.w, size.h, flags);
     if (!window_) throw WindowUnavailable(sdl_error());
     try {
@@ -207,16 +199,16 @@ WindowView::WindowView(const Options& opts)
     SDL_SetWindowMinimumSize(window_, smallest.w, smallest.h);
     set_icon(window_);
     SDL_ShowWindow(window_);
-    if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
+    if (config.fullscreen) SDL_ShowCursor(SDL_DISABLE);
     redraw(); // black until the first frame
 }
 
-bool WindowView::on_a_display(int x, int y, Size size) {
+bool WindowView::on_a_display(Point p, Size size) {
     // Some of the title bar's width must be on a display to be reached.
     for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
         SDL_Rect r;
         if (SDL_GetDisplayUsableBounds(i, &r) != 0) continue;
-        if (x + size.w > r.x + 40 && x < r.x + r.w - 40 && y >= r.y && y < r.y + r.h - 40)
+        if (p.x + size.w > r.x + 40 && p.x < r.x + r.w - 40 && p.y >= r.y && p.y < r.y + r.h - 40)
             return true;
     }
     return false;
@@ -226,21 +218,20 @@ void WindowView::note_geometry() {
     if (SDL_GetWindowFlags(window_) &
         (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED))
         return;
-    SDL_GetWindowSize(window_, &windowed_.width, &windowed_.height);
-    int x = 0, y = 0;
-    SDL_GetWindowPosition(window_, &x, &y);
-    windowed_.x = x;
-    windowed_.y = y;
+    SDL_GetWindowSize(window_, &windowed_.size.w, &windowed_.size.h);
+    Point p;
+    SDL_GetWindowPosition(window_, &p.x, &p.y);
+    windowed_.place = p;
 }
 
-WindowState WindowView::state() const {
-    WindowState s = windowed_;
-    s.fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    return s;
+ViewGeometry WindowView::geometry() const {
+    ViewGeometry g = windowed_;
+    g.fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    return g;
 }
 
-void WindowView::set_title(const std::string& title) {
-    SDL_SetWindowTitle(window_, title.c_str());
+void WindowView::set_title(const char* title) {
+    SDL_SetWindowTitle(window_, title);
 }
 
 WindowView::~WindowView() {
@@ -254,7 +245,8 @@ void WindowView::make_renderer() {
     // asked, whatever it runs on; --render processor takes none; otherwise
     // one is tried only where there is a GPU device, and kept only where it
     // runs on the GPU.
-    const bool asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr || render_ == Render::Gpu;
+    const bool asked = render_ == Render::Gpu ||
+                       (render_ == Render::Auto && SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr);
     const bool try_gpu = asked || (render_ == Render::Auto && has_gpu_device());
     renderer_ = try_gpu ? SDL_CreateRenderer(window_, -1, 0) : nullptr;
     if (renderer_) {
@@ -291,9 +283,8 @@ void WindowView::destroy_textures() {
     destroy(prescaled_);
 }
 
-void WindowView::show(const pc::Vga& vga) {
-    vga.visible_rgb(rgb_.data());
-    const std::uint8_t* in = rgb_.data();
+void WindowView::show(const std::uint8_t* rgb) {
+    const std::uint8_t* in = rgb;
     for (std::uint32_t& p : pixels_) {
         p = std::uint32_t{in[0]} << 16 | std::uint32_t{in[1]} << 8 | in[2];
         in += 3;

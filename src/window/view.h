@@ -16,8 +16,9 @@
 //
 // The window carries the demo's icon and the desktop entry's name as its
 // class, is never smaller than the picture at scale 1 (320 x 240, or
-// 320 x 200 with square pixels), and starts at the last run's
-// size, place and fullscreen (window_state.h) unless told otherwise.
+// 320 x 200 with square pixels), and opens at the size and place it is
+// given (the last run's, which the executable keeps) or else at its scale,
+// centred.
 //
 // Nothing is drawn between frames, except when the window was uncovered or
 // resized.
@@ -25,14 +26,14 @@
 
 #include "headless/options.h"
 #include "window/layout.h"
-#include "window/module.h"
 #include "window/scaler.h"
-#include "window/window_state.h"
+#include "window/unavailable.h"
 #include "window/x11.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,11 +41,34 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 
-namespace pc {
-class Vga;
-}
-
 namespace host {
+
+struct Point {
+    int x = 0, y = 0;
+    friend bool operator==(const Point&, const Point&) = default;
+};
+
+// How the window looks and where it opens (i3demo's window options, and
+// the last run's window).
+struct ViewConfig {
+    int scale = 3; // the window's size, in whole multiples of the picture
+    Filter filter = Filter::SharpBilinear;
+    bool integer = false;
+    bool no_aspect = false;
+    bool fullscreen = false;
+    Render render = Render::Auto;
+    std::optional<Size> size;   // instead of scale's (never below the smallest)
+    std::optional<Point> place; // where it opens, if it can be reached there
+};
+
+// The window's size and place outside fullscreen, and whether it is in
+// fullscreen.
+struct ViewGeometry {
+    Size size;
+    std::optional<Point> place;
+    bool fullscreen = false;
+    friend bool operator==(const ViewGeometry&, const ViewGeometry&) = default;
+};
 
 // SDL's video subsystem, for as long as this lives. Unless SDL_VIDEODRIVER
 // names a driver, only a display someone can see will do: the X display of
@@ -64,13 +88,13 @@ class SdlVideo {
 
 class WindowView {
   public:
-    explicit WindowView(const Options& opts); // throws WindowUnavailable
+    explicit WindowView(const ViewConfig& config); // throws WindowUnavailable
     ~WindowView();
     WindowView(const WindowView&) = delete;
     WindowView& operator=(const WindowView&) = delete;
 
-    // Takes the VGA's visible picture (black in text mode) and shows it.
-    void show(const pc::Vga& vga);
+    // Shows a picture: 320 x 200 pixels of R, G, B bytes, row by row.
+    void show(const std::uint8_t* rgb);
     // Draws the last picture again (the window was uncovered or resized).
     void redraw();
     // The renderer lost every texture (SDL_RENDER_DEVICE_RESET): make them
@@ -82,8 +106,8 @@ class WindowView {
     // The window's size and place outside fullscreen, taken when it moves
     // or is resized; what the next run is to start with.
     void note_geometry();
-    WindowState state() const;
-    void set_title(const std::string& title);
+    ViewGeometry geometry() const;
+    void set_title(const char* title);
 
     // The desktop entry's name: the window's class and app id.
     static const char* const kAppId;
@@ -96,7 +120,7 @@ class WindowView {
 
   private:
     void make_renderer();
-    static bool on_a_display(int x, int y, Size size);
+    static bool on_a_display(Point place, Size size);
     void destroy_textures();
     SDL_Texture* gpu_scaled(const Rect& r);
     void gpu_redraw();
@@ -106,7 +130,7 @@ class WindowView {
     const Layout layout_;
     const Filter filter_;
     const Render render_;
-    WindowState windowed_;
+    ViewGeometry windowed_; // its fullscreen unused
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr; // none when the processor scales
 
@@ -122,7 +146,6 @@ class WindowView {
     std::array<std::uint32_t, 64000> scaled_from_{};
     bool scaled_valid_ = false;
 
-    std::array<std::uint8_t, 64000 * 3> rgb_{};
     std::array<std::uint32_t, 64000> pixels_{}; // 0x00RRGGBB
 };
 

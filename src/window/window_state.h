@@ -11,10 +11,12 @@
 //   y = 80
 //   fullscreen = false
 //
-// SDL-free, in the executable: the window module calls it.
+// SDL-free, in the executable's half of the window (window.h), which
+// gives the module the last size, place and fullscreen when it opens a
+// window and asks it for them when the window goes (module.h).
 #pragma once
 
-#include "headless/settings.h"
+#include "window/xdg.h"
 
 #include <filesystem>
 #include <optional>

@@ -90,8 +90,7 @@ std::optional<i3_window_pad_control> pad_control(std::uint8_t button) {
 
 // Whether `s`, a struct of the interface that starts with its own size,
 // holds `field`: one of an older build holds fewer fields.
-template <class Struct, class Field>
-bool holds(const Struct& s, Field Struct::*field) {
+template <class Struct, class Field> bool holds(const Struct& s, Field Struct::*field) {
     const auto* start = reinterpret_cast<const char*>(&s);
     const auto* at = reinterpret_cast<const char*>(&(s.*field));
     return s.size >= static_cast<std::size_t>(at - start) + sizeof(Field);
@@ -115,8 +114,8 @@ ViewConfig view_config(const i3_window_config& c) {
     constexpr int kLargest = 16384;
     if (holds(c, &i3_window_config::height) && c.width > 0 && c.height > 0)
         v.size = Size{std::min(c.width, kLargest), std::min(c.height, kLargest)};
-    if (holds(c, &i3_window_config::y) && c.has_position && c.x > -kLargest && c.x < kLargest && c.y > -kLargest &&
-        c.y < kLargest)
+    if (holds(c, &i3_window_config::y) && c.has_position && c.x > -kLargest && c.x < kLargest &&
+        c.y > -kLargest && c.y < kLargest)
         v.place = Point{c.x, c.y};
     return v;
 }

@@ -1,6 +1,7 @@
 // What the window keeps and where it saves, without a display: the window's
 // state file, the pictures folder of user-dirs.dirs, F12's folder.
 #include "window/screenshot.h"
+#include "window/window.h"
 #include "window/window_state.h"
 
 #include "support/fixture.h"
@@ -39,6 +40,72 @@ TEST(WindowState, WhatIsNotAStateIsNone) {
     ASSERT_TRUE(s);
     EXPECT_EQ(s->x, std::nullopt);
     EXPECT_EQ(s->width, 400);
+}
+
+// What the module is asked to open: the options' look, and the last run's
+// size, place and fullscreen unless a scale or fullscreen is given (on the
+// command line or in the settings).
+TEST(WindowState, TheLastRunsWindowUnlessTheOptionsSayOtherwise) {
+    const host::WindowState placed{500, 420, 100, -20, true};
+    const host::WindowState unplaced{800, 600, std::nullopt, std::nullopt, false};
+    const struct {
+        const char* name;
+        std::vector<std::string> given;
+        bool fullscreen_option;
+        std::optional<host::WindowState> last;
+        int width, height, has_position, x, y, fullscreen;
+    } cases[] = {
+        {"none kept", {}, false, std::nullopt, 0, 0, 0, 0, 0, 0},
+        {"none kept, --fullscreen", {"--fullscreen"}, true, std::nullopt, 0, 0, 0, 0, 0, 1},
+        {"kept", {}, false, placed, 500, 420, 1, 100, -20, 1},
+        {"kept without a place", {}, false, unplaced, 800, 600, 0, 0, 0, 0},
+        {"--scale", {"--scale"}, false, placed, 0, 0, 0, 0, 0, 1},
+        {"--fullscreen", {"--fullscreen"}, true, unplaced, 800, 600, 0, 0, 0, 1},
+        {"fullscreen = false", {"--fullscreen"}, false, placed, 500, 420, 1, 100, -20, 0},
+    };
+    for (const auto& c : cases) {
+        host::Options o;
+        o.scale = 2;
+        o.given = c.given;
+        o.fullscreen = c.fullscreen_option;
+        const i3_window_config k = host::window_config(o, c.last);
+        EXPECT_EQ(k.size, sizeof k);
+        EXPECT_EQ(k.scale, 2) << c.name;
+        EXPECT_EQ(k.width, c.width) << c.name;
+        EXPECT_EQ(k.height, c.height) << c.name;
+        EXPECT_EQ(k.has_position, c.has_position) << c.name;
+        EXPECT_EQ(k.x, c.x) << c.name;
+        EXPECT_EQ(k.y, c.y) << c.name;
+        EXPECT_EQ(k.fullscreen, c.fullscreen) << c.name;
+    }
+}
+
+TEST(WindowState, TheLookGoesAsTheModulesValues) {
+    const struct {
+        host::Filter filter;
+        host::Render render;
+        bool integer, no_aspect;
+        int want_filter, want_render;
+    } cases[] = {
+        {host::Filter::SharpBilinear, host::Render::Auto, false, false, I3_WINDOW_SHARP_BILINEAR,
+         I3_WINDOW_RENDER_AUTO},
+        {host::Filter::Nearest, host::Render::Gpu, true, false, I3_WINDOW_NEAREST,
+         I3_WINDOW_RENDER_GPU},
+        {host::Filter::SharpBilinear, host::Render::Processor, false, true,
+         I3_WINDOW_SHARP_BILINEAR, I3_WINDOW_RENDER_PROCESSOR},
+    };
+    for (const auto& c : cases) {
+        host::Options o;
+        o.filter = c.filter;
+        o.render = c.render;
+        o.integer = c.integer;
+        o.no_aspect = c.no_aspect;
+        const i3_window_config k = host::window_config(o, std::nullopt);
+        EXPECT_EQ(k.filter, c.want_filter);
+        EXPECT_EQ(k.render, c.want_render);
+        EXPECT_EQ(k.integer, c.integer ? 1 : 0);
+        EXPECT_EQ(k.no_aspect, c.no_aspect ? 1 : 0);
+    }
 }
 
 TEST(Screenshots, ThePicturesFolderOfUserDirs) {

@@ -57,9 +57,9 @@ static int geometry(struct i3_window* window, struct i3_window_geometry* geometr
 #define INTERFACE (I3_WINDOW_INTERFACE + 1)
 #endif
 
-static const struct i3_window_module calls = {TABLE_SIZE, INTERFACE,   open_window, close_window,
-                                              show,       next_event,  message_box, set_title,
-                                              geometry};
+static const struct i3_window_module calls = {TABLE_SIZE,   INTERFACE, open_window,
+                                              close_window, show,      next_event,
+                                              message_box,  set_title, geometry};
 
 const struct i3_window_module* i3demo_window_module(void) {
     return &calls;

@@ -212,6 +212,11 @@ TEST_F(StartupTest, TheModulesCallsTakeAndGivePlainValues) {
     i3_window_event event{};
     EXPECT_EQ(calls->next_event(nullptr, 0, &event), 0);
     calls->show(nullptr, nullptr);
+    calls->set_title(nullptr, "i3demo");
+    i3_window_geometry geometry{};
+    geometry.size = sizeof geometry;
+    EXPECT_EQ(calls->geometry(nullptr, &geometry), 0);
+    EXPECT_EQ(geometry.width, 0);
     calls->close(nullptr);
 }
 

@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <system_error>
 
 namespace tools {
@@ -135,6 +137,53 @@ void write_output(const std::string& path, std::span<const std::uint8_t> bytes, 
     TemporaryFile tmp{fs::path(path)};
     tmp.write_all(bytes, path);
     tmp.rename_to(path);
+}
+
+OutputFolder::OutputFolder(const std::string& dir, bool force) : final_(dir) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(final_, ec))) {
+        if (!fs::is_directory(final_)) throw InputError(dir, "exists and is not a folder");
+        if (!fs::is_empty(final_, ec) && !force)
+            throw InputError(dir, "already exists and is not empty; give --force to write into it");
+        folder_ = final_;
+        return;
+    }
+    const fs::path parent = final_.has_parent_path() ? final_.parent_path() : fs::path(".");
+    if (!fs::is_directory(parent, ec))
+        throw InputError(dir, "cannot be made: no folder " + parent.string());
+    std::string tmpl = (parent / ("." + final_.filename().string() + ".tmpXXXXXX")).string();
+    if (!::mkdtemp(tmpl.data()))
+        throw InputError(dir, std::string("cannot be made: ") + std::strerror(errno));
+    folder_ = tmpl;
+    temporary_ = true;
+}
+
+OutputFolder::~OutputFolder() {
+    if (temporary_) {
+        std::error_code ec;
+        fs::remove_all(folder_, ec);
+    }
+}
+
+void OutputFolder::write(const std::string& name, std::span<const std::uint8_t> bytes) {
+    const fs::path path = folder_ / name;
+    std::error_code ec;
+    if (path.has_parent_path() && !fs::is_directory(path.parent_path(), ec)) {
+        fs::create_directories(path.parent_path(), ec);
+        if (ec)
+            throw InputError((final_ / name).parent_path().string(),
+                             "cannot be made: " + ec.message());
+    }
+    std::ostringstream unused;
+    write_output(path.string(), bytes, true, unused);
+}
+
+void OutputFolder::commit() {
+    if (!temporary_) return;
+    std::error_code ec;
+    fs::rename(folder_, final_, ec);
+    if (ec) throw InputError(final_.string(), "cannot be made: " + ec.message());
+    temporary_ = false;
 }
 
 void warn(std::ostream& err, const std::string& file, const std::string& what) {

@@ -16,8 +16,11 @@
 //   I3.module         the emscripten Module (Module._ticks(), ...)
 //
 // Time: the program runs in its own waits (emscripten_sleep); the page does
-// nothing between them but answer events. A key, button or gamepad change
-// is given to the emulated keyboard at the start of the next timer tick.
+// nothing between them but answer events. The page only forwards what the
+// browser reports (a key's code, an on-screen key's PC key, each pad's
+// buttons and axes at every poll); the module's live-input path decides
+// what they play and when: at the start of the next timer tick, an
+// on-screen key or pad button let go before it held for that tick.
 'use strict';
 
 var Module; // emscripten's, global: i3demo.js fills it in
@@ -26,14 +29,6 @@ const I3 = (() => {
   const DATA_FILES = ['back.pcx', 'z0.act', 'z1.act', 'z2.act', 'z3.act', 'z4.act', 'zz.act',
                       'z5.act'];
   const DATA_DIR = '/data';
-  // host::PadControl's order (src/input/live_keys.h); which PC key each one
-  // plays is decided there, by pad_key.
-  const PAD = { DpadLeft: 0, DpadRight: 1, DpadUp: 2, DpadDown: 3, South: 4, East: 5, West: 6,
-                North: 7, Start: 8, Back: 9, StickLeft: 10, StickRight: 11 };
-  // The browser's standard gamepad mapping: button index -> control.
-  const STANDARD_BUTTONS = [[0, PAD.South], [1, PAD.East], [2, PAD.West], [3, PAD.North],
-                            [8, PAD.Back], [9, PAD.Start], [12, PAD.DpadUp],
-                            [13, PAD.DpadDown], [14, PAD.DpadLeft], [15, PAD.DpadRight]];
 
   const $ = id => document.getElementById(id);
   const canvas = $('screen');
@@ -152,7 +147,6 @@ const I3 = (() => {
   function releaseAll() {
     for (const held of heldButtons.values()) held.clear();
     for (const b of touchKeys.querySelectorAll('button')) b.classList.remove('held');
-    padState.clear();
     if (ready()) Module._web_release_all();
   }
   window.addEventListener('blur', releaseAll);
@@ -211,39 +205,23 @@ const I3 = (() => {
 
   // --- gamepads, polled at every wake of the machine's wait -------------
 
-  const padState = new Map(); // gamepad index -> Set of controls down
-
-  function padControls(pad, deadZone) {
-    const down = new Set();
-    const buttons = pad.buttons || [];
-    for (const [i, control] of STANDARD_BUTTONS)
-      if (buttons[i] && (buttons[i].pressed || buttons[i].value > 0.5)) down.add(control);
-    const x = pad.axes && pad.axes.length ? pad.axes[0] : 0;
-    if (x < -deadZone) down.add(PAD.StickLeft);
-    if (x > deadZone) down.add(PAD.StickRight);
-    return down;
-  }
-
+  // Every connected pad's buttons and axes as they stand; the module sees
+  // what changed, what each plays, the stick's dead zone and a pad gone.
   function pollGamepads() {
     if (!navigator.getGamepads) return;
     let pads;
     try { pads = navigator.getGamepads(); } catch (e) { return; }
-    const deadZone = Module._web_stick_dead_zone();
-    const seen = new Set();
+    Module._web_pads_begin();
     for (const pad of pads || []) {
       if (!pad || !pad.connected) continue;
-      seen.add(pad.index);
-      const now = padControls(pad, deadZone);
-      const before = padState.get(pad.index) || new Set();
-      for (const c of before) if (!now.has(c)) Module._web_pad(pad.index, c, 0);
-      for (const c of now) if (!before.has(c)) Module._web_pad(pad.index, c, 1);
-      padState.set(pad.index, now);
+      const buttons = pad.buttons || [];
+      for (let i = 0; i < buttons.length; ++i)
+        if (buttons[i]) Module._web_pad_button(pad.index, i, buttons[i].pressed ? 1 : 0,
+                                               Number(buttons[i].value) || 0);
+      const axes = pad.axes || [];
+      for (let i = 0; i < axes.length; ++i) Module._web_pad_axis(pad.index, i, Number(axes[i]) || 0);
     }
-    for (const [index, before] of padState) {
-      if (seen.has(index)) continue;
-      for (const c of before) Module._web_pad(index, c, 0);
-      padState.delete(index);
-    }
+    Module._web_pads_end();
   }
 
   // --- the module ---------------------------------------------------------

@@ -125,6 +125,11 @@ EMSCRIPTEN_KEEPALIVE int web_running() {
     return g_run && g_run->running() ? 1 : 0;
 }
 
+// 1 while the program waits for a key in getch (the ending's last wait).
+EMSCRIPTEN_KEEPALIVE int web_waiting_for_key() {
+    return g_run && g_run->running() && g_run->machine().waiting_for_key() ? 1 : 0;
+}
+
 // Ends the current run, if any, and starts a new one on what /data holds.
 EMSCRIPTEN_KEEPALIVE void web_restart() {
     g_restart = true;
@@ -134,6 +139,7 @@ EMSCRIPTEN_KEEPALIVE void web_restart() {
 
 EMSCRIPTEN_KEEPALIVE void web_set_paused(int on) {
     page_clock().set_paused(on != 0);
+    web::wake_sleep(); // the wait sleeps again for the clock's new pace
 }
 EMSCRIPTEN_KEEPALIVE int web_paused() {
     return page_clock().paused() ? 1 : 0;

@@ -15,7 +15,9 @@ pc::MachineSettings settings_for(std::filesystem::path dir) {
     return s;
 }
 
-constexpr int kPausedPollMs = 50;
+// A paused wait wakes this often (to poll gamepads); a step or the end of
+// the pause wakes it at once.
+constexpr int kPausedPollMs = 250;
 } // namespace
 
 PageRun::PageRun(PageClock& clock, std::filesystem::path dir, std::vector<host::KeyEvent> script,
@@ -45,6 +47,7 @@ void PageRun::stop() {
 void PageRun::step() {
     if (!running_ || !page_clock_.paused()) return;
     page_clock_.advance(clock_.until(pc::tick_due(machine_.timer().ticks() + 1)));
+    wake_sleep();
 }
 
 pc::Cycles PageRun::now() {
@@ -70,6 +73,16 @@ void PageRun::show_if_changed() {
     const pc::Vga& vga = machine_.vga();
     if (vga.mode() != 0x13 || shown_generation_ == vga.generation()) return;
     shown_generation_ = vga.generation();
+    // The program copies its whole frame to video memory each tick, the
+    // same bytes while the sprite stands still: the page draws only a
+    // picture whose bytes or colours differ from the one it shows.
+    const std::uint8_t* video = machine_.memory().at(pc::kVideoSeg * 16u, shown_video_.size());
+    if (shown_once_ && vga.dac() == shown_dac_ &&
+        std::equal(shown_video_.begin(), shown_video_.end(), video))
+        return;
+    std::copy(video, video + shown_video_.size(), shown_video_.begin());
+    shown_dac_ = vga.dac();
+    shown_once_ = true;
     vga.visible_rgb(rgb_.data());
     for (std::size_t i = 0, j = 0; i < rgb_.size(); i += 3, j += 4) {
         rgba_[j] = rgb_[i];

@@ -17,8 +17,9 @@
 // shared real-time wait (run/pacing.h).
 //
 // Picture: at each wake, when video memory or the DAC changed and the card
-// is in mode 13h, the screen goes to the page as RGBA; in text mode (after
-// the program's end) the last picture stays.
+// is in mode 13h, the screen goes to the page as RGBA, unless it is the
+// picture the page shows already; in text mode (after the program's end)
+// the last picture stays.
 #pragma once
 
 #include "input/key_feed.h"
@@ -82,6 +83,10 @@ class PageRun final : public pc::RealTimeHost, private host::HostEvents {
     bool stopping_ = false; // stop() came: the wait ends to let the machine see it
     std::optional<std::uint64_t> shown_generation_;
     std::array<std::uint8_t, pc::Vga::kRgbBytes> rgb_{};
+    // What the page shows: video memory and the DAC it was made from.
+    std::array<std::uint8_t, pc::Vga::kScreenBytes> shown_video_{};
+    std::array<pc::DacEntry, 256> shown_dac_{};
+    bool shown_once_ = false;
     std::array<std::uint8_t, pc::Vga::kScreenBytes * 4> rgba_{};
 };
 

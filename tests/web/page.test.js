@@ -396,20 +396,22 @@ test('screenshots at desktop width and at 360 px; the first frame in real time',
       await h.waitRunning(s.page);
       await h.runToTick(s, 40);
       const layout = await s.page.evaluate(() => {
-        const c = document.getElementById('screen').getBoundingClientRect();
+        const c = document.getElementById('view').getBoundingClientRect();
         // The state panel, when shown beside the picture, takes its share.
         const p = document.getElementById('state-panel');
         const side = p && !p.hidden ? p.getBoundingClientRect() : null;
         const room = side && side.left >= c.right
           ? side.left - parseFloat(getComputedStyle(p.parentElement).columnGap) : innerWidth;
         return { w: c.width, h: c.height, scroll: document.documentElement.scrollWidth, room,
-                 pixelated: getComputedStyle(document.getElementById('screen')).imageRendering };
+                 rendering: getComputedStyle(document.getElementById('view')).imageRendering };
       });
       assert.ok(Math.abs(layout.w / layout.h - 4 / 3) < 0.01, `4:3: ${layout.w} x ${layout.h}`);
-      assert.ok(layout.w >= Math.min(layout.room, (viewport.height - 44) * 4 / 3) - 1,
+      // A phone on its side gives the picture the whole height, the keys beside it.
+      const below = viewport.width > viewport.height && viewport.height <= 500 ? 0 : 44;
+      assert.ok(layout.w >= Math.min(layout.room - (below ? 0 : 240), (viewport.height - below) * 4 / 3) - 1,
                 `as large as the window allows: ${layout.w}`);
       assert.ok(layout.scroll <= viewport.width, 'no sideways scrolling');
-      assert.equal(layout.pixelated, 'pixelated');
+      assert.equal(layout.rendering, 'auto', 'sharp bilinear: smooth from a whole multiple');
       await s.page.screenshot({ path: path.join(h.OUT, `page-${name}.png`), fullPage: true });
     } finally {
       await s.context.close();

@@ -14,6 +14,13 @@
 //   I3.holdStart(f)   before the first run, once the data is in, awaits
 //                     f(); when it gives false the run does not start
 //   I3.module         the emscripten Module (Module._ticks(), ...)
+//   I3.runtimeReady   true once the module's runtime can be called
+//   I3.ownFiles()     the demo's own set as the page first loaded it
+//   I3.setScaling(m)  'sharp' (the default) or 'nearest'
+//
+// More events: 'runtime' (the module can be called), 'wake' (the machine
+// woke in its wait: a tick, a key or a poll; handlers must be quick and
+// must not call the module's run).
 //
 // Time: the program runs in its own waits (emscripten_sleep); the page does
 // nothing between them but answer events. The page only forwards what the
@@ -31,9 +38,13 @@ const I3 = (() => {
   const DATA_DIR = '/data';
 
   const $ = id => document.getElementById(id);
+  // The picture: the VGA's 320 x 200 as the DAC shows it (Screenshot and the
+  // tests read it). The view shows it scaled: see showPicture.
   const canvas = $('screen');
   const ctx = canvas.getContext('2d', { alpha: false });
   const picture = ctx.createImageData(320, 200);
+  const view = $('view');
+  const viewCtx = view.getContext('2d', { alpha: false });
   const consoleOut = $('console');
   const status = $('status');
   const again = $('again');
@@ -43,6 +54,8 @@ const I3 = (() => {
   // performance.now() at the first frame and at the start of the last run.
   const timing = { firstFrame: null, runStart: null };
   let started = false;
+  let runtimeIsReady = false;
+  let ownSet = null; // [name, bytes or null] of the page's first load
   const emit = (type, detail) => events.dispatchEvent(new CustomEvent(type, { detail }));
 
   function setState(state, text) {
@@ -61,10 +74,15 @@ const I3 = (() => {
   }
 
   // The eight files, a 404 as a missing file (null).
-  async function fetchData(dir) {
+  // A folder other than the page's own (?data=) is always fetched from the
+  // site, never from a cache: 'no-store' also tells the page's service
+  // worker to pass it through.
+  async function fetchData(dir, own = false) {
     const folder = dataFolder(dir);
+    const options = own ? { credentials: 'same-origin' }
+                        : { credentials: 'same-origin', cache: 'no-store' };
     return Promise.all(DATA_FILES.map(async name => {
-      const response = await fetch(new URL(name, folder), { credentials: 'same-origin' });
+      const response = await fetch(new URL(name, folder), options);
       if (response.status === 404) return [name, null];
       if (!response.ok) throw new Error(`${name}: ${response.status} ${response.statusText}`);
       return [name, new Uint8Array(await response.arrayBuffer())];
@@ -84,14 +102,16 @@ const I3 = (() => {
   let runtimeReady;
   const runtime = new Promise(resolve => { runtimeReady = resolve; });
 
-  async function loadData(dir) {
-    const files = await fetchData(dir);
+  async function loadData(dir, own = false) {
+    const files = await fetchData(dir, own);
     await runtime;
     installData(files);
+    return files;
   }
 
   function restart() {
     consoleOut.textContent = '';
+    clearPicture();
     again.hidden = true;
     if (!started) {
       started = true;
@@ -103,12 +123,59 @@ const I3 = (() => {
 
   // --- the screen -------------------------------------------------------
 
+  // The module calls this only when the picture changed (video memory or
+  // the DAC).
   function drawFrame(ptr) {
     picture.data.set(Module.HEAPU8.subarray(ptr, ptr + picture.data.length));
     ctx.putImageData(picture, 0, 0);
+    showPicture();
     if (timing.firstFrame === null) timing.firstFrame = performance.now();
     emit('frame');
   }
+
+  // A new run starts on a black screen: nothing of the last run's picture
+  // stays (a run that fails at start-up never draws).
+  function clearPicture() {
+    ctx.fillStyle = '#000';
+    ctx.fillRect(0, 0, 320, 200);
+    picture.data.fill(0);
+    showPicture();
+  }
+
+  // Scaling, as the window does it. 'sharp': each pixel blown up by the
+  // largest whole factor that fits the view's size in device pixels (the
+  // view's backing store), then the browser's linear filter takes it to the
+  // final size, so only the edges between pixels blend. 'nearest': the
+  // 320 x 200 picture in plain blocks (CSS pixelated).
+  let scaling = 'sharp';
+  let factors = [1, 1];
+
+  function fitView() {
+    const r = view.getBoundingClientRect();
+    const dpr = window.devicePixelRatio || 1;
+    const next = scaling === 'sharp'
+      ? [Math.max(1, Math.floor((r.width * dpr) / 320)), Math.max(1, Math.floor((r.height * dpr) / 200))]
+      : [1, 1];
+    view.classList.toggle('nearest', scaling !== 'sharp');
+    if (next[0] === factors[0] && next[1] === factors[1] && view.width === 320 * next[0]) return;
+    factors = next;
+    view.width = 320 * factors[0];
+    view.height = 200 * factors[1];
+    showPicture();
+  }
+
+  function showPicture() {
+    viewCtx.imageSmoothingEnabled = false;
+    viewCtx.drawImage(canvas, 0, 0, view.width, view.height);
+  }
+
+  function setScaling(mode) {
+    if (mode !== 'sharp' && mode !== 'nearest') return;
+    scaling = mode;
+    fitView();
+  }
+  if (window.ResizeObserver) new ResizeObserver(fitView).observe(view);
+  window.addEventListener('resize', fitView);
 
   // --- keys -------------------------------------------------------------
 
@@ -123,11 +190,11 @@ const I3 = (() => {
 
   const ready = () => started && Module._web_text !== undefined;
 
-  // A control of the page (button, file chooser, select) has the keys.
+  // A control of the page (button, file chooser, select, an item of the
+  // state panel) has the keys.
   function controlHasFocus() {
     const el = document.activeElement;
-    return !!el && el !== document.body &&
-           el.matches('button, input, select, textarea, [contenteditable=""], [contenteditable="true"]');
+    return !!el && el !== document.body && el !== document.documentElement;
   }
 
   function onKey(e, down) {
@@ -191,17 +258,62 @@ const I3 = (() => {
   const touchScreen = matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
   showTouchKeys(touchScreen);
 
-  // A page button does its work and gives the keys back to the demo.
+  // A page button does its work; clicked with a pointer it gives the keys
+  // back to the demo, activated from the keyboard it keeps the focus.
   function action(button, f) {
-    button.addEventListener('click', () => { f(); button.blur(); });
+    button.addEventListener('click', e => {
+      f();
+      if (e.detail > 0) button.blur();
+    });
   }
   action(touchToggle, () => showTouchKeys(touchKeys.hidden));
-  action($('fullscreen'), () => {
-    const box = $('screen-box');
-    if (document.fullscreenElement) document.exitFullscreen();
-    else if (box.requestFullscreen) box.requestFullscreen().catch(() => {});
-  });
   action(again, restart);
+
+  // --- time while a finger is down ----------------------------------------
+  //
+  // While a touch is down, Chromium holds timer tasks back (it keeps the
+  // main thread free for a scroll that may follow), so a wait that sleeps
+  // on setTimeout would deliver no tick until the finger is lifted, and a
+  // tap's press and release would reach the program in the same tick.
+  // Animation frames still come then: while a touch is down, the wait's
+  // end is also checked at every frame.
+  const touches = new Set(); // pointer ids of the touches down
+  let sleeper = null; // { at, wake } of the machine's current sleep
+  let watching = false;
+
+  function watchFrames() {
+    if (watching) return;
+    watching = true;
+    const frame = () => {
+      if (sleeper && performance.now() >= sleeper.at) sleeper.wake();
+      if (touches.size > 0) requestAnimationFrame(frame);
+      else watching = false;
+    };
+    requestAnimationFrame(frame);
+  }
+  document.addEventListener('pointerdown', e => {
+    if (e.pointerType !== 'touch') return;
+    touches.add(e.pointerId);
+    watchFrames();
+  }, true);
+  for (const type of ['pointerup', 'pointercancel'])
+    document.addEventListener(type, e => touches.delete(e.pointerId), true);
+  window.addEventListener('blur', () => touches.clear());
+
+  // The machine's sleep (page_sleep): a promise that resolves after `ms`.
+  function sleep(ms) {
+    return new Promise(resolve => {
+      const me = { at: performance.now() + ms, wake: null };
+      const timer = setTimeout(() => me.wake(), ms);
+      me.wake = () => {
+        clearTimeout(timer);
+        if (sleeper === me) sleeper = null;
+        resolve();
+      };
+      sleeper = me;
+      if (touches.size > 0) watchFrames();
+    });
+  }
 
   // --- gamepads, polled at every wake of the machine's wait -------------
 
@@ -230,7 +342,13 @@ const I3 = (() => {
     noInitialRun: true,
     print: text => console.log(text),
     printErr: text => console.warn(text),
-    onRuntimeInitialized: () => runtimeReady(),
+    onRuntimeInitialized: () => {
+      runtimeIsReady = true;
+      runtimeReady();
+      emit('runtime');
+    },
+    sleep,
+    wakeSleep: () => { if (sleeper) sleeper.wake(); },
     onFrame: drawFrame,
     onConsole: text => {
       consoleOut.textContent += text;
@@ -240,7 +358,10 @@ const I3 = (() => {
       console.warn(`i3demo: ${text}`);
       emit('diagnostic', text);
     },
-    onWake: pollGamepads,
+    onWake: () => {
+      pollGamepads();
+      emit('wake');
+    },
     onRunStarted: () => {
       timing.runStart = performance.now();
       setState('running', 'Running: the keys below play the demo.');
@@ -260,7 +381,10 @@ const I3 = (() => {
   async function start() {
     const dir = new URLSearchParams(location.search).get('data') || '.';
     try {
-      await loadData(dir);
+      const files = await loadData(dir, dir === '.');
+      // The demo's own set (for "Use the demo's own files"): the page's own
+      // folder, fetched again when the first load came from another.
+      ownSet = dir === '.' ? files : null;
     } catch (e) {
       setState('error', `Could not load the demo's data: ${e.message}`);
       return;
@@ -270,7 +394,17 @@ const I3 = (() => {
     restart();
   }
   start();
+  fitView();
+
+  // The demo's own eight files, as the page first loaded them (fetched from
+  // the page's folder when the page was opened on another).
+  async function ownFiles() {
+    if (!ownSet) ownSet = await fetchData('.', true);
+    return ownSet;
+  }
 
   return { events, loadData, installData, restart, timing, get module() { return Module; },
-           drawFrame, setState, DATA_FILES, holdStart: f => startHolds.push(f) };
+           get runtimeReady() { return runtimeIsReady; }, ownFiles, setScaling,
+           get scaling() { return scaling; }, drawFrame, setState, DATA_FILES,
+           holdStart: f => startHolds.push(f) };
 })();

@@ -241,9 +241,18 @@ const I3Moments = (() => {
     }
   }
 
-  function frame() {
-    show();
-    requestAnimationFrame(frame);
+  // The timeline follows the run at the display frame after the machine
+  // woke (a tick, a step, the paused wait's poll), a run began or ended, or
+  // a seek caught up: no loop of its own at every display frame, which would
+  // keep the browser drawing while nothing changes.
+  let showWanted = false;
+  function want() {
+    if (showWanted || document.hidden) return;
+    showWanted = true;
+    requestAnimationFrame(() => {
+      showWanted = false;
+      show();
+    });
   }
 
   slider.addEventListener('input', () => {
@@ -429,7 +438,10 @@ const I3Moments = (() => {
   // --- the module's hooks -------------------------------------------------------
 
   Module.onCaughtUp = caughtUp;
-  requestAnimationFrame(frame);
+  for (const type of ['runtime', 'wake', 'runstarted', 'runended'])
+    I3.events.addEventListener(type, want);
+  document.addEventListener('visibilitychange', want);
+  want();
 
   return { seek, share, saveGif, makeGif, linkTo, readFragment, linkHasKeys, timing,
            get seeking() { return seeking; }, get linkMoment() { return linkMoment; } };

@@ -7,9 +7,12 @@
 #include "record/frame.h"
 #include "record/gif_recorder.h"
 #include "input/key_script.h"
+#include "input/key_script_file.h"
 #include "headless/options.h"
 #include "record/output_file.h"
 #include "record/png_writer.h"
+#include "record/printable.h"
+#include "record/standard_output.h"
 #include "run/runner.h"
 #include "record/trace.h"
 #include "input/key_feed.h"
@@ -17,9 +20,6 @@
 #include "pc/machine.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -27,22 +27,17 @@ namespace {
 
 constexpr int kUsage = 2;
 
+// One line on standard error; outside bytes in it are shown escaped.
 void say(const std::string& line) {
-    std::fprintf(stderr, "i3demo: %s\n", line.c_str());
+    std::fprintf(stderr, "i3demo: %s\n", host::printable(line).c_str());
 }
 
 std::vector<host::KeyEvent> read_key_script(const std::string& name) {
-    std::string text;
-    if (name == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        if (std::cin.bad()) throw host::KeyScriptError("-: could not be read");
-    } else {
-        std::ifstream in(name, std::ios::binary);
-        if (!in) throw host::UsageError("--keys: cannot read '" + name + "'");
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) throw host::KeyScriptError(name + ": could not be read");
+    try {
+        return host::read_key_script_file(name);
+    } catch (const host::KeyScriptUnreadable& e) {
+        throw host::UsageError(e.what());
     }
-    return host::parse_key_script(text, name);
 }
 
 // The window, unless the run is headless: without a display, or without
@@ -95,7 +90,7 @@ int run(const host::Options& opts) {
     if (opts.trace) trace = std::make_unique<host::TraceWriter>(*opts.trace);
     std::unique_ptr<host::GifRecorder> gif;
     if (opts.record) gif = std::make_unique<host::GifRecorder>(*opts.record);
-    if (opts.screenshot) host::OutputFile(*opts.screenshot).discard();
+    if (opts.screenshot) host::OutputFile::check(*opts.screenshot);
 
     std::unique_ptr<host::WindowFrontEnd> window = open_window(opts, notes);
 
@@ -115,11 +110,11 @@ int run(const host::Options& opts) {
     // message box should the program fail at start-up.
     std::string console_text;
     const bool gui_errors = window && opts.gui_errors;
+    m.set_console(host::write_standard_output);
     if (gui_errors) {
         m.set_console([&](std::string_view text) {
             console_text += text;
-            std::fwrite(text.data(), 1, text.size(), stdout);
-            std::fflush(stdout);
+            host::write_standard_output(text);
         });
         m.set_diagnostics([&](std::string_view line) {
             console_text.append(line).append("\n");
@@ -208,9 +203,7 @@ int run(const host::Options& opts) {
     return status;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int command(int argc, char** argv) {
     host::Options opts;
     try {
         opts = host::parse_options(argc, argv);
@@ -219,11 +212,11 @@ int main(int argc, char** argv) {
         return kUsage;
     }
     if (opts.help) {
-        std::fputs(host::help_text().c_str(), stdout);
+        host::write_standard_output(host::help_text());
         return 0;
     }
     if (opts.version) {
-        std::fputs(host::version_text().c_str(), stdout);
+        host::write_standard_output(host::version_text());
         return 0;
     }
     try {
@@ -231,9 +224,31 @@ int main(int argc, char** argv) {
     } catch (const host::UsageError& e) {
         say(e.what());
     } catch (const host::KeyScriptError& e) {
-        std::fprintf(stderr, "%s\n", e.what());
+        std::fprintf(stderr, "%s\n", host::printable(e.what()).c_str());
     } catch (const host::OutputError& e) {
+        say(e.what());
+    } catch (const std::bad_alloc&) {
+        say("out of memory");
+    } catch (const std::exception& e) {
         say(e.what());
     }
     return kUsage;
+}
+
+} // namespace
+
+// The command, then standard output checked: output lost there (a full
+// disk) is said and fails the run, which still played to its end.
+int main(int argc, char** argv) {
+    int status = kUsage;
+    try {
+        status = command(argc, argv);
+    } catch (...) {
+        say("failed for a reason it cannot name");
+    }
+    if (const std::optional<std::string> why = host::standard_output_failure()) {
+        say("cannot write standard output: " + *why);
+        if (status == 0) status = kUsage;
+    }
+    return status;
 }

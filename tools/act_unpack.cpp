@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <ostream>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace tools {
 
@@ -76,6 +77,11 @@ class OutputFolder {
             throw InputError(dir, std::string("cannot be made: ") + std::strerror(errno));
         folder_ = tmpl;
         temporary_ = true;
+        // mkdtemp makes the folder private; it gets the mode a new folder
+        // gets (0777 less the umask).
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(folder_.c_str(), 0777 & ~mask);
     }
     ~OutputFolder() {
         if (temporary_) {
@@ -86,9 +92,11 @@ class OutputFolder {
     OutputFolder(const OutputFolder&) = delete;
     OutputFolder& operator=(const OutputFolder&) = delete;
 
+    // Named in messages as it will be when in place, never by the
+    // temporary folder's name.
     void write(const std::string& name, std::span<const std::uint8_t> bytes) {
         std::ostringstream unused;
-        write_output((folder_ / name).string(), bytes, true, unused);
+        write_output((folder_ / name).string(), bytes, true, unused, (final_ / name).string());
     }
     void commit() {
         if (!temporary_) return;

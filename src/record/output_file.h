@@ -54,6 +54,8 @@ class OutputFile {
     const std::filesystem::path& target() const { return target_; }
     // True when the output is written directly (a FIFO, a pipe, a device).
     bool direct() const { return direct_; }
+    // The errno of the first write that failed, 0 while none has.
+    int write_error() const { return write_error_; }
     // Flushes, closes and puts the file in place. Throws OutputError.
     void commit();
     // Closes; a temporary goes away (what went directly stays written).

@@ -2,6 +2,7 @@
 // is seen in the folder while it is written, and the reasons it gives.
 #include "bounds/spawn.h"
 #include "record/output_file.h"
+#include "record/png_writer.h"
 #include "record/printable.h"
 #include "support/fixture.h"
 #include "support/process.h"
@@ -136,6 +137,28 @@ TEST(OutputFile, AFullDeviceGivesItsReasonAtCommit) {
         EXPECT_EQ(e.reason(), "No space left on device");
     }
     EXPECT_EQ(bounds::file_type(d.path() / "full"), "char");
+}
+
+// A PNG larger than the stream's buffer fails while libpng writes it: the
+// reason is the system's, and libpng prints nothing of its own.
+TEST(OutputFile, APictureOntoAFullDeviceSaysWhy) {
+    if (!bounds::can_make_devices()) GTEST_SKIP() << "device nodes can only be made as root";
+    test::TempDir d;
+    bounds::make_device(d.path() / "full", 7);
+    host::ScreenFrame noise;
+    std::uint32_t x = 12345;
+    for (auto& p : noise.pixels) {
+        x = x * 1103515245u + 12345u;
+        p = static_cast<std::uint8_t>(x >> 24);
+    }
+    ::testing::internal::CaptureStderr();
+    try {
+        host::write_png(d.path() / "full", noise);
+        ADD_FAILURE() << "a full device took the picture";
+    } catch (const host::OutputError& e) {
+        EXPECT_EQ(e.reason(), "No space left on device");
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(Printable, OutsideBytesAreEscapedAndTextKept) {

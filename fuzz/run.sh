@@ -35,6 +35,25 @@ fi
 modes=(small large)
 echo "fuzz: ${#targets[@]} targets in ${#modes[@]} modes, ${seconds} s each, $jobs at a time"
 
+# Seeds of about 1 MiB for the large mode: a few of the target's seeds,
+# each repeated to that size (mutations alone grow an input slowly).
+large_seeds() {
+    local name=$1 dir=$out/large/$1 i=0
+    mkdir -p "$dir"
+    for seed in "$src/corpus/$name"/*; do
+        [ -s "$seed" ] || continue
+        [ $i -ge 4 ] && break
+        local grown=$dir/$(basename "$seed")
+        cp "$seed" "$grown"
+        while [ "$(stat -c %s "$grown")" -lt 1048576 ]; do
+            cat "$grown" "$grown" >"$grown.next" && mv "$grown.next" "$grown"
+        done
+        truncate -s 1048576 "$grown"
+        i=$((i + 1))
+    done
+    echo "$dir"
+}
+
 run_one() {
     local name=$1 mode=$2
     local work=$out/work/$name found=$out/found/$name/$mode log=$out/logs/$name.$mode.log
@@ -42,7 +61,10 @@ run_one() {
     local inputs=("$work" "$src/corpus/$name")
     [ -d "$src/regressions/$name" ] && inputs+=("$src/regressions/$name")
     local extra=()
-    [ "$mode" = large ] && extra=(-max_len=1048576 -len_control=0 -report_slow_units="$slow")
+    if [ "$mode" = large ]; then
+        extra=(-max_len=1048576 -len_control=0 -report_slow_units="$slow")
+        inputs+=("$(large_seeds "$name")")
+    fi
     local start=$SECONDS
     # -timeout: one input running that long is a hang; the outer timeout
     # covers a target that stops answering altogether.
@@ -62,7 +84,7 @@ done
 wait
 
 status=0
-printf '%-12s %-6s %12s %8s %6s %8s %5s %7s  %s\n' target mode executions exec/s cov max_len slow time result
+printf '%-12s %-6s %12s %8s %6s %8s %5s %7s  %s\n' target mode executions exec/s cov lim slow time result
 for mode in "${modes[@]}"; do
     for name in "${targets[@]}"; do
         log=$out/logs/$name.$mode.log
@@ -70,8 +92,7 @@ for mode in "${modes[@]}"; do
         execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
         rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
         cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
-        maxlen=$(sed -n 's/.*-max_len is \([0-9]*\).*/\1/p' "$log" | tail -1)
-        [ -z "$maxlen" ] && maxlen=$(grep -o 'max_len: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+        maxlen=$(grep -o 'lim: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
         slow_units=$(find "$out/found/$name/$mode" -name 'slow-unit-*' 2>/dev/null | wc -l)
         if [ "$rc" -eq 0 ]; then
             result=ok

@@ -43,11 +43,11 @@ int run(std::string_view script) {
     host::schedule_script(m.keyboard(), events);
     const host::RunOutcome o = host::run_demo(m);
     FUZZ_CHECK(o.ticks <= kMaxTicks);
-    if (o.end == host::RunOutcome::End::Limit) {
+    if (o.stop == pc::StopReason::TickLimit) {
         FUZZ_CHECK(o.status == 0 && o.ticks == kMaxTicks);
         return 0;
     }
-    FUZZ_CHECK(o.end == host::RunOutcome::End::Status);
+    FUZZ_CHECK(o.stop == pc::StopReason::None);
     return o.status;
 }
 

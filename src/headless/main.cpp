@@ -13,10 +13,11 @@
 #include "record/png_writer.h"
 #include "record/printable.h"
 #include "record/standard_output.h"
+#include "run/demo_run.h"
 #include "run/runner.h"
 #include "record/trace.h"
 #include "input/key_feed.h"
-#include "window/module.h"
+#include "headless/window_loader.h"
 #include "pc/machine.h"
 
 #include <cstdio>
@@ -40,13 +41,22 @@ std::vector<host::KeyEvent> read_key_script(const std::string& name) {
     }
 }
 
+// --save-keys saves live keys, which only a run in a window has: without a
+// window it is a usage error, saying why there is none (`no_window`, empty
+// for --headless).
+void need_live_keys(const host::Options& opts, const std::string& no_window) {
+    if (opts.save_keys)
+        throw host::UsageError("--save-keys: " + no_window +
+                               "only a run in a window has live keys to save");
+}
+
 // The window, unless the run is headless: without a display, or without
 // the window module or SDL2 (or in a build without SDL), the run goes on
-// headless, or fails when --window insists.
+// headless, or fails when --window (or --save-keys) insists.
 // What it has to say waits in `notes` until every check has passed, so that
 // a usage error stays one line.
-std::unique_ptr<host::WindowFrontEnd> open_window(const host::Options& opts,
-                                                  std::vector<std::string>& notes) {
+std::unique_ptr<host::Window> open_window(const host::Options& opts,
+                                          std::vector<std::string>& notes) {
     if (opts.headless) return nullptr;
 #ifdef I3_HAVE_WINDOW
     try {
@@ -54,153 +64,179 @@ std::unique_ptr<host::WindowFrontEnd> open_window(const host::Options& opts,
     } catch (const host::WindowUnavailable& e) {
         if (opts.window)
             throw host::UsageError(std::string("--window: cannot open a window: ") + e.what());
-        if (opts.save_keys)
-            throw host::UsageError(std::string("--save-keys: cannot open a window (") + e.what() +
-                                   "), and only a run in a window has live keys to save");
+        need_live_keys(opts, std::string("cannot open a window (") + e.what() + "), and ");
         notes.push_back(std::string("cannot open a window (") + e.what() + "); running headless");
     }
 #else
     if (opts.window) throw host::UsageError("--window: this build has no window support");
-    if (opts.save_keys)
-        throw host::UsageError("--save-keys: this build has no window, and only a run in a "
-                               "window has live keys to save");
+    need_live_keys(opts, "this build has no window, and ");
     notes.push_back("this build has no window support; running headless");
 #endif
     return nullptr;
 }
 
-int run(const host::Options& opts) {
-    std::vector<host::KeyEvent> events;
-    if (opts.keys) events = read_key_script(*opts.keys);
-
-    if (opts.dir && !std::filesystem::is_directory(*opts.dir))
-        throw host::UsageError("--dir: '" + opts.dir->string() + "' is not a directory");
-    std::filesystem::path dir = opts.dir.value_or(".");
-    std::vector<std::string> notes;
-    if (opts.headless && opts.save_keys)
-        throw host::UsageError("--save-keys: only a run in a window has live keys to save");
-    if (!opts.dir) {
-        host::DataChoice data = host::choose_data_dir(host::data_search_here());
-        dir = data.dir;
-        if (data.note) notes.push_back(*data.note);
+// The folder the program runs in: --dir, or the first of the usual places
+// that holds the data (said in `notes` when it is not here).
+std::filesystem::path data_dir(const host::Options& opts, std::vector<std::string>& notes) {
+    if (opts.dir) {
+        if (!std::filesystem::is_directory(*opts.dir))
+            throw host::UsageError("--dir: '" + opts.dir->string() + "' is not a directory");
+        return *opts.dir;
     }
+    host::DataChoice data = host::choose_data_dir(host::data_search_here());
+    if (data.note) notes.push_back(*data.note);
+    return data.dir;
+}
 
-    // Every output is opened before anything runs.
-    std::unique_ptr<host::TraceWriter> trace;
-    if (opts.trace) trace = std::make_unique<host::TraceWriter>(*opts.trace);
-    std::unique_ptr<host::GifRecorder> gif;
-    if (opts.record) gif = std::make_unique<host::GifRecorder>(*opts.record);
-    if (opts.screenshot) host::OutputFile::check(*opts.screenshot);
-
-    std::unique_ptr<host::WindowFrontEnd> window = open_window(opts, notes);
-
+pc::MachineSettings machine_settings(const host::Options& opts, std::filesystem::path dir,
+                                     bool in_window) {
     pc::MachineSettings settings;
     settings.xms_installed = !opts.no_xms;
     if (opts.xms_kb) settings.xms_free_kb = *opts.xms_kb;
-    settings.current_dir = dir;
-    settings.clock = window ? pc::ClockMode::RealTime : pc::ClockMode::Virtual;
+    settings.current_dir = std::move(dir);
+    settings.clock = in_window ? pc::ClockMode::RealTime : pc::ClockMode::Virtual;
     // A window runs for as long as its user likes.
     settings.max_ticks = opts.max_ticks ? opts.max_ticks
-                         : window       ? std::nullopt
+                         : in_window    ? std::nullopt
                                         : std::optional<std::uint64_t>(65536);
-    pc::Machine m(settings);
+    return settings;
+}
 
-    // --gui-errors: what the program writes on its console and the
-    // machine's diagnostic lines, kept (and written as always) for a
-    // message box should the program fail at start-up.
-    std::string console_text;
-    const bool gui_errors = window && opts.gui_errors;
-    m.set_console(host::write_standard_output);
-    if (gui_errors) {
-        m.set_console([&](std::string_view text) {
-            console_text += text;
-            host::write_standard_output(text);
-        });
-        m.set_diagnostics([&](std::string_view line) {
-            console_text.append(line).append("\n");
-            std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
-        });
+// The run's recordings (--trace, --record, --screenshot), opened before
+// anything runs and filled in as the program presents its frames.
+class Recordings {
+  public:
+    explicit Recordings(const host::Options& opts) : screenshot_(opts.screenshot) {
+        if (opts.trace) trace_ = std::make_unique<host::TraceWriter>(*opts.trace);
+        if (opts.record) gif_ = std::make_unique<host::GifRecorder>(*opts.record);
+        if (screenshot_) host::OutputFile::check(*screenshot_);
     }
 
-    std::unique_ptr<host::KeyLog> key_log;
-    if (opts.save_keys) {
-        if (!window)
-            throw host::UsageError("--save-keys: only a run in a window has live keys to save");
-        key_log = std::make_unique<host::KeyLog>(*opts.save_keys);
-    }
-    // In a window the script's keys join the live ones as their time comes;
-    // headless they are all scheduled now.
-    host::KeyFeed keys(m.keyboard(), window ? events : std::vector<host::KeyEvent>{},
-                       key_log.get());
-    if (window) {
-        window->attach(m, keys);
-    } else {
-        host::schedule_script(m.keyboard(), events);
+    void observe(pc::Machine& m) {
+        m.set_present_observer([this, &m] { present(m); });
     }
 
-    std::uint64_t presents = 0;
-    std::optional<host::ScreenFrame> last;
-    host::ScreenFrame frame;
-    // A recording that cannot go on (a full disk) is dropped, and said after
-    // the run; the run and the other outputs go on.
-    std::optional<std::string> gif_error;
-    m.set_present_observer([&] {
-        ++presents;
-        if (trace) trace->frame(m, presents);
-        if (gif || opts.screenshot) capture_frame(m, frame);
-        if (gif) {
+    // Writes what the run recorded. False when an output failed (said on
+    // standard error); the others are written all the same.
+    bool finish(const pc::Machine& m, const host::RunOutcome& outcome) {
+        bool ok = true;
+        auto finish = [&](const char* what, auto&& f) {
             try {
-                gif->add(frame);
+                f();
             } catch (const host::OutputError& e) {
-                gif_error = e.what();
-                gif.reset();
+                say(std::string(what) + ": " + e.what());
+                ok = false;
+            }
+        };
+        if (trace_) finish("--trace", [&] { trace_->finish(host::end_line(outcome)); });
+        if (gif_error_) {
+            say("--record: " + *gif_error_);
+            ok = false;
+        }
+        if (gif_)
+            finish("--record", [&] {
+                if (!gif_->finish(m.now())) say("--record: no frame was presented; no GIF written");
+            });
+        if (screenshot_)
+            finish("--screenshot", [&] {
+                if (last_)
+                    host::write_png(*screenshot_, *last_);
+                else
+                    say("--screenshot: no frame was presented; no PNG written");
+            });
+        return ok;
+    }
+
+  private:
+    void present(pc::Machine& m) {
+        ++presents_;
+        if (trace_) trace_->frame(m, presents_);
+        if (gif_ || screenshot_) capture_frame(m, frame_);
+        if (gif_) {
+            // A recording that cannot go on (a full disk) is dropped, and
+            // said after the run; the run and the other outputs go on.
+            try {
+                gif_->add(frame_);
+            } catch (const host::OutputError& e) {
+                gif_error_ = e.what();
+                gif_.reset();
             }
         }
-        if (opts.screenshot) last = frame;
-    });
+        if (screenshot_) last_ = frame_;
+    }
 
-    for (const std::string& note : notes) say(note);
+    std::unique_ptr<host::TraceWriter> trace_;
+    std::unique_ptr<host::GifRecorder> gif_;
+    std::optional<std::filesystem::path> screenshot_;
+    std::optional<std::string> gif_error_;
+    std::uint64_t presents_ = 0;
+    host::ScreenFrame frame_;
+    std::optional<host::ScreenFrame> last_;
+};
+
+// --gui-errors: what the program writes on its console and the machine's
+// diagnostic lines, kept (and written as always) for a message box should
+// the program fail at start-up.
+void keep_console(pc::Machine& m, std::string& text) {
+    m.set_console([&text](std::string_view s) {
+        text += s;
+        host::write_standard_output(s);
+    });
+    m.set_diagnostics([&text](std::string_view line) {
+        text.append(line).append("\n");
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+    });
+}
+
+int run(const host::Options& opts) {
+    std::vector<host::KeyEvent> script;
+    if (opts.keys) script = read_key_script(*opts.keys);
+    std::vector<std::string> notes;
+    std::filesystem::path dir = data_dir(opts, notes);
+    if (opts.headless) need_live_keys(opts, "");
+
+    Recordings recordings(opts);
+    std::unique_ptr<host::Window> window = open_window(opts, notes);
+    std::unique_ptr<host::KeyLog> key_log;
+    if (opts.save_keys) key_log = std::make_unique<host::KeyLog>(*opts.save_keys);
+
+    host::DemoRun run(machine_settings(opts, std::move(dir), window != nullptr), std::move(script),
+                      key_log.get());
+    pc::Machine& m = run.machine();
+    m.set_console(host::write_standard_output);
+    std::string console_text;
+    const bool gui_errors = window && opts.gui_errors;
+    if (gui_errors) keep_console(m, console_text);
+    if (window) window->attach(m, run.keys());
+    recordings.observe(m);
+
+    for (const std::string& note : notes)
+        say(note);
     host::RunOutcome outcome;
     {
         const host::SignalStop signals(m);
-        outcome = host::run_demo(m);
+        outcome = run.run();
     }
     if (window) window->show_final();
 
-    int status = outcome.status;
-    auto finish = [&](const char* what, auto&& f) {
+    bool written = true;
+    if (key_log) {
         try {
-            f();
+            key_log->finish();
         } catch (const host::OutputError& e) {
-            say(std::string(what) + ": " + e.what());
-            status = kUsage;
+            say(std::string("--save-keys: ") + e.what());
+            written = false;
         }
-    };
-    if (key_log) finish("--save-keys", [&] { key_log->finish(); });
-    if (trace) finish("--trace", [&] { trace->finish(host::end_line(outcome)); });
-    if (gif_error) {
-        say(std::string("--record: ") + *gif_error);
-        status = kUsage;
     }
-    if (gif)
-        finish("--record", [&] {
-            if (!gif->finish(m.now())) say("--record: no frame was presented; no GIF written");
-        });
-    if (opts.screenshot)
-        finish("--screenshot", [&] {
-            if (last)
-                host::write_png(*opts.screenshot, *last);
-            else
-                say("--screenshot: no frame was presented; no PNG written");
-        });
+    written &= recordings.finish(m, outcome);
     // The program's own failure (it says why on its console), shown to a
     // user who started it from a menu; the run ends when the box is closed.
-    if (gui_errors && outcome.end == host::RunOutcome::End::Status && outcome.status != 0) {
+    if (gui_errors && outcome.stop == pc::StopReason::None && outcome.status != 0) {
         std::string why;
         if (!window->show_failure(console_text, why))
             say("--gui-errors: cannot show the message box: " + why);
     }
-    return status;
+    return written ? outcome.status : kUsage;
 }
 
 int command(int argc, char** argv) {

@@ -1,4 +1,4 @@
-#include "window/module.h"
+#include "headless/window_loader.h"
 
 #include "headless/data_dir.h"
 
@@ -19,11 +19,7 @@ std::filesystem::path module_path() {
     return bin->parent_path() / "lib" / "i3demo" / "i3demo-window.so";
 }
 
-// The module's entry point, the module opened the first time (and never
-// closed).
-WindowEntry entry() {
-    static WindowEntry found = nullptr;
-    if (found) return found;
+const i3_window_module& load() {
     const std::filesystem::path path = module_path();
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
@@ -35,19 +31,31 @@ WindowEntry entry() {
         throw WindowUnavailable("window module " + path.string() + ": " + why);
     }
     // POSIX: a function pointer converts from dlsym's void*.
-    found = reinterpret_cast<WindowEntry>(dlsym(module, kWindowEntry));
-    if (!found)
-        throw WindowUnavailable("no window module: " + path.string() + " has no " + kWindowEntry);
-    return found;
+    const auto entry = reinterpret_cast<i3_window_entry>(dlsym(module, I3_WINDOW_ENTRY));
+    if (!entry)
+        throw WindowUnavailable("no window module: " + path.string() + " has no " +
+                                I3_WINDOW_ENTRY);
+    // A module of another build: another interface, or calls missing.
+    const i3_window_module* calls = entry();
+    if (!calls || calls->interface != I3_WINDOW_INTERFACE ||
+        calls->size < sizeof(i3_window_module) || !calls->open || !calls->close || !calls->show ||
+        !calls->next_event || !calls->message_box)
+        throw WindowUnavailable("no window module: i3demo-window.so is of another build of i3demo");
+    return *calls;
 }
 
 } // namespace
 
-std::unique_ptr<WindowFrontEnd> open_window(const Options& opts) {
-    std::string why;
-    WindowFrontEnd* w = entry()(kWindowInterface, sizeof(Options), opts, why);
-    if (!w) throw WindowUnavailable(why);
-    return std::unique_ptr<WindowFrontEnd>(w);
+const i3_window_module& window_module() {
+    // Once found, for the rest of the process; a failure is looked into
+    // again the next time.
+    static const i3_window_module* found = nullptr;
+    if (!found) found = &load();
+    return *found;
+}
+
+std::unique_ptr<Window> open_window(const Options& opts) {
+    return std::make_unique<Window>(window_module(), opts);
 }
 
 } // namespace host

@@ -43,7 +43,8 @@ struct ProgramExit {
     int status; // 0-255, as DOS reports it
 };
 
-// Why the host ended a run from outside the program.
+// Why the host ended a run from outside the program; None while it has not
+// (and, in a run's outcome, when the program ended by itself).
 enum class StopReason { None, TickLimit, Interrupt, Terminate, WindowClosed };
 
 // Thrown at the next wait after the host asked the run to end.

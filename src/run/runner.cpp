@@ -26,25 +26,12 @@ RunOutcome run_demo(pc::Machine& m) {
     } catch (const pc::ProgramExit& e) {
         o.status = e.status;
     } catch (const pc::HostStop& s) {
-        switch (s.reason) {
-        case pc::StopReason::Interrupt:
-            o.end = RunOutcome::End::Interrupt;
-            o.status = 130;
-            break;
-        case pc::StopReason::Terminate:
-            o.end = RunOutcome::End::Terminate;
-            o.status = 143;
-            break;
-        case pc::StopReason::WindowClosed:
-            o.end = RunOutcome::End::Closed;
-            o.status = 0;
-            break;
-        case pc::StopReason::TickLimit:
-        case pc::StopReason::None:
-            o.end = RunOutcome::End::Limit;
-            o.status = 0;
-            break;
-        }
+        // A signal reports as the shell would (128 + its number); every
+        // other stop is the host's choice, not a failure.
+        o.stop = s.reason == pc::StopReason::None ? pc::StopReason::TickLimit : s.reason;
+        o.status = o.stop == pc::StopReason::Interrupt   ? 130
+                   : o.stop == pc::StopReason::Terminate ? 143
+                                                         : 0;
     }
     o.ticks = m.timer().ticks();
     return o;
@@ -52,12 +39,12 @@ RunOutcome run_demo(pc::Machine& m) {
 
 std::string end_line(const RunOutcome& o) {
     std::string s = "end tick=" + std::to_string(o.ticks);
-    switch (o.end) {
-    case RunOutcome::End::Status: return s + " status=" + std::to_string(o.status);
-    case RunOutcome::End::Limit: return s + " limit";
-    case RunOutcome::End::Interrupt: return s + " signal=SIGINT";
-    case RunOutcome::End::Terminate: return s + " signal=SIGTERM";
-    case RunOutcome::End::Closed: return s + " closed";
+    switch (o.stop) {
+    case pc::StopReason::None: return s + " status=" + std::to_string(o.status);
+    case pc::StopReason::TickLimit: return s + " limit";
+    case pc::StopReason::Interrupt: return s + " signal=SIGINT";
+    case pc::StopReason::Terminate: return s + " signal=SIGTERM";
+    case pc::StopReason::WindowClosed: return s + " closed";
     }
     return s;
 }

@@ -9,9 +9,9 @@
 namespace host {
 
 struct RunOutcome {
-    enum class End { Status, Limit, Interrupt, Terminate, Closed };
-    End end = End::Status;
-    int status = 0;         // the exit status to report
+    // Why the host stopped the run; None when the program ended by itself.
+    pc::StopReason stop = pc::StopReason::None;
+    int status = 0;          // the exit status to report
     std::uint64_t ticks = 0; // timer ticks delivered
 };
 

@@ -33,8 +33,8 @@ std::uint32_t pad_source_id(int pad, host::PadControl control) {
 
 PageRun::PageRun(PageClock& clock, std::filesystem::path dir, std::vector<host::KeyEvent> script,
                  host::KeyLog* log)
-    : page_clock_(clock), machine_(settings_for(std::move(dir))),
-      clock_([&clock] { return clock.now(); }), keys_(machine_.keyboard(), std::move(script), log) {
+    : page_clock_(clock), run_(settings_for(std::move(dir)), std::move(script), log),
+      machine_(run_.machine()), clock_([&clock] { return clock.now(); }), keys_(run_.keys()) {
     machine_.set_console([](std::string_view s) { page_console(s.data(), s.size()); });
     machine_.set_diagnostics([](std::string_view s) { page_diagnostic(s.data(), s.size()); });
 }
@@ -43,7 +43,7 @@ host::RunOutcome PageRun::run() {
     clock_ = host::RealTimeClock([this] { return page_clock_.now(); });
     machine_.set_real_time_host(this);
     running_ = true;
-    const host::RunOutcome outcome = host::run_demo(machine_);
+    const host::RunOutcome outcome = run_.run();
     running_ = false;
     held_.clear();
     show_if_changed();

@@ -18,12 +18,13 @@
 // the program's end) the last picture stays.
 #pragma once
 
+#include "input/key_feed.h"
 #include "input/key_script.h"
 #include "input/live_keys.h"
-#include "run/runner.h"
-#include "run/real_time_clock.h"
-#include "input/key_feed.h"
 #include "pc/machine.h"
+#include "run/demo_run.h"
+#include "run/real_time_clock.h"
+#include "run/runner.h"
 #include "web/page_clock.h"
 
 #include <array>
@@ -76,9 +77,10 @@ class PageRun final : public pc::RealTimeHost {
     void show_if_changed();
 
     PageClock& page_clock_;
-    pc::Machine machine_;
+    host::DemoRun run_;
+    pc::Machine& machine_; // run_'s
     host::RealTimeClock clock_;
-    host::KeyFeed keys_;
+    host::KeyFeed& keys_; // run_'s
     host::HeldKeys held_;
     bool running_ = false;
     bool news_ = false;

@@ -1,25 +1,12 @@
 // The window module's entry point (module.h): the one symbol the
-// executable looks up in i3demo-window.so.
-#include "window/window.h"
+// executable looks up in i3demo-window.so, and the only one it exports.
+#include "window/backend.h"
 
-#include <exception>
 #include <type_traits>
 
-extern "C" __attribute__((visibility("default"))) host::WindowFrontEnd*
-i3demo_window_open(int interface_version, std::size_t options_size, const host::Options& opts,
-                   std::string& why) {
-    if (interface_version != host::kWindowInterface || options_size != sizeof(host::Options)) {
-        why = "no window module: i3demo-window.so is of another build of i3demo";
-        return nullptr;
-    }
-    try {
-        return new host::Window(opts);
-    } catch (const host::WindowUnavailable& e) {
-        why = e.what();
-    } catch (const std::exception& e) {
-        why = e.what();
-    }
-    return nullptr;
+extern "C" __attribute__((visibility("default"))) const i3_window_module*
+i3demo_window_module(void) {
+    return &host::sdl_window_module();
 }
 
-static_assert(std::is_same_v<decltype(&i3demo_window_open), host::WindowEntry>);
+static_assert(std::is_same_v<decltype(&i3demo_window_module), i3_window_entry>);

@@ -1,68 +1,125 @@
-// The window front end lives in a module of its own, i3demo-window.so,
-// which alone links SDL2 (and through it Xlib, Wayland, the sound servers):
-// a headless run maps none of them, and starts as fast as a small program
-// does. The module is opened with dlopen when a window is to open, and stays
-// open to the end of the process (its code runs until exit, and SDL's
-// threads and atexit handlers may still point into it).
-//
-// Where it is: lib/i3demo/i3demo-window.so beside the bin/ that holds the
-// executable (found through /proc/self/exe), in a build tree and in an
-// installed or unpacked tree alike; no path is compiled in.
-//
-// The module takes the executable's own code (the machine, the key feed,
-// the PNG writer) from the executable, which exports its symbols for it.
-#pragma once
+/* The window module's interface: plain C, so that nothing of either C++
+   runtime crosses it.
 
-#include "headless/options.h"
+   The window lives in a module of its own, i3demo-window.so, which alone
+   links SDL2 (and through it Xlib, Wayland, the sound servers): a headless
+   run maps none of them, and starts as fast as a small program does. The
+   executable opens it with dlopen when a window is to open, and never
+   closes it (SDL's threads and atexit handlers may point into it until
+   exit). Where it is: lib/i3demo/i3demo-window.so beside the bin/ that
+   holds the executable, in a build tree and in an installed or unpacked
+   tree alike; no path is compiled in.
 
-#include <cstddef>
-#include <memory>
-#include <stdexcept>
-#include <string>
+   The module is a back end and nothing more: a window that shows 320 x 200
+   RGB pictures, the host's input as events, and a message box. It needs
+   nothing from the executable (it is linked with no undefined symbol but
+   the libraries it names) and exports one symbol, I3_WINDOW_ENTRY. Every
+   rule of the run (the clock, the keys' way to the emulated keyboard, the
+   key map, screenshots) is the executable's own.
 
-namespace pc {
-class Machine;
+   Versions: a change to what a field or a call means, or to the order of
+   the fields, takes a new I3_WINDOW_INTERFACE. Fields and calls may be
+   added at the end of a struct without one: each struct carries its own
+   size, and a reader takes only the fields that size holds. */
+#ifndef I3_WINDOW_MODULE_H
+#define I3_WINDOW_MODULE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define I3_WINDOW_INTERFACE 2
+#define I3_WINDOW_ENTRY "i3demo_window_module"
+
+/* The picture: 320 x 200 pixels of 3 bytes (R, G, B, 0-255), row by row. */
+#define I3_WINDOW_PICTURE_WIDTH 320
+#define I3_WINDOW_PICTURE_HEIGHT 200
+
+enum i3_window_filter { I3_WINDOW_SHARP_BILINEAR = 0, I3_WINDOW_NEAREST = 1 };
+
+/* How the window looks (i3demo's window options). */
+struct i3_window_config {
+    size_t size;      /* sizeof(struct i3_window_config) */
+    int scale;        /* the window's size: this many times 320 x 240 */
+    int filter;       /* enum i3_window_filter */
+    int integer;      /* whole multiples only */
+    int no_aspect;    /* square pixels (no 4:3 correction) */
+    int fullscreen;   /* desktop fullscreen from the start */
+};
+
+enum i3_window_event_type {
+    I3_WINDOW_CLOSED = 1,     /* the user closed the window */
+    I3_WINDOW_FOCUS_LOST = 2, /* the window lost the keyboard */
+    I3_WINDOW_KEY = 3,        /* a key went down or up (never a repeat) */
+    I3_WINDOW_SCREENSHOT = 4, /* the screenshot hotkey (F12) */
+    I3_WINDOW_PAD_BUTTON = 5, /* a gamepad control went down or up */
+    I3_WINDOW_PAD_STICK = 6,  /* a gamepad's left stick moved across */
+    I3_WINDOW_PAD_GONE = 7    /* a gamepad was unplugged */
+};
+
+/* A gamepad's controls, as SDL's game controller names them. */
+enum i3_window_pad_control {
+    I3_PAD_DPAD_LEFT,
+    I3_PAD_DPAD_RIGHT,
+    I3_PAD_DPAD_UP,
+    I3_PAD_DPAD_DOWN,
+    I3_PAD_SOUTH,
+    I3_PAD_EAST,
+    I3_PAD_WEST,
+    I3_PAD_NORTH,
+    I3_PAD_START,
+    I3_PAD_BACK
+};
+
+/* What the user did. The hotkeys that the module answers itself
+   (Alt+Enter: fullscreen on or off) are no event; every key going up is
+   one, hotkey or not. */
+struct i3_window_event {
+    int type;         /* enum i3_window_event_type */
+    int down;         /* KEY, PAD_BUTTON: 1 down, 0 up */
+    int scancode;     /* KEY: the key's USB HID usage (SDL_Scancode) */
+    uint32_t pad;     /* PAD_*: the gamepad, a number that stays its own */
+    int control;      /* PAD_BUTTON: enum i3_window_pad_control */
+    double stick;     /* PAD_STICK: -1 (left) to 1 (right) */
+};
+
+/* One open window; the module's own. */
+struct i3_window;
+
+/* The calls. A call that fails writes why (one line, NUL-terminated, cut to
+   why_size bytes) into `why`. No call throws or keeps a pointer it was
+   given. */
+struct i3_window_module {
+    size_t size;   /* sizeof(struct i3_window_module) of the module */
+    int interface; /* I3_WINDOW_INTERFACE of the module */
+
+    /* Opens a window, black, as `config` says; NULL (and why) when none
+       can be opened (no display, or SDL failed). */
+    struct i3_window* (*open)(const struct i3_window_config* config, char* why,
+                              size_t why_size);
+    /* Closes it. */
+    void (*close)(struct i3_window* window);
+    /* Shows a picture (I3_WINDOW_PICTURE_WIDTH x _HEIGHT x 3 bytes). */
+    void (*show)(struct i3_window* window, const uint8_t* rgb);
+    /* The host's next event: 1 with it in `event`, or 0 when none has come
+       within `timeout_ms` (0: only what is there now). It may return 0
+       before the time is up. */
+    int (*next_event)(struct i3_window* window, int timeout_ms, struct i3_window_event* event);
+    /* Shows `text` in a message box titled `title` over the window, and
+       returns when the user has closed it: 1, or 0 (and why) when no box
+       could be shown. */
+    int (*message_box)(struct i3_window* window, const char* title, const char* text,
+                       char* why, size_t why_size);
+};
+
+/* The module's one entry point, by the name I3_WINDOW_ENTRY: its calls. */
+typedef const struct i3_window_module* (*i3_window_entry)(void);
+
+#ifdef __cplusplus
 }
+#endif
 
-namespace host {
-
-class KeyFeed;
-
-// No window can be opened (no module, no display, or SDL failed): one line
-// saying why.
-struct WindowUnavailable : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// What the command asks of its window.
-class WindowFrontEnd {
-  public:
-    virtual ~WindowFrontEnd() = default;
-
-    // From now on `m` runs in real time in this window, its keys from
-    // `keys` (and the host's keyboard and gamepads); the clock starts at
-    // cycle 0 here.
-    virtual void attach(pc::Machine& m, KeyFeed& keys) = 0;
-    // After the run: shows what the screen holds at the end (black in text
-    // mode).
-    virtual void show_final() = 0;
-    // Shows `text` in a message box titled "i3demo: start-up failure" and
-    // returns when the user has closed it. False (and SDL's reason in
-    // `why`) when no box could be shown.
-    virtual bool show_failure(const std::string& text, std::string& why) = 0;
-};
-
-// Opens the module (the first time) and a window in it. Throws
-// WindowUnavailable.
-std::unique_ptr<WindowFrontEnd> open_window(const Options& opts);
-
-// The module's one entry point, by this name. Returns the window, or
-// nullptr with the reason in `why`. `interface_version` and `options_size`
-// are the executable's kWindowInterface and sizeof(Options): a module of
-// another build says so instead of running.
-constexpr const char* kWindowEntry = "i3demo_window_open";
-constexpr int kWindowInterface = 1;
-using WindowEntry = WindowFrontEnd* (*)(int interface_version, std::size_t options_size,
-                                        const Options& opts, std::string& why);
-
-} // namespace host
+#endif

@@ -134,13 +134,13 @@ SdlVideo::~SdlVideo() {
     SDL_Quit();
 }
 
-WindowView::WindowView(const Options& opts)
-    : layout_{!opts.no_aspect, opts.integer}, filter_(opts.filter) {
-    const Size size = layout_.window_size(fitting_scale(layout_, opts.scale));
+WindowView::WindowView(const ViewConfig& config)
+    : layout_{!config.no_aspect, config.integer}, filter_(config.filter) {
+    const Size size = layout_.window_size(fitting_scale(layout_, config.scale));
     // Hidden until its renderer is made: an OpenGL renderer makes SDL
     // create the window again, and a window shown before would come and go.
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
-    if (opts.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("i3demo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
                                size.h, flags);
     if (!window_) throw WindowUnavailable(sdl_error());
@@ -151,7 +151,7 @@ WindowView::WindowView(const Options& opts)
         throw;
     }
     SDL_ShowWindow(window_);
-    if (opts.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+    if (config.fullscreen) SDL_ShowCursor(SDL_DISABLE);
     redraw(); // black until the first frame
 }
 
@@ -200,9 +200,8 @@ void WindowView::destroy_textures() {
     destroy(prescaled_);
 }
 
-void WindowView::show(const pc::Vga& vga) {
-    vga.visible_rgb(rgb_.data());
-    const std::uint8_t* in = rgb_.data();
+void WindowView::show(const std::uint8_t* rgb) {
+    const std::uint8_t* in = rgb;
     for (std::uint32_t& p : pixels_) {
         p = std::uint32_t{in[0]} << 16 | std::uint32_t{in[1]} << 8 | in[2];
         in += 3;

@@ -19,8 +19,8 @@
 
 #include "headless/options.h"
 #include "window/layout.h"
-#include "window/module.h"
 #include "window/scaler.h"
+#include "window/unavailable.h"
 #include "window/x11.h"
 
 #include <array>
@@ -33,11 +33,16 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 
-namespace pc {
-class Vga;
-}
-
 namespace host {
+
+// How the window looks (i3demo's window options).
+struct ViewConfig {
+    int scale = 3; // the window's size, in whole multiples of the picture
+    Filter filter = Filter::SharpBilinear;
+    bool integer = false;
+    bool no_aspect = false;
+    bool fullscreen = false;
+};
 
 // SDL's video subsystem, for as long as this lives. Unless SDL_VIDEODRIVER
 // names a driver, only a display someone can see will do: the X display of
@@ -57,13 +62,13 @@ class SdlVideo {
 
 class WindowView {
   public:
-    explicit WindowView(const Options& opts); // throws WindowUnavailable
+    explicit WindowView(const ViewConfig& config); // throws WindowUnavailable
     ~WindowView();
     WindowView(const WindowView&) = delete;
     WindowView& operator=(const WindowView&) = delete;
 
-    // Takes the VGA's visible picture (black in text mode) and shows it.
-    void show(const pc::Vga& vga);
+    // Shows a picture: 320 x 200 pixels of R, G, B bytes, row by row.
+    void show(const std::uint8_t* rgb);
     // Draws the last picture again (the window was uncovered or resized).
     void redraw();
     // The renderer lost every texture (SDL_RENDER_DEVICE_RESET): make them
@@ -103,7 +108,6 @@ class WindowView {
     std::array<std::uint32_t, 64000> scaled_from_{};
     bool scaled_valid_ = false;
 
-    std::array<std::uint8_t, 64000 * 3> rgb_{};
     std::array<std::uint32_t, 64000> pixels_{}; // 0x00RRGGBB
 };
 

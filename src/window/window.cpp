@@ -2,85 +2,69 @@
 
 #include "window/screenshot.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <optional>
 
 namespace host {
 
 namespace {
 
-// The pad control of a game controller button; nothing for the others.
-std::optional<PadControl> pad_control(std::uint8_t button) {
-    switch (button) {
-    case SDL_CONTROLLER_BUTTON_A:
-        return PadControl::South;
-    case SDL_CONTROLLER_BUTTON_B:
-        return PadControl::East;
-    case SDL_CONTROLLER_BUTTON_X:
-        return PadControl::West;
-    case SDL_CONTROLLER_BUTTON_Y:
-        return PadControl::North;
-    case SDL_CONTROLLER_BUTTON_BACK:
-        return PadControl::Back;
-    case SDL_CONTROLLER_BUTTON_START:
-        return PadControl::Start;
-    case SDL_CONTROLLER_BUTTON_DPAD_UP:
-        return PadControl::DpadUp;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-        return PadControl::DpadDown;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+static_assert(I3_WINDOW_PICTURE_WIDTH == pc::Vga::kWidth &&
+              I3_WINDOW_PICTURE_HEIGHT == pc::Vga::kHeight);
+
+// The live input's control for the module's.
+std::optional<PadControl> pad_control(int control) {
+    switch (control) {
+    case I3_PAD_DPAD_LEFT:
         return PadControl::DpadLeft;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+    case I3_PAD_DPAD_RIGHT:
         return PadControl::DpadRight;
+    case I3_PAD_DPAD_UP:
+        return PadControl::DpadUp;
+    case I3_PAD_DPAD_DOWN:
+        return PadControl::DpadDown;
+    case I3_PAD_SOUTH:
+        return PadControl::South;
+    case I3_PAD_EAST:
+        return PadControl::East;
+    case I3_PAD_WEST:
+        return PadControl::West;
+    case I3_PAD_NORTH:
+        return PadControl::North;
+    case I3_PAD_START:
+        return PadControl::Start;
+    case I3_PAD_BACK:
+        return PadControl::Back;
     default:
         return std::nullopt;
     }
 }
 
-std::uint32_t pad_number(SDL_JoystickID id) {
-    return static_cast<std::uint32_t>(id);
+i3_window_config window_config(const Options& opts) {
+    i3_window_config c{};
+    c.size = sizeof c;
+    c.scale = opts.scale;
+    c.filter = opts.filter == Filter::Nearest ? I3_WINDOW_NEAREST : I3_WINDOW_SHARP_BILINEAR;
+    c.integer = opts.integer;
+    c.no_aspect = opts.no_aspect;
+    c.fullscreen = opts.fullscreen;
+    return c;
 }
 
 } // namespace
 
-Gamepads::Gamepads() {
-    // SDL would otherwise poll its events every millisecond while a pad is
-    // plugged in, instead of sleeping in the display's own wait.
-    SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
-    running_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+Window::Window(const i3_window_module& module, const Options& opts)
+    : module_(module), map_(opts.key_map) {
+    const i3_window_config config = window_config(opts);
+    char why[1024] = "";
+    window_ = module_.open(&config, why, sizeof why);
+    if (!window_) throw WindowUnavailable(why);
 }
 
-void Gamepads::update() {
-    if (running_) SDL_GameControllerUpdate();
+Window::~Window() {
+    module_.close(window_);
 }
-
-Gamepads::~Gamepads() {
-    for (SDL_GameController* c : open_)
-        SDL_GameControllerClose(c);
-    if (running_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-}
-
-void Gamepads::added(int device_index) {
-    if (!running_) return;
-    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device_index);
-    for (SDL_GameController* c : open_)
-        if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c)) == id) return;
-    if (SDL_GameController* c = SDL_GameControllerOpen(device_index)) open_.push_back(c);
-}
-
-void Gamepads::removed(std::int32_t instance_id) {
-    std::erase_if(open_, [&](SDL_GameController* c) {
-        if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c)) != instance_id) return false;
-        SDL_GameControllerClose(c);
-        return true;
-    });
-}
-
-Window::Window(const Options& opts) : view_(opts), map_(opts.key_map) {}
 
 void Window::attach(pc::Machine& m, KeyFeed& keys) {
     machine_ = &m;
@@ -95,10 +79,11 @@ void Window::show_final() {
 }
 
 bool Window::show_failure(const std::string& text, std::string& why) {
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "i3demo: start-up failure", text.c_str(),
-                                 view_.sdl_window()) == 0)
+    char reason[1024] = "";
+    if (module_.message_box(window_, "i3demo: start-up failure", text.c_str(), reason,
+                            sizeof reason))
         return true;
-    why = SDL_GetError();
+    why = reason;
     return false;
 }
 
@@ -110,17 +95,17 @@ void Window::show_if_changed() {
     const std::uint64_t g = machine_->vga().generation();
     if (shown_generation_ == g) return;
     shown_generation_ = g;
-    view_.show(machine_->vga());
+    machine_->vga().visible_rgb(rgb_.data());
+    module_.show(window_, rgb_.data());
 }
 
 bool Window::wait_until(pc::Cycles due) {
     clock_.catch_up(due);
     show_if_changed();
     bool news = false;
-    SDL_Event e;
+    i3_window_event e;
     for (;;) {
-        pads_.update();
-        while (SDL_PollEvent(&e))
+        while (module_.next_event(window_, 0, &e))
             news |= handle(e);
         // Script keys due by now go first: one due with `due` itself comes
         // before the event at `due`, as headless.
@@ -131,85 +116,39 @@ bool Window::wait_until(pc::Cycles due) {
         // Whole milliseconds, rounded up: waking a little late is harmless,
         // waking early would only wait again.
         const auto left = clock_.until(std::min(due, keys_->next_script_due()));
-        int ms =
+        const int ms =
             left >= std::chrono::seconds(1)
                 ? 1000
                 : static_cast<int>(std::max<std::int64_t>((left.count() + 999999) / 1000000, 1));
-        if (pads_.any_open()) ms = std::min(ms, Gamepads::kPollMs);
-        if (SDL_WaitEventTimeout(&e, ms)) news |= handle(e);
+        if (module_.next_event(window_, ms, &e)) news |= handle(e);
     }
 }
 
-bool Window::handle(const SDL_Event& e) {
+bool Window::handle(const i3_window_event& e) {
     switch (e.type) {
-    case SDL_QUIT:
+    case I3_WINDOW_CLOSED:
         machine_->request_stop(pc::StopReason::WindowClosed);
         return true;
-    case SDL_WINDOWEVENT:
-        switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-            machine_->request_stop(pc::StopReason::WindowClosed);
-            return true;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-            return live_->release_all(clock_.now());
-        case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-            view_.redraw();
-            return false;
-        default:
-            return false;
-        }
-    case SDL_RENDER_TARGETS_RESET:
-        view_.redraw();
+    case I3_WINDOW_FOCUS_LOST:
+        return live_->release_all(clock_.now());
+    case I3_WINDOW_SCREENSHOT:
+        screenshot();
         return false;
-    case SDL_RENDER_DEVICE_RESET:
-        view_.textures_lost();
-        return false;
-    case SDL_KEYDOWN:
-        return handle_key(e.key, true);
-    case SDL_KEYUP:
-        return handle_key(e.key, false);
-    case SDL_CONTROLLERDEVICEADDED:
-        pads_.added(e.cdevice.which);
-        return false;
-    case SDL_CONTROLLERDEVICEREMOVED: {
-        const bool took = live_->pad_gone(clock_.now(), pad_number(e.cdevice.which));
-        pads_.removed(e.cdevice.which);
-        return took;
+    case I3_WINDOW_KEY: {
+        const pc::KeyDef* key = pc::key_by_sdl(e.scancode);
+        return key && live_->host_key(clock_.now(), *key, e.down != 0);
     }
-    case SDL_CONTROLLERBUTTONDOWN:
-    case SDL_CONTROLLERBUTTONUP: {
-        const std::optional<PadControl> c = pad_control(e.cbutton.button);
-        return c && live_->pad_control(clock_.now(), pad_number(e.cbutton.which), *c,
-                                       e.type == SDL_CONTROLLERBUTTONDOWN);
+    case I3_WINDOW_PAD_GONE:
+        return live_->pad_gone(clock_.now(), e.pad);
+    case I3_WINDOW_PAD_BUTTON: {
+        const std::optional<PadControl> c = pad_control(e.control);
+        return c && live_->pad_control(clock_.now(), e.pad, *c, e.down != 0);
     }
-    case SDL_CONTROLLERAXISMOTION:
-        if (e.caxis.axis != SDL_CONTROLLER_AXIS_LEFTX) return false;
-        return live_->pad_stick(clock_.now(), pad_number(e.caxis.which),
-                                std::max(e.caxis.value / 32767.0, -1.0));
+    case I3_WINDOW_PAD_STICK:
+        return live_->pad_stick(clock_.now(), e.pad, std::clamp(e.stick, -1.0, 1.0));
     default:
         return false;
     }
-}
-
-bool Window::handle_key(const SDL_KeyboardEvent& k, bool down) {
-    // The emulated keyboard repeats held keys at its own typematic rate.
-    if (k.repeat) return false;
-    const SDL_Scancode sc = k.keysym.scancode;
-    // Only a key going down is a hotkey. A key going up always goes on:
-    // Enter pressed before Alt is down in the emulated keyboard and must go
-    // up there, Alt or not; the key feed takes no release of a key that is
-    // not down (the hotkey's own Enter or F12).
-    if (down && sc == SDL_SCANCODE_RETURN && (k.keysym.mod & KMOD_ALT)) {
-        view_.toggle_fullscreen();
-        return false;
-    }
-    if (down && sc == SDL_SCANCODE_F12) {
-        screenshot();
-        return false;
-    }
-    const pc::KeyDef* key = pc::key_by_sdl(sc);
-    return key && live_->host_key(clock_.now(), *key, down);
 }
 
 void Window::screenshot() {

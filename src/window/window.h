@@ -1,106 +1,85 @@
-// The window front end: the machine runs in real time against the host's
-// steady clock, shows its picture in a window and takes its keys from the
-// host's keyboard and gamepads.
+// The window front end, the executable's side of it: the machine runs in
+// real time against the host's steady clock, shows its picture in the
+// window module's window (module.h) and takes its keys from the host's
+// keyboard and gamepads there.
 //
 // Every wait of the program (the halt of a polling loop, delay(), getch())
-// sleeps in the window's event wait until the next due event of the machine
-// or of the key script, or until host input comes; nothing spins. At each
-// wait the window shows the picture again if video memory or the DAC has
-// changed since it last did: the program writes video memory only in its
-// present step, a whole copy between two waits, so a frame is never shown
-// half old and half new, and the picture is sent at most once per present.
+// sleeps in the module's event wait until the next due event of the
+// machine or of the key script, or until host input comes; nothing spins.
+// At each wait the window shows the picture again if video memory or the
+// DAC has changed since it last did: the program writes video memory only
+// in its present step, a whole copy between two waits, so a frame is never
+// shown half old and half new, and the picture is sent at most once per
+// present.
 //
 // Keys: every key of a PC keyboard goes to the emulated keyboard by its
 // SDL scancode (pc::key_by_sdl), through the key map (--map; by default
-// the grey Up and Down arrows play keypad 7 and 5); SDL's own key repeat
-// is ignored, since the emulated keyboard repeats held keys itself; when
-// the window loses the keyboard every key that is down goes up. Host
-// hotkeys, which the program never sees: Alt+Enter toggles desktop
-// fullscreen; F12 writes a PNG of the screen into the current directory
-// and says its name on standard error. A hotkey is its key going down;
-// every key going up reaches the emulated keyboard if the key is down there
-// (Enter pressed before Alt).
+// the grey Up and Down arrows play keypad 7 and 5); when the window loses
+// the keyboard every key that is down goes up. F12 writes a PNG of the
+// screen into the current directory and says its name on standard error;
+// the module answers Alt+Enter (fullscreen) itself. Every key going up
+// reaches the emulated keyboard if the key is down there (Enter pressed
+// before Alt).
 //
-// Gamepads: SDL's game controllers, opened as they are plugged in and
-// closed as they go; their controls play PC keys as live_keys.h's table
-// says, through the same key feed as the keyboard (input/key_feed.h).
+// Gamepads: their controls play PC keys as live_keys.h's table says,
+// through the same key feed as the keyboard (input/key_feed.h).
 //
 // Closing the window ends the run at the next wait (StopReason::WindowClosed).
 #pragma once
 
 #include "headless/options.h"
-#include "run/real_time_clock.h"
 #include "input/key_feed.h"
-#include "window/module.h"
-#include "window/view.h"
 #include "pc/machine.h"
+#include "run/real_time_clock.h"
+#include "window/module.h"
+#include "window/unavailable.h"
 
+#include <array>
 #include <optional>
-#include <vector>
-
-union SDL_Event;
-struct SDL_KeyboardEvent;
-struct _SDL_GameController;
+#include <string>
 
 namespace host {
 
-// SDL's game controllers, for as long as this lives: none when SDL cannot
-// start its game controller subsystem. Their state is read at each wake of
-// the window's wait (update()), and the wait lasts at most kPollMs while a
-// pad is open: SDL's display wait does not wake for a pad.
-class Gamepads {
+class Window : public pc::RealTimeHost {
   public:
-    static constexpr int kPollMs = 16;
+    // Opens the window (black) through the module's calls. Throws
+    // WindowUnavailable.
+    Window(const i3_window_module& module, const Options& opts);
+    ~Window() override;
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
 
-    Gamepads();
-    ~Gamepads();
-    Gamepads(const Gamepads&) = delete;
-    Gamepads& operator=(const Gamepads&) = delete;
-
-    // A pad plugged in (SDL's device index): opened, unless it is open.
-    void added(int device_index);
-    // A pad gone (SDL's instance id): closed.
-    void removed(std::int32_t instance_id);
-    // Reads the pads (and looks for new ones): their events are queued.
-    void update();
-    bool any_open() const { return !open_.empty(); }
-
-  private:
-    bool running_ = false;
-    std::vector<_SDL_GameController*> open_;
-};
-
-class Window : public pc::RealTimeHost, public WindowFrontEnd {
-  public:
-    // Opens the window (black). Throws WindowUnavailable.
-    explicit Window(const Options& opts);
-
-    void attach(pc::Machine& m, KeyFeed& keys) override;
-    void show_final() override;
-    bool show_failure(const std::string& text, std::string& why) override;
+    // From now on `m` runs in real time in this window, its keys from
+    // `keys` (and the host's keyboard and gamepads); the clock starts at
+    // cycle 0 here.
+    void attach(pc::Machine& m, KeyFeed& keys);
+    // After the run: shows what the screen holds at the end (black in text
+    // mode).
+    void show_final();
+    // Shows `text` in a message box titled "i3demo: start-up failure" and
+    // returns when the user has closed it. False (and SDL's reason in
+    // `why`) when no box could be shown.
+    bool show_failure(const std::string& text, std::string& why);
 
     pc::Cycles now() override;
     bool wait_until(pc::Cycles due) override;
 
-    const WindowView& view() const { return view_; }
-
   private:
     // Handles one host event; true when the machine has something new to
     // look at (a key, or a request to stop).
-    bool handle(const SDL_Event& e);
-    bool handle_key(const SDL_KeyboardEvent& k, bool down);
+    bool handle(const i3_window_event& e);
     void show_if_changed();
     void screenshot();
 
-    SdlVideo video_;
-    WindowView view_;
-    Gamepads pads_;
+    const i3_window_module& module_;
+    i3_window* window_ = nullptr; // the module's, closed with it
     RealTimeClock clock_;
     const KeyMap map_;
     pc::Machine* machine_ = nullptr;
     KeyFeed* keys_ = nullptr;
     std::optional<LiveKeys> live_;
     std::optional<std::uint64_t> shown_generation_;
+    std::array<std::uint8_t, pc::Vga::kRgbBytes> rgb_{};
 };
 
 } // namespace host

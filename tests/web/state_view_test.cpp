@@ -144,7 +144,7 @@ TEST_F(StateView, BeforeTheProgramAndAfterItsEnd) {
     m.keyboard().key_up(pc::tick_due(11), key("esc"));
     m.keyboard().key_down(pc::tick_due(100), key("a"));
     const host::RunOutcome o = host::run_demo(m);
-    ASSERT_EQ(o.end, host::RunOutcome::End::Status);
+    ASSERT_EQ(o.stop, pc::StopReason::None);
     s = Json::parse(web::state_json(m));
     EXPECT_EQ(s["vectors"][0]["owner"], "bios");
     EXPECT_EQ(s["vectors"][1]["owner"], "bios");

@@ -7,6 +7,7 @@
 #include "game15/game15.h"
 #include "run/runner.h"
 #include "record/trace.h"
+#include "window/backend.h"
 #include "window/window.h"
 #include "input/key_feed.h"
 #include "pc/machine.h"
@@ -145,7 +146,7 @@ TEST_F(GamepadTest, APadPlaysTheKeysAndReplaysToTheSameTrace) {
     const auto keys_path = out_.path() / "keys.txt", trace_path = out_.path() / "trace.txt";
     host::Options opts;
     opts.scale = 1;
-    host::Window window(opts);
+    host::Window window(host::sdl_window_module(), opts);
     auto pad = std::make_unique<VirtualPad>(); // plugged in with the window open
     ASSERT_TRUE(pad->ok()) << SDL_GetError();
 
@@ -219,7 +220,7 @@ TEST_F(GamepadTest, APadPlaysTheKeysAndReplaysToTheSameTrace) {
     log.finish();
     trace.finish(host::end_line(outcome));
     EXPECT_TRUE(player.done());
-    EXPECT_EQ(outcome.end, host::RunOutcome::End::Status);
+    EXPECT_EQ(outcome.stop, pc::StopReason::None);
     EXPECT_EQ(outcome.status, 0);
 
     // The saved keys: each control as its PC key, once per change.

@@ -7,9 +7,15 @@
 #include "support/fixture.h"
 #include "support/process.h"
 
+#include "window/module.h"
+
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <optional>
 
@@ -135,6 +141,91 @@ TEST_F(StartupTest, AModuleWithoutItsLibrariesIsOneLine) {
     const ProcessResult window = run(exe, {"--window"});
     EXPECT_EQ(window.status, 2);
     EXPECT_EQ(window.err, "i3demo: --window: cannot open a window: " + why + "\n");
+}
+
+// A module of another build, or a shared object in its place that is no
+// window module: one line, and the run goes on headless (or fails where a
+// window is a must).
+TEST_F(StartupTest, AModuleOfAnotherBuildIsOneLine) {
+    test::TempDir tree;
+    fs::create_directories(tree.path() / "bin");
+    fs::create_directories(tree.path() / "lib" / "i3demo");
+    const fs::path exe = tree.path() / "bin" / "i3demo";
+    fs::copy_file(test::bin_path("i3demo"), exe);
+    const struct {
+        const char* module;
+        std::string why;
+    } cases[] = {
+        {I3_TEST_OTHER_BUILD, "no window module: i3demo-window.so is of another build of i3demo"},
+        {I3_TEST_SHORT_TABLE, "no window module: i3demo-window.so is of another build of i3demo"},
+        {I3_TEST_NO_ENTRY,
+         "no window module: " + module_of(exe).string() + " has no i3demo_window_module"},
+    };
+    for (const auto& c : cases) {
+        fs::copy_file(c.module, module_of(exe), fs::copy_options::overwrite_existing);
+        const ProcessResult plain = run(exe, {"--max-ticks", "50"});
+        EXPECT_EQ(plain.status, 0) << c.module;
+        EXPECT_EQ(plain.out, "       OK!  XMS ! \n");
+        EXPECT_EQ(plain.err, "i3demo: cannot open a window (" + c.why + "); running headless\n");
+        const ProcessResult window = run(exe, {"--window"});
+        EXPECT_EQ(window.status, 2) << c.module;
+        EXPECT_EQ(window.err, "i3demo: --window: cannot open a window: " + c.why + "\n");
+    }
+}
+
+// The module's calls in this process, as the executable makes them: plain
+// C values in and out. A window without a display is refused with the
+// reason, cut to the room given for it; a configuration of an older build
+// (fewer fields) is read as far as it goes; calls without a window do
+// nothing.
+TEST_F(StartupTest, TheModulesCallsTakeAndGivePlainValues) {
+    void* module = dlopen(module_of(test::bin_path("i3demo")).c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    // Never closed, as the executable never closes it.
+    const auto entry = reinterpret_cast<i3_window_entry>(dlsym(module, I3_WINDOW_ENTRY));
+    ASSERT_NE(entry, nullptr);
+    const i3_window_module* calls = entry();
+    ASSERT_NE(calls, nullptr);
+    EXPECT_EQ(calls->interface, I3_WINDOW_INTERFACE);
+    EXPECT_EQ(calls->size, sizeof(i3_window_module));
+
+    i3_window_config config{};
+    config.size = sizeof config;
+    config.scale = 1;
+    i3_window_config older{};
+    older.size = offsetof(i3_window_config, filter);
+    older.scale = 2;
+    for (const i3_window_config* c : {&config, &older}) {
+        char why[256] = "";
+        EXPECT_EQ(calls->open(c, why, sizeof why), nullptr);
+        EXPECT_EQ(std::string(why), kNoDisplay);
+    }
+    char small[8];
+    std::memset(small, 'x', sizeof small);
+    EXPECT_EQ(calls->open(&config, small, sizeof small), nullptr);
+    EXPECT_EQ(std::string(small, strnlen(small, sizeof small)), kNoDisplay.substr(0, 7));
+    EXPECT_EQ(calls->open(&config, nullptr, 0), nullptr);
+    char why[256] = "";
+    EXPECT_EQ(calls->open(nullptr, why, sizeof why), nullptr);
+    EXPECT_NE(std::string(why), "");
+
+    i3_window_event event{};
+    EXPECT_EQ(calls->next_event(nullptr, 0, &event), 0);
+    calls->show(nullptr, nullptr);
+    calls->close(nullptr);
+}
+
+// --save-keys without a window to take live keys from: one line saying why
+// there is none, and no file.
+TEST_F(StartupTest, SaveKeysWithoutAWindowIsOneLine) {
+    test::TempDir out;
+    const fs::path keys = out.path() / "keys.txt";
+    const ProcessResult r = run(test::bin_path("i3demo"), {"--save-keys", keys.string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "i3demo: --save-keys: cannot open a window (" + kNoDisplay +
+                         "), and only a run in a window has live keys to save\n");
+    EXPECT_FALSE(fs::exists(keys));
 }
 
 #endif

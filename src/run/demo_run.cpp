@@ -1,0 +1,18 @@
+#include "run/demo_run.h"
+
+#include <utility>
+
+namespace host {
+
+namespace {
+std::vector<KeyEvent> live_part(pc::ClockMode clock, std::vector<KeyEvent>& script) {
+    return clock == pc::ClockMode::RealTime ? std::move(script) : std::vector<KeyEvent>{};
+}
+} // namespace
+
+DemoRun::DemoRun(const pc::MachineSettings& settings, std::vector<KeyEvent> script, KeyLog* log)
+    : machine_(settings), keys_(machine_.keyboard(), live_part(settings.clock, script), log) {
+    if (settings.clock == pc::ClockMode::Virtual) schedule_script(machine_.keyboard(), script);
+}
+
+} // namespace host

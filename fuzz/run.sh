@@ -60,16 +60,20 @@ run_one() {
     mkdir -p "$work" "$found"
     local inputs=("$work" "$src/corpus/$name")
     [ -d "$src/regressions/$name" ] && inputs+=("$src/regressions/$name")
-    local extra=()
+    # -timeout: one input running that long is a hang. A megabyte of input
+    # may take a target linear in its input several seconds under the
+    # sanitizers and coverage (the keyboard path: 12 s for 512 Ki bytes
+    # through interrupt 9), so the large mode allows 120 s and reports
+    # every input above SLOW_SECONDS instead.
+    local extra=(-timeout=30)
     if [ "$mode" = large ]; then
-        extra=(-max_len=1048576 -len_control=0 -report_slow_units="$slow")
+        extra=(-max_len=1048576 -len_control=0 -report_slow_units="$slow" -timeout=120)
         inputs+=("$(large_seeds "$name")")
     fi
     local start=$SECONDS
-    # -timeout: one input running that long is a hang; the outer timeout
-    # covers a target that stops answering altogether.
+    # The outer timeout covers a target that stops answering altogether.
     timeout --kill-after=30 $((seconds + 300)) "$build/bin/fuzz/fuzz_$name" \
-        -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
+        -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 \
         "${extra[@]}" -artifact_prefix="$found/" "${inputs[@]}" >"$log" 2>&1
     local rc=$?
     echo "$rc $((SECONDS - start))" >"$out/logs/$name.$mode.result"

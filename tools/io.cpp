@@ -83,10 +83,11 @@ void check_output(const std::string& path, bool force) {
 void write_output(const std::string& path, std::span<const std::uint8_t> bytes, bool force,
                   std::ostream& out, const std::string& shown) {
     if (path == "-") {
+        // A failure here is the stream's owner's to say (the command checks
+        // its standard output at the end, with the system's reason).
         out.write(reinterpret_cast<const char*>(bytes.data()),
                   static_cast<std::streamsize>(bytes.size()));
         out.flush();
-        if (!out) throw InputError("<stdout>", "cannot be written");
         return;
     }
     check_output(path, force);

@@ -47,7 +47,8 @@ std::vector<std::uint8_t> read_input(const std::string& path, std::istream& in,
 // device.
 void check_output(const std::string& path, bool force);
 
-// Writes `bytes` as the output file (see above); "-" writes them to `out`.
+// Writes `bytes` as the output file (see above); "-" writes them to `out`,
+// whose owner checks it (as the command does its standard output).
 // `shown` names the output in messages when it is not `path`.
 void write_output(const std::string& path, std::span<const std::uint8_t> bytes, bool force,
                   std::ostream& out, const std::string& shown = {});

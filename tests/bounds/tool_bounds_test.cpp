@@ -162,7 +162,10 @@ TEST_F(BoundsTest, ToolStandardOutputIsChecked) {
     broken.ignore_sigpipe = true;
     const std::string act = (data_.path() / "z1.act").string();
     for (const auto& args : std::vector<std::vector<std::string>>{
-             {"act-info", act}, {"act-info", "--json", act}, {"--help"}}) {
+             {"act-info", act},
+             {"act-info", "--json", act},
+             {"--help"},
+             {"pcx2png", (data_.path() / "back.pcx").string(), "-o", "-"}}) {
         const Spawned r = spawn(game15(args), broken);
         EXPECT_EQ(r.status, 1) << args.front();
         EXPECT_EQ(r.err, "game15: cannot write standard output: Broken pipe\n");

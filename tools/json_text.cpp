@@ -10,19 +10,17 @@ namespace tools {
 
 using Json = nlohmann::ordered_json;
 
-Json parse_json_text(std::string_view text, const std::string& display,
-                     std::size_t frames_limit) {
+Json parse_json_text(std::string_view text, const std::string& display, std::size_t frames_limit) {
     struct Open {
         std::size_t keys = 0;
         bool frames = false;
     };
     std::vector<Open> open;
     std::string top_key; // the latest key of the top object
-    const Json::parser_callback_t check = [&](int depth, Json::parse_event_t event,
-                                              Json& parsed) {
+    const Json::parser_callback_t check = [&](int depth, Json::parse_event_t event, Json& parsed) {
         if (depth > kMaxJsonDepth)
-            throw InputError(display, "nests values more than " + std::to_string(kMaxJsonDepth) +
-                                          " deep");
+            throw InputError(display,
+                             "nests values more than " + std::to_string(kMaxJsonDepth) + " deep");
         switch (event) {
         case Json::parse_event_t::object_start:
             open.push_back({0, frames_limit && depth == 1 && top_key == "frames"});

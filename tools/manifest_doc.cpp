@@ -33,8 +33,8 @@ Json to_json(const toml::node& node, const std::string& display) {
         // Each key is a search of the object: bounded as in JSON.
         if (t->size() > kMaxJsonKeys)
             throw InputError(display, "line " + std::to_string(node.source().begin.line) +
-                                          ": a table of more than " +
-                                          std::to_string(kMaxJsonKeys) + " keys");
+                                          ": a table of more than " + std::to_string(kMaxJsonKeys) +
+                                          " keys");
         Json obj = Json::object();
         for (auto&& [key, value] : *t)
             obj[std::string(key.str())] = to_json(value, display);

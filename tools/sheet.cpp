@@ -136,9 +136,9 @@ std::vector<SheetFrame> read_sheet(const std::filesystem::path& sheet_path,
     SheetReader reader(display);
     std::istringstream none;
     const std::vector<std::uint8_t> text = read_input(sheet_path.string(), none, kMaxTextBytes);
-    const Json doc = parse_json_text(
-        std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), display,
-        static_cast<std::size_t>(kMaxFrames));
+    const Json doc =
+        parse_json_text(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()),
+                        display, static_cast<std::size_t>(kMaxFrames));
     if (!doc.is_object()) reader.fail("is not a sprite sheet (no JSON object)");
     const auto meta = doc.find("meta");
     if (meta == doc.end() || !meta->is_object() || !meta->contains("image") ||

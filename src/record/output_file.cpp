@@ -13,7 +13,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string errno_text(int e) { return std::strerror(e ? e : EIO); }
+std::string errno_text(int e) {
+    return std::strerror(e ? e : EIO);
+}
 
 // What a name leads to, once links are followed.
 struct Place {
@@ -68,12 +70,44 @@ Place locate(const fs::path& target) {
     return {Place::File, dangling_end(target, shown)};
 }
 
-fs::path folder_of(const fs::path& p) { return p.has_parent_path() ? p.parent_path() : "."; }
+// The descriptor a name such as /dev/stdout, /dev/fd/N or /proc/self/fd/N
+// stands for: such an output is the descriptor itself, shared as a shell's
+// redirection shares it (in order with what else goes there, whatever it
+// leads to), never a file to replace.
+int named_descriptor(const fs::path& target) {
+    const std::string s = target.string();
+    if (s == "/dev/stdout") return 1;
+    if (s == "/dev/stderr") return 2;
+    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/"}) {
+        const std::string p = prefix;
+        if (s.size() <= p.size() || s.compare(0, p.size(), p) != 0 || s.size() - p.size() > 9)
+            continue;
+        int n = 0;
+        for (std::size_t i = p.size(); i < s.size(); ++i) {
+            if (s[i] < '0' || s[i] > '9') return -1;
+            n = n * 10 + (s[i] - '0');
+        }
+        return n;
+    }
+    return -1;
+}
+
+// The named descriptor, when it is open for writing; else why not.
+int check_descriptor(int n, const std::string& shown) {
+    const int flags = ::fcntl(n, F_GETFL);
+    if (flags < 0) throw OutputError(shown, errno_text(errno));
+    if ((flags & O_ACCMODE) == O_RDONLY) throw OutputError(shown, errno_text(EBADF));
+    return n;
+}
+
+fs::path folder_of(const fs::path& p) {
+    return p.has_parent_path() ? p.parent_path() : ".";
+}
 
 // A name beside `place` that is not taken yet: ".NAME.XXXXXX".
 fs::path fresh_name(const fs::path& place) {
-    static std::mt19937_64 random{std::random_device{}() ^
-                                  static_cast<std::uint64_t>(::getpid()) << 32};
+    static std::mt19937_64 random{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())
+                                                               << 32};
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::string suffix(6, 'x');
     for (char& c : suffix)
@@ -85,8 +119,8 @@ fs::path fresh_name(const fs::path& place) {
 int open_named(const fs::path& place, fs::path& temp) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp = fresh_name(place);
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                              0666);
+        const int fd =
+            ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
@@ -96,9 +130,16 @@ int open_named(const fs::path& place, fs::path& temp) {
 
 OutputFile::OutputFile(fs::path target, Temporary temporary) : target_(std::move(target)) {
     const std::string shown = target_.string();
+    int fd = -1;
+    if (const int n = named_descriptor(target_); n >= 0) {
+        fd = ::fcntl(check_descriptor(n, shown), F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) throw OutputError(shown, errno_text(errno));
+        direct_ = true;
+        open_stream(fd);
+        return;
+    }
     const Place place = locate(target_);
     place_ = place.path;
-    int fd = -1;
     if (place.kind == Place::Stream) {
         direct_ = true;
         do {
@@ -129,6 +170,11 @@ OutputFile::OutputFile(fs::path target, Temporary temporary) : target_(std::move
         temp_.clear();
         throw OutputError(shown, errno_text(e));
     }
+    open_stream(fd);
+}
+
+void OutputFile::open_stream(int fd) {
+    const std::string shown = target_.string();
     fd_ = fd;
 #if defined(__linux__)
     // Through a stream of its own, which keeps the reason of a failed write
@@ -146,7 +192,9 @@ OutputFile::OutputFile(fs::path target, Temporary temporary) : target_(std::move
     }
 }
 
-OutputFile::~OutputFile() { discard(); }
+OutputFile::~OutputFile() {
+    discard();
+}
 
 long OutputFile::write_some(void* self, const char* data, std::size_t size) {
     auto* out = static_cast<OutputFile*>(self);
@@ -228,6 +276,10 @@ void OutputFile::discard() {
 }
 
 void OutputFile::check(const fs::path& target) {
+    if (const int n = named_descriptor(target); n >= 0) {
+        check_descriptor(n, target.string());
+        return;
+    }
     const Place place = locate(target);
     if (place.kind == Place::Stream) {
         if (::access(place.path.c_str(), W_OK) != 0)

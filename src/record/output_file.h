@@ -9,8 +9,10 @@
 //   hidden named one (".NAME.XXXXXX"), as does a Partial output;
 // - a symbolic link: the file it leads to is written that way; the link
 //   stays;
-// - a FIFO, a pipe or a character device (/dev/stdout, /dev/fd/N,
-//   /dev/null): written directly, in order, never replaced;
+// - a FIFO, a pipe or a character device (/dev/null): written directly,
+//   in order, never replaced;
+// - /dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N: that descriptor,
+//   shared (in order with what else is written there), whatever it leads to;
 // - anything else (a folder, a block device, a socket) is refused.
 #pragma once
 
@@ -67,6 +69,7 @@ class OutputFile {
     static void check(const std::filesystem::path& target);
 
   private:
+    void open_stream(int fd); // the stream over `fd`, which it then owns
     static long write_some(void* self, const char* data, std::size_t size);
 
     std::filesystem::path target_; // as given, for messages

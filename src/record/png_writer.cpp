@@ -35,8 +35,8 @@ void write_png(const std::filesystem::path& target, const ScreenFrame& frame) {
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         // A failed write (a full disk) says why; anything else is libpng's.
-        throw OutputError(target.string(), out.write_error() ? std::strerror(out.write_error())
-                                                             : "libpng: " + why);
+        throw OutputError(target.string(),
+                          out.write_error() ? std::strerror(out.write_error()) : "libpng: " + why);
     }
     png_init_io(png, out.stream());
     png_set_IHDR(png, info, 320, 200, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,

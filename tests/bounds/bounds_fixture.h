@@ -28,8 +28,11 @@ class BoundsTest : public ::testing::Test {
 
     // i3demo --headless on the data set, a short run, and `args`.
     std::vector<std::string> demo(std::vector<std::string> args, int max_ticks = 60) const {
-        std::vector<std::string> argv = {test::bin_path("i3demo").string(), "--headless", "--dir",
-                                         data_.path().string(), "--max-ticks",
+        std::vector<std::string> argv = {test::bin_path("i3demo").string(),
+                                         "--headless",
+                                         "--dir",
+                                         data_.path().string(),
+                                         "--max-ticks",
                                          std::to_string(max_ticks)};
         argv.insert(argv.end(), args.begin(), args.end());
         return argv;

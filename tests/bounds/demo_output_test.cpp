@@ -108,12 +108,12 @@ TEST_P(DemoOutput, WhatIsNeitherFileNorStreamIsRefusedBeforeTheRun) {
     ASSERT_LT(sock.size(), sizeof addr.sun_path);
     std::copy(sock.begin(), sock.end(), addr.sun_path);
     ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    for (const auto& [name, why] : {std::pair{"folder", "is a directory"},
-                                    std::pair{"sock", "is a socket"}}) {
+    for (const auto& [name, why] :
+         {std::pair{"folder", "is a directory"}, std::pair{"sock", "is a socket"}}) {
         const Spawned r = run_onto(path(name));
         EXPECT_EQ(r.status, 2) << name;
-        EXPECT_EQ(r.err, std::string("i3demo: cannot write ") + path(name).string() + ": " + why +
-                             "\n");
+        EXPECT_EQ(r.err,
+                  std::string("i3demo: cannot write ") + path(name).string() + ": " + why + "\n");
         EXPECT_EQ(r.out, "") << "nothing ran";
     }
     ::close(s);
@@ -146,6 +146,26 @@ TEST_F(BoundsTest, ATraceIntoAPipeEqualsTheFile) {
     EXPECT_EQ(piped.status, 0) << piped.err;
     EXPECT_EQ(got, test::read_file(path("t.txt")));
     EXPECT_NE(got.find("end tick=400 limit\n"), std::string::npos);
+
+    // A descriptor naming a file is that descriptor, not a file to replace:
+    // the file keeps its inode and gets the trace.
+    const int file_fd =
+        ::open(path("fd3.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(file_fd, 0);
+    struct stat before {};
+    ::fstat(file_fd, &before);
+    o.extra_fds = {{file_fd, 3}};
+    EXPECT_EQ(spawn(demo({"--trace", "/dev/fd/3"}, 400), o).status, 0);
+    ::close(file_fd);
+    struct stat after {};
+    ASSERT_EQ(::stat(path("fd3.txt").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(test::read_file(path("fd3.txt")), test::read_file(path("t.txt")));
+
+    // --trace /dev/stdout: in order with the program's console text.
+    const Spawned both = spawn(demo({"--trace", "/dev/stdout"}, 400));
+    EXPECT_EQ(both.status, 0) << both.err;
+    EXPECT_EQ(both.out, "       OK!  XMS ! \n" + test::read_file(path("t.txt")));
 }
 
 // A run killed during --record and --trace leaves nothing in the folder:
@@ -160,8 +180,8 @@ TEST_F(BoundsTest, SigkillDuringARecordingLeavesNoFile) {
             std::this_thread::sleep_for(50ms);
             std::error_code ec;
             bool open = false;
-            for (const auto& fd : std::filesystem::directory_iterator(
-                     "/proc/" + std::to_string(pid) + "/fd", ec)) {
+            for (const auto& fd :
+                 std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
                 const auto where = std::filesystem::read_symlink(fd.path(), ec).string();
                 open = open || where.find(path("out").string()) == 0;
             }
@@ -170,10 +190,10 @@ TEST_F(BoundsTest, SigkillDuringARecordingLeavesNoFile) {
         std::this_thread::sleep_for(300ms);
         ::kill(pid, SIGKILL);
     };
-    const Spawned r = spawn(demo({"--record", path("out/r.gif").string(), "--trace",
-                                  path("out/t.txt").string()},
-                                 4000000),
-                            o);
+    const Spawned r =
+        spawn(demo({"--record", path("out/r.gif").string(), "--trace", path("out/t.txt").string()},
+                   4000000),
+              o);
     EXPECT_EQ(r.status, 128 + SIGKILL);
     EXPECT_TRUE(std::filesystem::is_empty(path("out")));
 }

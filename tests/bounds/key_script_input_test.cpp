@@ -13,11 +13,14 @@ struct ScriptCase {
     const char* what;
     // Makes the input; returns the --keys argument and the standard input
     // descriptor (-1: none).
-    std::function<std::pair<std::string, int>(const BoundsTest&, const std::filesystem::path&)> make;
+    std::function<std::pair<std::string, int>(const BoundsTest&, const std::filesystem::path&)>
+        make;
     const char* err; // the whole of standard error, "DIR" standing for the test's folder
 };
 
-void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const ScriptCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 std::string repeat_lines(std::size_t bytes) {
     // Taps of one key two ticks apart: every line valid.
@@ -46,7 +49,9 @@ TEST_P(KeyScriptInput, OneLineStatusTwoAndLittleMemory) {
     EXPECT_LT(r.peak_kb, kMaxTextInputKb);
 }
 
-int open_read(const std::filesystem::path& p) { return ::open(p.c_str(), O_RDONLY | O_CLOEXEC); }
+int open_read(const std::filesystem::path& p) {
+    return ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+}
 
 // A pipe whose writer sends `text` (then closes it), or endless zeros.
 int pipe_of(std::string text, bool endless = false) {
@@ -102,10 +107,12 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"a_file_past_16_MiB",
                    [](const BoundsTest& t, const std::filesystem::path&) {
                        return std::pair{
-                           t.out_.write("big.keys", [] {
-                                     const std::string s = repeat_lines((16u << 20) + 1);
-                                     return std::vector<std::uint8_t>(s.begin(), s.end());
-                                 }())
+                           t.out_
+                               .write("big.keys",
+                                      [] {
+                                          const std::string s = repeat_lines((16u << 20) + 1);
+                                          return std::vector<std::uint8_t>(s.begin(), s.end());
+                                      }())
                                .string(),
                            -1};
                    },

@@ -31,7 +31,9 @@ struct TemporaryCase {
     std::vector<std::string> while_open; // "?" stands for one hidden temporary's name
 };
 
-void PrintTo(const TemporaryCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const TemporaryCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class Temporaries : public ::testing::TestWithParam<TemporaryCase> {};
 
@@ -118,7 +120,8 @@ TEST(OutputFile, RefusalsNameWhatTheTargetIs) {
             ADD_FAILURE() << c.target << " was not refused";
         } catch (const host::OutputError& e) {
             EXPECT_EQ(e.reason(), c.message) << c.target;
-            EXPECT_EQ(std::string(e.what()), "cannot write " + c.target.string() + ": " + c.message);
+            EXPECT_EQ(std::string(e.what()),
+                      "cannot write " + c.target.string() + ": " + c.message);
         }
     }
 }
@@ -169,10 +172,10 @@ TEST(Printable, OutsideBytesAreEscapedAndTextKept) {
         {"tab\tnew\nline\r", "tab\\x09new\\x0aline\\x0d"},
         {"del\x7f", "del\\x7f"},
         {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
-        {"c1 \xc2\x9b csi", "c1 \\xc2\\x9b csi"},    // U+009B, a terminal's CSI
-        {"bad \xff\xc3", "bad \\xff\\xc3"},          // not UTF-8, cut short
+        {"c1 \xc2\x9b csi", "c1 \\xc2\\x9b csi"},       // U+009B, a terminal's CSI
+        {"bad \xff\xc3", "bad \\xff\\xc3"},             // not UTF-8, cut short
         {"over \xc0\xaf long", "over \\xc0\\xaf long"}, // an overlong '/'
-        {"sur \xed\xa0\x80", "sur \\xed\\xa0\\x80"}, // a surrogate
+        {"sur \xed\xa0\x80", "sur \\xed\\xa0\\x80"},    // a surrogate
     };
     for (const auto& [in, want] : cases)
         EXPECT_EQ(host::printable(in), want);

@@ -30,9 +30,14 @@ class SaveKeys : public BoundsTest {
     Spawned run(const std::filesystem::path& target, int max_ticks = 20,
                 const SpawnOptions& o = {}) {
         const auto keys = write("in.keys", "3 tap kp4\n6 tap kp6\n");
-        std::vector<std::string> argv = {test::bin_path("i3demo").string(), "--window", "--dir",
-                                         data_.path().string(), "--keys", keys.string(),
-                                         "--save-keys", target.string()};
+        std::vector<std::string> argv = {test::bin_path("i3demo").string(),
+                                         "--window",
+                                         "--dir",
+                                         data_.path().string(),
+                                         "--keys",
+                                         keys.string(),
+                                         "--save-keys",
+                                         target.string()};
         if (max_ticks) {
             argv.push_back("--max-ticks");
             argv.push_back(std::to_string(max_ticks));

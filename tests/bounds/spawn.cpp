@@ -113,10 +113,13 @@ Spawned spawn(const std::vector<std::string>& argv, const SpawnOptions& o) {
     return r;
 }
 
-bool can_make_devices() { return ::geteuid() == 0; }
+bool can_make_devices() {
+    return ::geteuid() == 0;
+}
 
 void make_device(const std::filesystem::path& path, unsigned minor) {
-    ASSERT_EQ(::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, minor)), 0) << std::strerror(errno);
+    ASSERT_EQ(::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, minor)), 0)
+        << std::strerror(errno);
 }
 
 std::string file_type(const std::filesystem::path& path) {

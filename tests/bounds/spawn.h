@@ -14,17 +14,17 @@
 namespace bounds {
 
 struct Spawned {
-    int status = -1;     // exit status, or 128 + signal
-    std::string err;     // standard error
-    std::string out;     // standard output, when it went to a pipe of ours
-    long peak_kb = 0;    // the child's peak resident memory
+    int status = -1;  // exit status, or 128 + signal
+    std::string err;  // standard error
+    std::string out;  // standard output, when it went to a pipe of ours
+    long peak_kb = 0; // the child's peak resident memory
     bool timed_out = false;
 };
 
 struct SpawnOptions {
-    int stdin_fd = -1;  // -1: an empty file
-    int stdout_fd = -1; // -1: a pipe read into Spawned::out
-    bool stdout_closed = false; // no standard output at all
+    int stdin_fd = -1;                          // -1: an empty file
+    int stdout_fd = -1;                         // -1: a pipe read into Spawned::out
+    bool stdout_closed = false;                 // no standard output at all
     std::vector<std::pair<int, int>> extra_fds; // (descriptor of ours, number in the child)
     std::chrono::milliseconds timeout{60000};
     bool ignore_sigpipe = false;

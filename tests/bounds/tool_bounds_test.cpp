@@ -18,7 +18,9 @@ struct ReaderCase {
     const char* says; // the one line after "DIR/NAME: "
 };
 
-void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const ReaderCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 std::string hash_sheet(int frames) {
     std::string s = "{\"frames\": {";
@@ -43,9 +45,9 @@ TEST_P(ToolReader, OneLineStatusOneLittleMemoryAndTime) {
     // A sheet named by a manifest, for the sheet cases.
     write("sheet.toml", "[[frame]]\nsheet = \"sheet.json\"\n");
     const bool sheet = std::string(c.name) == "sheet.json";
-    const Spawned r = spawn(game15({"act-build", sheet ? path("sheet.toml").string()
-                                                       : manifest.string(),
-                                    "-o", path("out.act").string()}));
+    const Spawned r =
+        spawn(game15({"act-build", sheet ? path("sheet.toml").string() : manifest.string(), "-o",
+                      path("out.act").string()}));
     EXPECT_EQ(r.status, 1) << r.err;
     const std::string prefix =
         sheet ? path("sheet.toml").string() + ": [[frame]] 1 (line 1): " : std::string();
@@ -61,13 +63,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "is larger than 1 MiB"},
         ReaderCase{"a_sheet_of_300_frames", "sheet.json", [] { return hash_sheet(300); },
                    "has more than the 50 frames an act can have"},
-        ReaderCase{"a_json_manifest_of_100000_keys", "keys.json",
-                   [] { return json_keys(100000); }, "is larger than 1 MiB"},
+        ReaderCase{"a_json_manifest_of_100000_keys", "keys.json", [] { return json_keys(100000); },
+                   "is larger than 1 MiB"},
         ReaderCase{"a_json_manifest_of_20000_keys", "keys.json", [] { return json_keys(20000); },
                    "has an object of more than 256 keys"},
-        ReaderCase{"json_nested_too_deep", "deep.json",
-                   [] { return "{\"frame\": " + std::string(100, '[') + std::string(100, ']') + "}"; },
-                   "nests values more than 64 deep"},
+        ReaderCase{
+            "json_nested_too_deep", "deep.json",
+            [] { return "{\"frame\": " + std::string(100, '[') + std::string(100, ']') + "}"; },
+            "nests values more than 64 deep"},
         ReaderCase{"a_toml_manifest_past_1_MiB", "big.toml",
                    [] {
                        std::string s;
@@ -127,7 +130,8 @@ TEST_F(BoundsTest, ToolOutputsByKind) {
     std::filesystem::create_symlink("target.png", path("link.png"));
     const Spawned kept = png(path("link.png"));
     EXPECT_EQ(kept.status, 1);
-    EXPECT_EQ(kept.err, path("link.png").string() + ": already exists; give --force to overwrite it\n");
+    EXPECT_EQ(kept.err,
+              path("link.png").string() + ": already exists; give --force to overwrite it\n");
     EXPECT_EQ(png(path("link.png"), true).status, 0);
     EXPECT_EQ(file_type(path("link.png")), "link");
     EXPECT_EQ(test::read_file(path("target.png")), want);
@@ -148,7 +152,8 @@ TEST_F(BoundsTest, ToolOutputsByKind) {
     EXPECT_EQ(png(path("null")).status, 0);
     const Spawned to_full = png(path("full"));
     EXPECT_EQ(to_full.status, 1);
-    EXPECT_EQ(to_full.err, path("full").string() + ": cannot be written: No space left on device\n");
+    EXPECT_EQ(to_full.err,
+              path("full").string() + ": cannot be written: No space left on device\n");
     EXPECT_EQ(file_type(path("null")), "char");
     EXPECT_EQ(file_type(path("full")), "char");
 }
@@ -212,8 +217,8 @@ TEST_F(BoundsTest, ActUnpackOnAFullDiskNamesNoTemporary) {
     if (::mount("tmpfs", path("tiny").c_str(), "tmpfs", 0, "size=8k") != 0)
         GTEST_SKIP() << "cannot mount a tmpfs here";
     // Most of it taken already.
-    const Spawned r = spawn(game15({"act-unpack", (data_.path() / "z1.act").string(), "-o",
-                                    path("tiny/out").string()}));
+    const Spawned r = spawn(game15(
+        {"act-unpack", (data_.path() / "z1.act").string(), "-o", path("tiny/out").string()}));
     ::umount(path("tiny").c_str());
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(path("tiny/out/frame_").string()), std::string::npos) << r.err;

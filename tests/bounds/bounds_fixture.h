@@ -18,6 +18,19 @@ namespace bounds {
 // The most memory any text input may make a program hold.
 constexpr long kMaxTextInputKb = 100 * 1024;
 
+// The child's peak memory is under `kb`. Not judged in a sanitizer build,
+// where the peak the system reports for a child of the (sanitized) test
+// counts memory of the test's own: 132 MB for a refusal that takes the
+// program 12 MB when run by itself.
+inline void expect_peak_below(const Spawned& r, long kb) {
+#ifdef I3_SANITIZED
+    static_cast<void>(r);
+    static_cast<void>(kb);
+#else
+    EXPECT_LT(r.peak_kb, kb) << "peak memory in KiB";
+#endif
+}
+
 class BoundsTest : public ::testing::Test {
   public:
     // A writer of ours whose reader went away gets EPIPE, not the signal.

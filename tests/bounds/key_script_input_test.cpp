@@ -46,7 +46,7 @@ TEST_P(KeyScriptInput, OneLineStatusTwoAndLittleMemory) {
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_EQ(r.err, want);
     EXPECT_EQ(r.out, "") << "nothing ran";
-    EXPECT_LT(r.peak_kb, kMaxTextInputKb);
+    expect_peak_below(r, kMaxTextInputKb);
 }
 
 int open_read(const std::filesystem::path& p) {
@@ -158,7 +158,7 @@ TEST_F(BoundsTest, AScriptJustInsideTheBoundsPlays) {
     const Spawned r = spawn(demo({"--keys", keys.string()}));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_LT(r.peak_kb, kMaxTextInputKb);
+    expect_peak_below(r, kMaxTextInputKb);
 }
 
 } // namespace

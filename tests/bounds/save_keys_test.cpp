@@ -45,6 +45,9 @@ class SaveKeys : public BoundsTest {
         return spawn(argv, o);
     }
     test::EnvVar driver_{"SDL_VIDEODRIVER", "offscreen"};
+#ifdef I3_KEEP_LOADED
+    test::EnvVar preload_{"LD_PRELOAD", I3_KEEP_LOADED};
+#endif
 };
 
 TEST_F(SaveKeys, AFileIsTheWholeSessionAndNoPartialStays) {

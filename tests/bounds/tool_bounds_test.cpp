@@ -52,7 +52,7 @@ TEST_P(ToolReader, OneLineStatusOneLittleMemoryAndTime) {
     const std::string prefix =
         sheet ? path("sheet.toml").string() + ": [[frame]] 1 (line 1): " : std::string();
     EXPECT_EQ(r.err, prefix + manifest.string() + ": " + c.says + "\n");
-    EXPECT_LT(r.peak_kb, kMaxTextInputKb);
+    expect_peak_below(r, kMaxTextInputKb);
     EXPECT_FALSE(std::filesystem::exists(path("out.act")));
 }
 

@@ -7,13 +7,14 @@
 #
 #   fuzz/run.sh BUILD_DIR [SECONDS] [JOBS]
 #
-# The modes: "small", libFuzzer's own input sizes (a few kilobytes, grown
-# from the seeds), for the parsers' logic; "large", inputs up to 1 MiB with
+# The modes: "small", inputs up to 4 KiB (libFuzzer's own default), for the
+# parsers' logic; "large", inputs up to 1 MiB with
 # every input slower than SLOW_SECONDS (default 5) reported, so that faults
 # of size and time (a parse that grows with the square of its input, memory
 # past the 2 GiB limit) show too. New inputs go to
-# BUILD_DIR/fuzz/work/NAME (the committed seeds in fuzz/corpus/NAME are
-# only read); reproducers and slow inputs to BUILD_DIR/fuzz/found/NAME/MODE.
+# BUILD_DIR/fuzz/work/NAME and work-large/NAME (the committed seeds in
+# fuzz/corpus/NAME are only read); reproducers and slow inputs to
+# BUILD_DIR/fuzz/found/NAME/MODE.
 set -u
 build=${1:?usage: fuzz/run.sh BUILD_DIR [SECONDS] [JOBS]}
 seconds=${2:-60}
@@ -57,6 +58,8 @@ large_seeds() {
 run_one() {
     local name=$1 mode=$2
     local work=$out/work/$name found=$out/found/$name/$mode log=$out/logs/$name.$mode.log
+    # The large mode keeps its inputs apart, so that the small one stays small.
+    [ "$mode" = large ] && work=$out/work-large/$name
     mkdir -p "$work" "$found"
     local inputs=("$work" "$src/corpus/$name")
     [ -d "$src/regressions/$name" ] && inputs+=("$src/regressions/$name")
@@ -65,7 +68,7 @@ run_one() {
     # sanitizers and coverage (the keyboard path: 12 s for 512 Ki bytes
     # through interrupt 9), so the large mode allows 120 s and reports
     # every input above SLOW_SECONDS instead.
-    local extra=(-timeout=30)
+    local extra=(-timeout=30 -max_len=4096)
     if [ "$mode" = large ]; then
         extra=(-max_len=1048576 -len_control=0 -report_slow_units="$slow" -timeout=120)
         inputs+=("$(large_seeds "$name")")

@@ -39,11 +39,18 @@ web: configure
 		-DI3_WEB_OUT=$(CURDIR)/build/web
 	$(WEB_ENV) cmake --build build-web
 	cd build/data && cp $(DATA_FILES) $(CURDIR)/build/web/
+	@# The service worker: it caches every file the page serves, and is named
+	@# by a hash of them all, so that a new build replaces the last one's cache.
+	cd build/web && rm -f sw.js sw.js.tmp && files=$$(ls | LC_ALL=C sort) && \
+		id=$$(cat $$files | sha256sum | cut -c1-16) && \
+		list=$$(printf "'%s', " $$files) && \
+		sed -e "s/@BUILD_ID@/$$id/" -e "s/@FILES@/$${list%, }/" $(CURDIR)/src/web/sw.js.in > sw.js.tmp && \
+		mv sw.js.tmp sw.js
 	@echo "The page is in build/web/; serve it with: python3 -m http.server -d build/web"
 
 # playwright-core, locally to tests/web (it uses the system's chromium).
 web-deps: deps
-	cd tests/web && { [ -d node_modules/playwright-core ] || npm ci --no-audit --no-fund; }
+	cd tests/web && { [ -d node_modules/playwright-core ] && [ -d node_modules/axe-core ] || npm ci --no-audit --no-fund; }
 
 test-web: web web-deps
 	cmake --build --preset default --target i3demo i3-test-data
@@ -66,8 +73,9 @@ package: build
 	cmake --build --preset default --target package
 
 # The benchmarks and their peers (Pillow, gifsicle, ImageMagick, hyperfine),
-# on a Release build of their own, in one table (BENCHMARKS.md says more).
-bench: deps
+# on a Release build of their own, and the page in headless Chromium, in one
+# table (BENCHMARKS.md says more).
+bench: deps web web-deps
 	@scripts/install-bench-deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DI3_TESTS=OFF
 	cmake --build build-bench

@@ -2,7 +2,7 @@
 //
 //   build/bin/bench_trace
 //
-// BM_crc32_frame is host::crc32 over one 64000-byte frame (folded with
+// BM_crc32_frame is host::crc32 over one 64000-byte frame (libdeflate's, folded with
 // carry-less multiplication where the processor has it); BM_crc32_zlib is
 // zlib's crc32 over the same bytes, for comparison. BM_trace_frame is a
 // whole trace line: the CRC, the line's fields and the write.

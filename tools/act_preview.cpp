@@ -5,6 +5,7 @@
 #include "errors.h"
 #include "game15/game15.h"
 #include "gif_file.h"
+#include "pc/vga.h"
 #include "pcx_file.h"
 #include "session.h"
 
@@ -24,8 +25,7 @@ constexpr int kMaxTicks = kMaxFrames * kMaxRepeat + 1;
 // the DAC widens them back to 8.
 Rgb shown(Rgb c) {
     const auto widen = [](std::uint8_t v) {
-        const unsigned six = v >> 2;
-        return static_cast<std::uint8_t>((six << 2) | (six >> 4));
+        return pc::widen_dac(static_cast<std::uint8_t>(v >> 2));
     };
     return {widen(c.r), widen(c.g), widen(c.b)};
 }

@@ -6,14 +6,10 @@
 #include "palette.h"
 #include "png_file.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <sstream>
-#include <sys/stat.h>
 
 namespace tools {
 
@@ -54,62 +50,6 @@ std::string motion_keys(const ActFrameInfo& f) {
                std::to_string(f.pairs[0].second) + "]\n";
     return "steps = " + pair_list(f.pairs, last) + "\n";
 }
-
-// Where the files go: straight into an existing folder, or into a new
-// folder beside it that is renamed into place when everything is written.
-class OutputFolder {
-  public:
-    OutputFolder(const std::string& dir, bool force) : final_(dir) {
-        std::error_code ec;
-        if (fs::exists(fs::symlink_status(final_, ec))) {
-            if (!fs::is_directory(final_)) throw InputError(dir, "exists and is not a folder");
-            if (!fs::is_empty(final_, ec) && !force)
-                throw InputError(dir,
-                                 "already exists and is not empty; give --force to write into it");
-            folder_ = final_;
-            return;
-        }
-        const fs::path parent = final_.has_parent_path() ? final_.parent_path() : fs::path(".");
-        if (!fs::is_directory(parent, ec))
-            throw InputError(dir, "cannot be made: no folder " + parent.string());
-        std::string tmpl = (parent / ("." + final_.filename().string() + ".tmpXXXXXX")).string();
-        if (!::mkdtemp(tmpl.data()))
-            throw InputError(dir, std::string("cannot be made: ") + std::strerror(errno));
-        folder_ = tmpl;
-        temporary_ = true;
-        // mkdtemp makes the folder private; it gets the mode a new folder
-        // gets (0777 less the umask).
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::chmod(folder_.c_str(), 0777 & ~mask);
-    }
-    ~OutputFolder() {
-        if (temporary_) {
-            std::error_code ec;
-            fs::remove_all(folder_, ec);
-        }
-    }
-    OutputFolder(const OutputFolder&) = delete;
-    OutputFolder& operator=(const OutputFolder&) = delete;
-
-    // Named in messages as it will be when in place, never by the
-    // temporary folder's name.
-    void write(const std::string& name, std::span<const std::uint8_t> bytes) {
-        std::ostringstream unused;
-        write_output((folder_ / name).string(), bytes, true, unused, (final_ / name).string());
-    }
-    void commit() {
-        if (!temporary_) return;
-        std::error_code ec;
-        fs::rename(folder_, final_, ec);
-        if (ec) throw InputError(final_.string(), "cannot be made: " + ec.message());
-        temporary_ = false;
-    }
-
-  private:
-    fs::path final_, folder_;
-    bool temporary_ = false;
-};
 
 } // namespace
 

@@ -48,11 +48,69 @@ void add_force(CLI::App* c, bool& force) {
     c->add_flag("--force", force, "Overwrite an output that already exists");
 }
 
+// A subcommand's --palette, the second input beside its first.
+class PaletteOption {
+  public:
+    PaletteOption(CLI::App* c, const char* help)
+        : option_(c->add_option("--palette", value_, help)) {}
+
+    // The palette's file when the option was given. Only one of the two
+    // inputs can come from standard input.
+    std::optional<std::string> take(const std::string& input) const {
+        if (!*option_) return std::nullopt;
+        if (input == "-" && value_ == "-")
+            throw UsageError("only one input can come from standard input");
+        return value_;
+    }
+
+  private:
+    std::string value_;
+    CLI::Option* option_;
+};
+
+// The command takes no option of its own but --help, so its first word
+// that is not an option names the subcommand. CLI11 would only say that
+// one is required; this names the word. False when a word names none.
+std::optional<std::string> command_name(CLI::App& app, int argc, const char* const* argv,
+                                        Streams& io) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word.empty() || word[0] == '-') continue;
+        const CLI::App& top = app;
+        if (top.get_subcommands([&](const CLI::App* c) { return c->check_name(word); }).empty()) {
+            io.err << "game15: unknown subcommand '" << host::printable(word) << "' (try --help)\n";
+            return std::nullopt;
+        }
+        // An option the subcommand does not have is named as such (CLI11
+        // would first miss a required one).
+        if (const std::optional<std::string> unknown =
+                unknown_option(*app.get_subcommand(word), argc, argv, i + 1)) {
+            io.err << "game15 " << word << ": unknown option '" << host::printable(*unknown)
+                   << "' (try --help)\n";
+            return std::nullopt;
+        }
+        return "game15 " + word;
+    }
+    return std::string("game15");
+}
+
+// act-preview's --at X,Y, on the screen.
+std::pair<int, int> start_position(const std::string& at) {
+    const auto pos = parse_position(at);
+    if (!pos) throw UsageError("--at wants X,Y, two whole numbers such as 250,50");
+    if (pos->first < 0 || pos->first > 319 || pos->second < 0 || pos->second > 199)
+        throw UsageError("--at " + at + " is off the screen (X 0-319, Y 0-199)");
+    return *pos;
+}
+
 } // namespace
 
 int run(int argc, const char* const* argv, Streams& io) {
-    CLI::App app{"Makes pictures and acts for the demo: converts PCX backgrounds to and from PNG, "
-                 "builds ACT files from PNG frames and a manifest, and takes them apart again.",
+    CLI::App app{"Makes pictures and acts for the demo: builds a whole set (back.pcx and the seven "
+                 "acts) from PNG pictures on one palette, converts PCX backgrounds to and from "
+                 "PNG, builds ACT files from PNG frames and a manifest, and takes them apart "
+                 "again. Start with 'game15 new-set DIR'; the guide is making-a-set.md (in "
+                 "docs/, or installed in share/doc/i3demo/).",
                  "game15"};
     app.require_subcommand(1);
     // At once when parsed, so that no subcommand is needed with it.
@@ -70,7 +128,6 @@ int run(int argc, const char* const* argv, Streams& io) {
     add_force(c_p2p, p2p.force);
 
     Png2PcxOptions p2x;
-    std::string p2x_palette;
     CLI::App* c_p2x = app.add_subcommand(
         "png2pcx",
         "Encode a 320 x 200 PNG as a PCX picture of the kind the demo reads. An indexed PNG "
@@ -79,8 +136,8 @@ int run(int argc, const char* const* argv, Streams& io) {
     c_p2x->add_option("input", p2x.input, "The PNG picture (- for standard input)")->required();
     c_p2x->add_option("-o,--output", p2x.output, "The PCX to write (- for standard output)")
         ->required();
-    CLI::Option* p2x_pal = c_p2x->add_option(
-        "--palette", p2x_palette,
+    const PaletteOption p2x_pal(
+        c_p2x,
         "A PCX or indexed PNG whose palette an RGB(A) picture is mapped to (nearest colour)");
     add_force(c_p2x, p2x.force);
 
@@ -93,7 +150,6 @@ int run(int argc, const char* const* argv, Streams& io) {
     c_info->add_flag("--json", info.json, "Print the report as one JSON object");
 
     ActBuildOptions build;
-    std::string build_palette;
     CLI::App* c_build = app.add_subcommand(
         "act-build", "Build an ACT file from a manifest (TOML, or JSON for a .json name) of PNG "
                      "frames; the format is described in docs/act-manifest.md");
@@ -102,13 +158,11 @@ int run(int argc, const char* const* argv, Streams& io) {
     c_build
         ->add_option("-o,--output", build.output, "The ACT file to write (- for standard output)")
         ->required();
-    CLI::Option* build_pal = c_build->add_option(
-        "--palette", build_palette,
-        "A PCX or indexed PNG to map RGB(A) frames to; overrides the manifest's palette");
+    const PaletteOption build_pal(
+        c_build, "A PCX or indexed PNG to map RGB(A) frames to; overrides the manifest's palette");
     add_force(c_build, build.force);
 
     ActUnpackOptions unpack;
-    std::string unpack_palette;
     CLI::App* c_unpack = app.add_subcommand(
         "act-unpack", "Take an ACT file apart into a folder: frame_NN.png (indexed, 0 transparent) "
                       "and manifest.toml, from which act-build gives back the same act");
@@ -117,9 +171,8 @@ int run(int argc, const char* const* argv, Streams& io) {
         ->add_option("-o,--output", unpack.output_dir,
                      "The folder to write into (made when missing)")
         ->required();
-    CLI::Option* unpack_pal = c_unpack->add_option(
-        "--palette", unpack_palette,
-        "A PCX or indexed PNG whose palette the PNGs get (a grey ramp without it)");
+    const PaletteOption unpack_pal(
+        c_unpack, "A PCX or indexed PNG whose palette the PNGs get (a grey ramp without it)");
     add_force(c_unpack, unpack.force);
 
     ActPreviewOptions preview;
@@ -133,34 +186,42 @@ int run(int argc, const char* const* argv, Streams& io) {
                      "The background PCX (- for standard input)")
         ->required();
     CLI::Option* at_opt = c_preview->add_option(
-        "--at", at, "The sprite's start position X,Y (default 250,50, as in the demo)");
+        "--at", at,
+        "The sprite's start position X,Y (default " + std::to_string(preview.at.first) + "," +
+            std::to_string(preview.at.second) + ", as in the demo)");
     c_preview->add_option("-o,--output", preview.output, "The GIF to write (- for standard output)")
         ->required();
     add_force(c_preview, preview.force);
 
-    // The command takes no option of its own but --help, so its first word
-    // that is not an option names the subcommand. CLI11 would only say that
-    // one is required.
-    std::string command = "game15";
-    for (int i = 1; i < argc; ++i) {
-        const std::string word = argv[i];
-        if (word.empty() || word[0] == '-') continue;
-        const CLI::App& top = app;
-        if (top.get_subcommands([&](const CLI::App* c) { return c->check_name(word); }).empty()) {
-            io.err << "game15: unknown subcommand '" << host::printable(word) << "' (try --help)\n";
-            return kStatusUsage;
-        }
-        // An option the subcommand does not have is named as such (CLI11
-        // would first miss a required one).
-        if (const std::optional<std::string> unknown =
-                unknown_option(*app.get_subcommand(word), argc, argv, i + 1)) {
-            io.err << "game15 " << word << ": unknown option '" << host::printable(*unknown)
-                   << "' (try --help)\n";
-            return kStatusUsage;
-        }
-        command += " " + word;
-        break;
-    }
+    BuildSetOptions set;
+    CLI::App* c_set = app.add_subcommand(
+        "build-set",
+        "Build the demo's back.pcx and its seven acts from a folder of PNG pictures and act "
+        "manifests (back.png, idle.toml, jump.toml, walk.toml, flykick.toml, punch.toml, "
+        "opening.toml, ending.toml), all on one palette made for the whole set: exact when "
+        "they use at most 256 colours together, otherwise reduced by median cut. An act the "
+        "folder lacks is the demo's own. The guide: docs/making-a-set.md");
+    c_set->add_option("source", set.source, "The folder of pictures and manifests")->required();
+    c_set
+        ->add_option("output", set.output,
+                     "The folder to write the eight files into (made when missing)")
+        ->required();
+    const PaletteOption set_pal(c_set,
+                                "A PCX or indexed PNG whose palette the whole set is mapped to "
+                                "(nearest colour), instead of one made for it");
+    c_set->add_flag("--force", set.force, "Overwrite the files that already exist in the output");
+
+    NewSetOptions fresh;
+    CLI::App* c_new = app.add_subcommand(
+        "new-set", "Write the demo's own set into a folder, as build-set reads it: back.png, "
+                   "the seven manifests and their frames (PNGs indexed on the demo's palette), "
+                   "and palette.gpl for image editors; a starting point for a set of your own");
+    c_new->add_option("output", fresh.output, "The folder to write (made when missing)")
+        ->required();
+    add_force(c_new, fresh.force);
+
+    const std::optional<std::string> command = command_name(app, argc, argv, io);
+    if (!command) return kStatusUsage;
 
     try {
         app.parse(argc, argv);
@@ -169,7 +230,7 @@ int run(int argc, const char* const* argv, Streams& io) {
             app.exit(e, io.out, io.err); // --help, --version
             return kStatusOk;
         }
-        io.err << command << ": " << host::printable(e.what()) << " (try --help)\n";
+        io.err << *command << ": " << host::printable(e.what()) << " (try --help)\n";
         return kStatusUsage;
     }
 
@@ -177,43 +238,36 @@ int run(int argc, const char* const* argv, Streams& io) {
         if (c_p2p->parsed()) {
             pcx2png(p2p, io);
         } else if (c_p2x->parsed()) {
-            if (*p2x_pal) p2x.palette = p2x_palette;
-            if (p2x.input == "-" && p2x.palette == "-")
-                throw UsageError("only one input can come from standard input");
+            p2x.palette = p2x_pal.take(p2x.input);
             png2pcx(p2x, io);
         } else if (c_info->parsed()) {
             return act_info(info, io);
         } else if (c_build->parsed()) {
-            if (*build_pal) build.palette = build_palette;
-            if (build.manifest == "-" && build.palette == "-")
-                throw UsageError("only one input can come from standard input");
+            build.palette = build_pal.take(build.manifest);
             act_build(build, io);
         } else if (c_unpack->parsed()) {
-            if (*unpack_pal) unpack.palette = unpack_palette;
-            if (unpack.input == "-" && unpack.palette == "-")
-                throw UsageError("only one input can come from standard input");
+            unpack.palette = unpack_pal.take(unpack.input);
             act_unpack(unpack, io);
+        } else if (c_set->parsed()) {
+            set.palette = set_pal.take(set.source);
+            build_set(set, io);
+        } else if (c_new->parsed()) {
+            new_set(fresh, io);
         } else if (c_preview->parsed()) {
-            if (*at_opt) {
-                const auto pos = parse_position(at);
-                if (!pos) throw UsageError("--at wants X,Y, two whole numbers such as 250,50");
-                if (pos->first < 0 || pos->first > 319 || pos->second < 0 || pos->second > 199)
-                    throw UsageError("--at " + at + " is off the screen (X 0-319, Y 0-199)");
-                preview.at = *pos;
-            }
+            if (*at_opt) preview.at = start_position(at);
             act_preview(preview, io);
         }
     } catch (const InputError& e) {
         io.err << host::printable(e.what()) << '\n';
         return kStatusBadInput;
     } catch (const UsageError& e) {
-        io.err << command << ": " << host::printable(e.what()) << " (try --help)\n";
+        io.err << *command << ": " << host::printable(e.what()) << " (try --help)\n";
         return kStatusUsage;
     } catch (const std::bad_alloc&) {
         io.err << "game15: out of memory\n";
         return kStatusBadInput;
     } catch (const std::exception& e) {
-        io.err << command << ": " << host::printable(e.what()) << '\n';
+        io.err << *command << ": " << host::printable(e.what()) << '\n';
         return kStatusBadInput;
     }
     return kStatusOk;

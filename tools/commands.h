@@ -3,6 +3,7 @@
 // (status 1) or UsageError (status 2) on a failure.
 #pragma once
 
+#include "game15/player.h"
 #include "io.h"
 
 #include <optional>
@@ -47,10 +48,26 @@ void act_unpack(const ActUnpackOptions& o, Streams& io);
 
 struct ActPreviewOptions {
     std::string input, background, output;
-    std::pair<int, int> at{250, 50};
+    std::pair<int, int> at{game15::kStartX, game15::kStartY}; // as in the demo
     bool force = false;
 };
 void act_preview(const ActPreviewOptions& o, Streams& io);
+
+struct BuildSetOptions {
+    std::string source, output;
+    std::optional<std::string> palette;
+    bool force = false;
+};
+// back.pcx and the seven acts from a folder of PNGs and manifests, on one
+// palette (set/build_set.h).
+void build_set(const BuildSetOptions& o, Streams& io);
+
+struct NewSetOptions {
+    std::string output;
+    bool force = false;
+};
+// The demo's own set as a folder to edit and build with build_set.
+void new_set(const NewSetOptions& o, Streams& io);
 
 // The whole command line (argv[0] first): runs one subcommand and returns
 // the exit status, printing messages to io.err.

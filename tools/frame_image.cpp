@@ -4,9 +4,6 @@
 #include "errors.h"
 #include "io.h"
 
-#include <cmath>
-#include <cstdio>
-
 namespace tools {
 
 void check_image_size(long long w, long long h,
@@ -35,6 +32,7 @@ std::vector<std::uint8_t> frame_indices(const Image& image, const std::optional<
     if (palette->count < 2)
         throw InputError(file, what + ": the palette has no colour besides index 0 (transparent)");
     NearestColour nearest(*palette, 1);
+    MovedColours moved;
     const std::size_t n =
         static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
     std::vector<std::uint8_t> out(n);
@@ -47,15 +45,20 @@ std::vector<std::uint8_t> frame_indices(const Image& image, const std::optional<
         }
         if (p[3] != 255) ++partial;
         out[i] = nearest.map({p[0], p[1], p[2]});
+        moved.note({p[0], p[1], p[2]}, out[i], *palette);
     }
     if (nearest.worst() > 0) {
-        char s[64];
-        std::snprintf(s, sizeof s, "%.1f", std::sqrt(static_cast<double>(nearest.worst())));
         const Rgb got = palette->colours[nearest.worst_index()];
+        // Every colour that moved, and the two ways to keep them: one
+        // palette made for the whole set, or a palette that holds them.
         warn(err, file,
-             what + ": mapped to the palette with a largest colour error of " + s + " (" +
-                 hex(nearest.worst_colour()) + " became index " +
-                 std::to_string(nearest.worst_index()) + ", " + hex(got) + ")");
+             what + ": mapped to the palette with a largest colour error of " +
+                 error_text(nearest.worst()) + " (" + hex(nearest.worst_colour()) +
+                 " became index " + std::to_string(nearest.worst_index()) + ", " + hex(got) +
+                 "); " + moved_text(moved.sorted(), *palette) +
+                 ". To keep every colour, build the whole set with game15 build-set (one "
+                 "palette made from back.png and every frame together), or give a --palette "
+                 "that holds these colours");
     }
     if (partial > 0)
         warn(err, file,

@@ -5,11 +5,15 @@
 #include "record/output_file.h"
 #include "record/printable.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <sstream>
 #include <system_error>
 
 namespace tools {
@@ -99,6 +103,60 @@ void write_output(const std::string& path, std::span<const std::uint8_t> bytes, 
     } catch (const host::OutputError& e) {
         throw InputError(shown.empty() ? path : shown, "cannot be written: " + e.reason());
     }
+}
+
+OutputFolder::OutputFolder(const std::string& dir, bool force) : final_(dir) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(final_, ec))) {
+        if (!fs::is_directory(final_)) throw InputError(dir, "exists and is not a folder");
+        if (!fs::is_empty(final_, ec) && !force)
+            throw InputError(dir, "already exists and is not empty; give --force to write into it");
+        folder_ = final_;
+        return;
+    }
+    const fs::path parent = final_.has_parent_path() ? final_.parent_path() : fs::path(".");
+    if (!fs::is_directory(parent, ec))
+        throw InputError(dir, "cannot be made: no folder " + parent.string());
+    std::string tmpl = (parent / ("." + final_.filename().string() + ".tmpXXXXXX")).string();
+    if (!::mkdtemp(tmpl.data()))
+        throw InputError(dir, std::string("cannot be made: ") + std::strerror(errno));
+    folder_ = tmpl;
+    temporary_ = true;
+    // mkdtemp makes the folder private; it gets the mode a new folder gets
+    // (0777 less the umask).
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(folder_.c_str(), 0777 & ~mask);
+}
+
+OutputFolder::~OutputFolder() {
+    if (temporary_) {
+        std::error_code ec;
+        fs::remove_all(folder_, ec);
+    }
+}
+
+void OutputFolder::write(const std::string& name, std::span<const std::uint8_t> bytes) {
+    const fs::path path = folder_ / name;
+    std::error_code ec;
+    if (path.has_parent_path() && !fs::is_directory(path.parent_path(), ec)) {
+        fs::create_directories(path.parent_path(), ec);
+        if (ec)
+            throw InputError((final_ / name).parent_path().string(),
+                             "cannot be made: " + ec.message());
+    }
+    // Named in messages as it will be when in place, never by the temporary
+    // folder's name.
+    std::ostringstream unused;
+    write_output(path.string(), bytes, true, unused, (final_ / name).string());
+}
+
+void OutputFolder::commit() {
+    if (!temporary_) return;
+    std::error_code ec;
+    fs::rename(folder_, final_, ec);
+    if (ec) throw InputError(final_.string(), "cannot be made: " + ec.message());
+    temporary_ = false;
 }
 
 void warn(std::ostream& err, const std::string& file, const std::string& what) {

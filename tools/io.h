@@ -53,6 +53,26 @@ void check_output(const std::string& path, bool force);
 void write_output(const std::string& path, std::span<const std::uint8_t> bytes, bool force,
                   std::ostream& out, const std::string& shown = {});
 
+// Where a command writes a folder of files: straight into an existing
+// folder (refused when it is not empty, unless `force`), or into a new
+// folder beside it that is renamed into place by commit(), when every file
+// is written; without commit() it is removed.
+class OutputFolder {
+  public:
+    OutputFolder(const std::string& dir, bool force);
+    ~OutputFolder();
+    OutputFolder(const OutputFolder&) = delete;
+    OutputFolder& operator=(const OutputFolder&) = delete;
+
+    // `name` may hold folders ("jump/00.png"): they are made.
+    void write(const std::string& name, std::span<const std::uint8_t> bytes);
+    void commit();
+
+  private:
+    std::filesystem::path final_, folder_;
+    bool temporary_ = false;
+};
+
 // Warnings go to standard error as "FILE: warning: what".
 void warn(std::ostream& err, const std::string& file, const std::string& what);
 

@@ -47,11 +47,14 @@ struct Source {
 
 class ManifestReader {
   public:
+    // With `index_frames`, each frame's picture becomes colour indices
+    // (frame_indices) as it is read; otherwise it is kept as it was read.
     ManifestReader(std::string display, fs::path base, const std::optional<Palette>& palette,
-                   std::ostream& err)
-        : display_(std::move(display)), base_(std::move(base)), palette_(palette), err_(err) {}
+                   std::ostream& err, bool index_frames, ManifestFileReader read_file)
+        : display_(std::move(display)), base_(std::move(base)), palette_(palette), err_(err),
+          index_frames_(index_frames), read_file_(std::move(read_file)) {}
 
-    std::vector<ActFrame> read(const ManifestDocument& doc) {
+    std::vector<ManifestFrame> read(const ManifestDocument& doc) {
         const Json& root = doc.root;
         for (const auto& [key, value] : root.items()) {
             (void)value;
@@ -59,7 +62,7 @@ class ManifestReader {
                 fail("unknown key \"" + key +
                      "\" (a manifest has palette, [defaults] and [[frame]])");
         }
-        if (!palette_ && root.contains("palette")) {
+        if (index_frames_ && !palette_ && root.contains("palette")) {
             if (!root["palette"].is_string()) fail("palette must be a file name");
             const fs::path p = base_ / root["palette"].get<std::string>();
             std::istringstream none;
@@ -98,7 +101,10 @@ class ManifestReader {
         }
         if (frames_.size() > static_cast<std::size_t>(kMaxFrames))
             fail("the act has " + std::to_string(frames_.size()) + " frames, more than 50");
-        const std::uint32_t size = act_data_size(frames_);
+        std::vector<ActFrame> acts;
+        for (const ManifestFrame& f : frames_)
+            acts.push_back({f.frame.repeat, f.frame.pairs, f.frame.width, f.frame.height, {}});
+        const std::uint32_t size = act_data_size(acts);
         if (size > kMaxActData)
             fail("the act data would be " + std::to_string(size) +
                  " bytes, more than 63999; use smaller images or fewer frames");
@@ -191,7 +197,8 @@ class ManifestReader {
             const fs::path p = base_ / name;
             out.push_back(
                 {name,
-                 read_png(read_input(p.string(), none), p.string(), frame_size_rule(p.string())),
+                 read_png(read_file_ ? read_file_(p.string()) : read_input(p.string(), none),
+                          p.string(), frame_size_rule(p.string())),
                  std::nullopt});
         } else if (entry.contains("glob")) {
             const std::string pattern = name_of("glob");
@@ -315,12 +322,16 @@ class ManifestReader {
             where + ", frame " + std::to_string(frames_.size()) + " (" + s.label + ")";
         check_image_size(s.image.width, s.image.height,
                          [&](const std::string& what) { fail(frame + ": " + what); });
-        ActFrame f;
-        f.repeat = timing(merged, s.duration_ms, own_timing, frame);
-        f.pairs = motion(merged, f.repeat, frame);
-        f.width = s.image.width;
-        f.height = s.image.height;
-        f.pixels = frame_indices(s.image, palette_, frame, display_, err_);
+        ManifestFrame f;
+        f.frame.repeat = timing(merged, s.duration_ms, own_timing, frame);
+        f.frame.pairs = motion(merged, f.frame.repeat, frame);
+        f.frame.width = s.image.width;
+        f.frame.height = s.image.height;
+        f.what = frame;
+        if (index_frames_)
+            f.frame.pixels = frame_indices(s.image, palette_, frame, display_, err_);
+        else
+            f.image = std::move(s.image);
         frames_.push_back(std::move(f));
     }
 
@@ -328,7 +339,9 @@ class ManifestReader {
     fs::path base_;
     std::optional<Palette> palette_;
     std::ostream& err_;
-    std::vector<ActFrame> frames_;
+    bool index_frames_;
+    ManifestFileReader read_file_;
+    std::vector<ManifestFrame> frames_;
 };
 
 bool ends_with(const std::string& s, const std::string& suffix) {
@@ -338,10 +351,12 @@ bool ends_with(const std::string& s, const std::string& suffix) {
 
 } // namespace
 
-std::vector<ActFrame> frames_from_manifest(const std::string& path,
-                                           std::span<const std::uint8_t> text,
-                                           const std::optional<Palette>& palette,
-                                           std::ostream& err) {
+namespace {
+
+std::vector<ManifestFrame> read_manifest(const std::string& path,
+                                         std::span<const std::uint8_t> text,
+                                         const std::optional<Palette>& palette, std::ostream& err,
+                                         bool index_frames, const ManifestFileReader& read_file) {
     const std::string display = display_name(path);
     bool json = ends_with(path, ".json");
     fs::path base;
@@ -353,7 +368,25 @@ std::vector<ActFrame> frames_from_manifest(const std::string& path,
         base = fs::path(path).parent_path();
     }
     const ManifestDocument doc = parse_manifest_document(text, json, display);
-    return ManifestReader(display, base, palette, err).read(doc);
+    return ManifestReader(display, base, palette, err, index_frames, read_file).read(doc);
+}
+
+} // namespace
+
+std::vector<ActFrame> frames_from_manifest(const std::string& path,
+                                           std::span<const std::uint8_t> text,
+                                           const std::optional<Palette>& palette,
+                                           std::ostream& err) {
+    std::vector<ActFrame> frames;
+    for (ManifestFrame& f : read_manifest(path, text, palette, err, true, {}))
+        frames.push_back(std::move(f.frame));
+    return frames;
+}
+
+std::vector<ManifestFrame> manifest_frames(const std::string& path,
+                                           std::span<const std::uint8_t> text, std::ostream& err,
+                                           const ManifestFileReader& read_file) {
+    return read_manifest(path, text, std::nullopt, err, false, read_file);
 }
 
 } // namespace tools

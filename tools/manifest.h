@@ -6,7 +6,10 @@
 #include "act_file.h"
 #include "palette.h"
 
+#include "png_file.h"
+
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <span>
@@ -24,5 +27,25 @@ std::vector<ActFrame> frames_from_manifest(const std::string& path,
                                            std::span<const std::uint8_t> text,
                                            const std::optional<Palette>& palette,
                                            std::ostream& err);
+
+// One frame of a manifest with its picture as read, before it is turned
+// into colour indices: what game15 build-set reads, to make one palette for
+// a whole set. `frame.pixels` is empty.
+struct ManifestFrame {
+    ActFrame frame;
+    Image image;
+    std::string what; // "[[frame]] 2 (line 9), frame 1 (jump/01.png)", for messages
+};
+
+// Reads a manifest's picture files (`image = "..."`): the file system when
+// empty. Globs and sheets are always read from the file system.
+using ManifestFileReader = std::function<std::vector<std::uint8_t>(const std::string& path)>;
+
+// The frames of a manifest with their pictures, every limit checked as
+// frames_from_manifest does. The manifest's palette key is not read (the
+// caller makes the palette).
+std::vector<ManifestFrame> manifest_frames(const std::string& path,
+                                           std::span<const std::uint8_t> text, std::ostream& err,
+                                           const ManifestFileReader& read_file = {});
 
 } // namespace tools

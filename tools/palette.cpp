@@ -4,6 +4,8 @@
 #include "pcx_file.h"
 #include "png_file.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace tools {
@@ -64,6 +66,48 @@ std::uint8_t NearestColour::map(Rgb c) {
 std::string hex(Rgb c) {
     char s[8];
     std::snprintf(s, sizeof s, "#%02x%02x%02x", c.r, c.g, c.b);
+    return s;
+}
+
+void MovedColours::note(Rgb from, std::uint8_t index, const Palette& palette) {
+    const std::uint32_t d = squared_distance(from, palette.colours[index]);
+    if (d == 0) return;
+    const std::uint32_t key = (std::uint32_t{from.r} << 16) | (std::uint32_t{from.g} << 8) | from.b;
+    MovedColour& m = by_colour_[key];
+    m.from = from;
+    m.index = index;
+    m.squared_error = d;
+    ++m.pixels;
+}
+
+std::vector<MovedColour> MovedColours::sorted() const {
+    std::vector<MovedColour> out;
+    for (const auto& [key, m] : by_colour_)
+        out.push_back(m);
+    // By colour already; the largest error first.
+    std::stable_sort(out.begin(), out.end(), [](const MovedColour& a, const MovedColour& b) {
+        return a.squared_error > b.squared_error;
+    });
+    return out;
+}
+
+std::string error_text(std::uint32_t squared_error) {
+    char s[32];
+    std::snprintf(s, sizeof s, "%.1f", std::sqrt(static_cast<double>(squared_error)));
+    return s;
+}
+
+std::string moved_text(const std::vector<MovedColour>& moved, const Palette& palette,
+                       std::size_t shown) {
+    std::string s =
+        std::to_string(moved.size()) + (moved.size() == 1 ? " colour moved: " : " colours moved: ");
+    for (std::size_t i = 0; i < moved.size() && i < shown; ++i) {
+        const MovedColour& m = moved[i];
+        if (i) s += ", ";
+        s += hex(m.from) + " to index " + std::to_string(m.index) + " (" +
+             hex(palette.colours[m.index]) + ") by " + error_text(m.squared_error);
+    }
+    if (moved.size() > shown) s += ", and " + std::to_string(moved.size() - shown) + " more";
     return s;
 }
 

@@ -4,9 +4,11 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace tools {
 
@@ -52,5 +54,34 @@ class NearestColour {
 
 // "#rrggbb".
 std::string hex(Rgb c);
+
+// A colour of a picture that a palette does not hold, and where it went.
+struct MovedColour {
+    Rgb from;
+    std::uint8_t index = 0; // the entry it became
+    std::uint32_t squared_error = 0;
+    std::size_t pixels = 0;
+};
+
+// The colours of one picture that moved.
+class MovedColours {
+  public:
+    // Records that a pixel of colour `from` became entry `index` of
+    // `palette` (nothing when that is the same colour).
+    void note(Rgb from, std::uint8_t index, const Palette& palette);
+    // The largest error first, then by colour.
+    std::vector<MovedColour> sorted() const;
+
+  private:
+    std::map<std::uint32_t, MovedColour> by_colour_;
+};
+
+// The distance of a squared error, "166.9".
+std::string error_text(std::uint32_t squared_error);
+
+// "2 colours moved: #ffffff to index 4 (#ffe65a) by 166.9, #ff0000 to ...",
+// the first `shown` of `moved` (sorted), then how many more.
+std::string moved_text(const std::vector<MovedColour>& moved, const Palette& palette,
+                       std::size_t shown = 6);
 
 } // namespace tools

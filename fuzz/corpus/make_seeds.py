@@ -167,6 +167,13 @@ for name in ("a.png", "b.png", "rgb.png", "sheet.png"):
 put("png", "guard.png", read(os.path.join(root, "assets", "idle", "00-guard.png")))
 put("png", "claims.png", read(os.path.join(fixtures, "a.png"))[:16] + struct.pack(">II", 16384, 16384) +
     read(os.path.join(fixtures, "a.png"))[24:])
+# The page's own reader: the same seeds, and a frame of the demo's.
+for name in ("a.png", "b.png", "rgb.png", "sheet.png"):
+    put("png_own", name, read(os.path.join(fixtures, name)))
+put("png_own", "guard.png", read(os.path.join(root, "assets", "idle", "00-guard.png")))
+put("png_own", "claims.png", read(os.path.join(fixtures, "a.png"))[:16] + struct.pack(">II", 16384, 16384) +
+    read(os.path.join(fixtures, "a.png"))[24:])
+put("png_own", "indexed-frame.png", read(os.path.join(root, "assets", "jump", "00-crouch.png")))
 
 sheet = read(os.path.join(fixtures, "sheet.json"))
 put("sheet", "sheet.json", sheet)

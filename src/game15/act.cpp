@@ -72,7 +72,7 @@ void act2xms(const char* f_act, int actNo) {
     std::FILE* fp = pc::fopen(f_act, "rb");
     if (!fp) fail_to_open(f_act, kActFileError, -1);
 
-    const long file_length = pc::filelength(fileno(fp));
+    const long file_length = pc::filelength(pc::fileno(fp));
     if (file_length < 128) {
         std::fclose(fp);
         pc::diagnostic("%s: %ld bytes, shorter than the 128-byte header", f_act, file_length);

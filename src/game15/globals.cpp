@@ -25,8 +25,8 @@ std::uint8_t _Frm = 0;
 std::uint32_t Bptr = 0;
 std::uint8_t Rpt_cnt = 1;
 std::uint8_t _Rpt = 0;
-std::int16_t ax = 250;
-std::int16_t ay = 50;
+std::int16_t ax = kStartX;
+std::int16_t ay = kStartY;
 std::uint8_t _act[kActImageBytes];
 
 pc::FarPtr Scr = pc::make_far(pc::kVideoSeg, 0);
@@ -66,8 +66,8 @@ void load_program() {
     Bptr = 0;
     Rpt_cnt = 1;
     _Rpt = 0;
-    ax = 250;
-    ay = 50;
+    ax = kStartX;
+    ay = kStartY;
     std::memset(_act, 0, sizeof _act);
 
     Scr = pc::make_far(pc::kVideoSeg, 0);

@@ -1,6 +1,7 @@
 #include "game15/image.h"
 
 #include "game15/buffers.h"
+#include "game15/fast_bytes.h"
 #include "game15/gamexms.h"
 #include "game15/xms.h"
 #include "pc/dos.h"
@@ -17,31 +18,6 @@ namespace {
 // destination has no real-mode address is handed this one, which the
 // driver refuses, as it would any address it cannot reach.
 constexpr pc::FarPtr kUnreachable = pc::make_far(0xFFFF, 0xFFFF);
-
-} // namespace
-
-namespace {
-
-// Sixteen pixels at a time (GCC's and Clang's vector types: SSE2 on x86-64,
-// SIMD128 or plain code elsewhere).
-typedef std::uint8_t Pixels16 __attribute__((vector_size(16)));
-
-// Stores every non-zero byte of src[0, n) over dst, leaving dst where src is
-// 0: dst = (dst where src == 0) | src, which needs no branch.
-void blend_row(std::uint8_t* dst, const std::uint8_t* src, std::int32_t n) {
-    std::int32_t k = 0;
-    for (; k + 16 <= n; k += 16) {
-        Pixels16 s, d;
-        std::memcpy(&s, src + k, sizeof s);
-        std::memcpy(&d, dst + k, sizeof d);
-        d = (d & reinterpret_cast<Pixels16>(s == 0)) | s;
-        std::memcpy(dst + k, &d, sizeof d);
-    }
-    for (; k < n; ++k) {
-        const std::uint8_t p = src[k];
-        if (p != 0) dst[k] = p;
-    }
-}
 
 } // namespace
 
@@ -72,7 +48,7 @@ void put_img(std::int16_t x, std::int16_t y, const std::uint8_t* IMG) {
             for (std::int32_t j = from; j < to; ++j)
                 if (src[j] != 0) ScrBuf[at + j] = src[j];
         } else {
-            blend_row(ScrBuf + at + from, src + from, to - from);
+            FastBytes::blend_row(ScrBuf + at + from, src + from, to - from);
         }
     }
 }
@@ -92,7 +68,8 @@ void get_img(std::int16_t x, std::int16_t y, std::uint8_t xs, std::uint8_t ys, s
     // fetched top to bottom. The last row's extras go into the capture room.
     for (int i = 0; i < ys; ++i) {
         const std::int32_t from =
-            static_cast<std::int32_t>(frame) * 64000 + (static_cast<std::int32_t>(y) + i) * 320 + x;
+            static_cast<std::int32_t>(frame) * static_cast<std::int32_t>(kPageBytes) +
+            (static_cast<std::int32_t>(y) + i) * 320 + x;
         const std::optional<pc::FarPtr> to = pc::host_to_far(IMG + 10 + i * xs, L);
         xms_move(static_cast<std::int32_t>(L), XMS_xp, static_cast<std::uint32_t>(from), 0,
                  to ? *to : kUnreachable);

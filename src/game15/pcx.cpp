@@ -1,6 +1,7 @@
 #include "game15/pcx.h"
 
 #include "game15/buffers.h"
+#include "game15/fast_bytes.h"
 #include "game15/gamexms.h"
 #include "game15/startup.h"
 #include "game15/xms.h"
@@ -41,20 +42,18 @@ namespace {
 
 // The decode as the byte-at-a-time loop it is: for a stream whose position
 // cannot be told (a pipe), where reading ahead could not be undone.
-void expand_by_getc(std::FILE* pcx) {
+template <class Bytes> void expand_by_getc(std::FILE* pcx) {
     std::uint32_t i = 0; // bytes written to ScrBuf
     std::uint16_t cnt;   // run length
     std::int16_t ch;     // the code just read: 0-255, or -1 at end of file
-    // One lock for the whole decode; getc_unlocked is getc without the
-    // per-byte lock.
-    flockfile(pcx);
+    typename Bytes::Reader in(pcx);
     do {
-        ch = static_cast<std::int16_t>(getc_unlocked(pcx));
+        ch = static_cast<std::int16_t>(in.get());
         // Both top bits set starts a run; so does -1 at end of file, a run
         // of 63 whose value (-1 again) is written as 255.
         if ((ch & 0xC0) == 0xC0) {
             cnt = static_cast<std::uint16_t>(ch & 0x3F);
-            ch = static_cast<std::int16_t>(getc_unlocked(pcx));
+            ch = static_cast<std::int16_t>(in.get());
             // A run that would pass the end of ScrBuf is cut there.
             if (cnt > kScreenBytes - i) cnt = static_cast<std::uint16_t>(kScreenBytes - i);
             std::memset(ScrBuf + i, static_cast<std::uint8_t>(ch), cnt);
@@ -63,16 +62,12 @@ void expand_by_getc(std::FILE* pcx) {
             ScrBuf[i++] = static_cast<std::uint8_t>(ch);
         }
     } while (i < kScreenBytes);
-    funlockfile(pcx);
 }
-
-// Sixteen bytes (GCC's and Clang's vector types).
-typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
 
 // 64 bytes of v at d: a whole run (63 at most) in four stores, without a
 // call; the bytes past the run are written over by the pixels after it.
-inline void fill64(std::uint8_t* d, std::uint8_t v) {
-    const Bytes16 x = Bytes16{} + v;
+template <class Bytes> inline void fill64(std::uint8_t* d, std::uint8_t v) {
+    const typename Bytes::Sixteen x = Bytes::sixteen(v);
     for (int k = 0; k < 64; k += 16)
         std::memcpy(d + k, &x, sizeof x);
 }
@@ -80,30 +75,42 @@ inline void fill64(std::uint8_t* d, std::uint8_t v) {
 // For each code byte: whether it starts a run, how many pixels it gives
 // (its low six bits for a run, else 1), and for each value sixteen bytes
 // of it, to store in one go.
-struct CodeTables {
+template <class Bytes> struct CodeTables {
     std::uint8_t is_run[256];
     std::uint8_t length[256];
-    Bytes16 sixteen[256];
+    typename Bytes::Sixteen sixteen[256];
 };
 
-CodeTables make_code_tables() {
-    CodeTables t{};
-    for (unsigned c = 0; c < 256; ++c) {
-        t.is_run[c] = (c & 0xC0) == 0xC0;
-        t.length[c] = static_cast<std::uint8_t>(t.is_run[c] ? c & 0x3F : 1);
-        t.sixteen[c] = Bytes16{} + static_cast<std::uint8_t>(c);
-    }
-    return t;
+template <class Bytes> const CodeTables<Bytes>& code_tables() {
+    static const CodeTables<Bytes> tables = [] {
+        CodeTables<Bytes> t{};
+        for (unsigned c = 0; c < 256; ++c) {
+            t.is_run[c] = (c & 0xC0) == 0xC0;
+            t.length[c] = static_cast<std::uint8_t>(t.is_run[c] ? c & 0x3F : 1);
+            t.sixteen[c] = Bytes::sixteen(static_cast<std::uint8_t>(c));
+        }
+        return t;
+    }();
+    return tables;
 }
 
-const CodeTables kCodes = make_code_tables();
+// The eight bytes at p as one word, byte k in bits 8k to 8k + 7.
+inline std::uint64_t little_endian64(const std::uint8_t* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    if constexpr (std::endian::native == std::endian::big) {
+        std::uint64_t swapped = 0;
+        for (int k = 0; k < 8; ++k)
+            swapped |= ((w >> (8 * k)) & 0xFF) << (56 - 8 * k);
+        w = swapped;
+    }
+    return w;
+}
 
 // Bit k set when byte k of the eight at p (in memory order) has both top
 // bits set.
 inline unsigned run_mask(const std::uint8_t* p) {
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+    const std::uint64_t w = little_endian64(p);
     const std::uint64_t tops = w & (w << 1) & 0x8080808080808080u;
     // Gathers bit 7 of each byte into the top byte: byte k lands on bit 56 + k.
     return static_cast<unsigned>(((tops >> 7) * 0x0102040810204080u) >> 56);
@@ -133,20 +140,19 @@ inline std::uint64_t run_values(std::uint64_t runs, std::uint64_t value_first) {
 constexpr std::size_t kBlock = 65536;
 std::uint8_t block[kBlock];
 
-} // namespace
-
 // The codes are read with fread, a block at a time, and decoded from the
-// block, each run written without a call. The stream
-// ends as the byte-at-a-time loop would leave it: when the decode stops
-// before the end of the file, it is put back just after the last byte the
-// decode used (its end-of-file mark clear); when the decode ran into the
-// end, it is left there, at end of file.
-void expand_pcx(std::FILE* pcx) {
+// block, each run written without a call. The stream ends as the
+// byte-at-a-time loop would leave it: when the decode stops before the end
+// of the file, it is put back just after the last byte the decode used (its
+// end-of-file mark clear); when the decode ran into the end, it is left
+// there, at end of file.
+template <class Bytes> void expand_by_blocks(std::FILE* pcx) {
     const long start = std::ftell(pcx);
     if (start < 0) {
-        expand_by_getc(pcx);
+        expand_by_getc<Bytes>(pcx);
         return;
     }
+    const CodeTables<Bytes>& codes_of = code_tables<Bytes>();
     std::uint32_t i = 0;           // bytes written to ScrBuf
     std::size_t have = 0;          // bytes in the block
     std::size_t at = 0;            // the next of them
@@ -179,14 +185,14 @@ void expand_pcx(std::FILE* pcx) {
             // A run code in the last byte takes the first of the next 64.
             value_first = (runs >> 63) & ~(values >> 63);
             for (std::uint64_t codes = ~values; codes != 0; codes &= codes - 1) {
-                const auto j = static_cast<unsigned>(__builtin_ctzll(codes));
+                const auto j = static_cast<unsigned>(std::countr_zero(codes));
                 // Without a branch: a run's value is the byte after its
                 // code, a single pixel's the code itself.
                 const std::uint8_t code = p[j];
-                const std::uint8_t value = p[j + kCodes.is_run[code]];
-                const std::uint32_t cnt = kCodes.length[code];
-                std::memcpy(ScrBuf + i, &kCodes.sixteen[value], 16);
-                if (cnt > 16) fill64(ScrBuf + i, value);
+                const std::uint8_t value = p[j + codes_of.is_run[code]];
+                const std::uint32_t cnt = codes_of.length[code];
+                std::memcpy(ScrBuf + i, &codes_of.sixteen[value], 16);
+                if (cnt > 16) fill64<Bytes>(ScrBuf + i, value);
                 i += cnt;
             }
             at += 64;
@@ -207,7 +213,7 @@ void expand_pcx(std::FILE* pcx) {
             const std::uint8_t value = block[at + 1];
             at += 2;
             if (kScreenBytes - i >= 64) {
-                fill64(ScrBuf + i, value);
+                fill64<Bytes>(ScrBuf + i, value);
             } else {
                 if (cnt > kScreenBytes - i) cnt = kScreenBytes - i; // cut at the end of ScrBuf
                 std::memset(ScrBuf + i, value, cnt);
@@ -234,6 +240,16 @@ void expand_pcx(std::FILE* pcx) {
         }
     }
     if (!end_of_file) std::fseek(pcx, start + used + static_cast<long>(at), SEEK_SET);
+}
+
+} // namespace
+
+void expand_pcx(std::FILE* pcx) {
+    expand_by_blocks<FastBytes>(pcx);
+}
+
+void expand_pcx_portable(std::FILE* pcx) {
+    expand_by_blocks<PortableBytes>(pcx);
 }
 
 void pcx2xms(const char* pcx_name, int _frame) {

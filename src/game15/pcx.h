@@ -58,6 +58,11 @@ extern ExtendPalette p256;
 // Decodes into ScrBuf until 64000 bytes are written (end of file acts as a
 // run of 63 of colour 255).
 void expand_pcx(std::FILE* pcx);
+// The same decode built from standard C++ alone (fast_bytes.h), as a
+// compiler without GCC's vector types or a C library without POSIX's
+// unlocked getc would build expand_pcx: the same pixels, the stream left at
+// the same place.
+void expand_pcx_portable(std::FILE* pcx);
 // The page numbers are signed 16-bit values, as on DOS: each is narrowed to
 // 16 bits before its 32-bit product with 64000.
 void pcx2xms(const char* pcx_name, int _frame);

@@ -16,6 +16,9 @@ extern std::uint8_t Rpt_cnt;  // 1 + ticks of the current frame already played
 extern std::uint8_t _Rpt;     // repeat count of the frame played in the last tick
 extern std::int16_t ax;       // sprite x: the image's left column
 extern std::int16_t ay;       // sprite y: the image's top row
+// Where the sprite stands when the program starts.
+constexpr std::int16_t kStartX = 250;
+constexpr std::int16_t kStartY = 50;
 extern std::uint8_t _act[kActImageBytes]; // the image record being drawn
 
 // Starts act actNo at its first frame: Bptr 0, _Frm 0, act_no, then one
@@ -40,5 +43,14 @@ int Pp(int _val, int _max);
 // frame index of 50 or more is the act's last frame, with a block size of
 // 0), and a record that claims more pixels than _act holds is not drawn.
 void Do_act();
+
+// The delta pair (dx, dy) that the next Do_act moves the sprite by: the
+// one of the current frame's block that its ticks already played pick.
+// Reading it changes nothing; a pair past Buf2nd's end (or before the
+// program is loaded) reads 0, 0, as the player reads it.
+struct ActStep {
+    std::int8_t dx, dy;
+};
+ActStep next_step();
 
 } // namespace game15

@@ -5,7 +5,8 @@
 // The keyboard takes events in non-decreasing cycles, so a script's events
 // are not scheduled ahead: each is given to the keyboard when the clock has
 // reached its cycle (TICK * 65536, before that tick's interrupt, as
-// headless), and a live key is given at the cycle it arrives.
+// headless), and a live key at the cycle its caller names (LiveKeys, in
+// live_keys.h: the next tick boundary).
 //
 // Only events that change what is down reach the keyboard and the log (the
 // keyboard ignores a second down of a held key and an up of a key that is
@@ -16,9 +17,8 @@
 #pragma once
 
 #include "input/key_script.h"
-#include "input/live_keys.h"
-#include "record/output_file.h"
 #include "pc/keyboard.h"
+#include "record/output_file.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -85,41 +85,6 @@ class KeyFeed {
     std::size_t next_ = 0;
     KeyLog* log_;
     std::vector<const pc::KeyDef*> held_; // in the order they went down
-};
-
-// The live input of a window: host keys through the key map, and gamepad
-// controls through the pad table (live_keys.h), into the key feed. A PC key
-// held from several places (a key and a button, two host keys mapped to
-// one PC key) goes down with the first and up with the last; each change
-// reaches the feed as a key of its own would (the PC key's bytes, its
-// typematic repeat, a line of --save-keys). Every function returns true
-// when the keyboard took a change.
-class LiveKeys {
-  public:
-    LiveKeys(KeyFeed& feed, KeyMap map) : feed_(feed), map_(std::move(map)) {}
-
-    // A host key going down or up.
-    bool host_key(pc::Cycles at, const pc::KeyDef& key, bool down);
-    // A control of gamepad `pad` (any number that names one pad while it
-    // is there) pressed or let go.
-    bool pad_control(pc::Cycles at, std::uint32_t pad, PadControl control, bool down);
-    // The pad's left stick across, from -1 (left) to 1 (right): crossing
-    // the dead zone outwards presses StickLeft or StickRight, coming back
-    // inside lets it go.
-    bool pad_stick(pc::Cycles at, std::uint32_t pad, double x);
-    // The pad went away: whatever it held lets go.
-    bool pad_gone(pc::Cycles at, std::uint32_t pad);
-    // Every key goes up (the window lost the keyboard); controls held now
-    // count again only once pressed again.
-    bool release_all(pc::Cycles at);
-
-  private:
-    bool press(pc::Cycles at, const pc::KeyDef* key, std::uint32_t source, bool down);
-
-    KeyFeed& feed_;
-    const KeyMap map_;
-    HeldKeys held_;
-    std::vector<std::pair<std::uint32_t, int>> sticks_; // pads with the stick out: -1 left, 1 right
 };
 
 } // namespace host

@@ -1,15 +1,13 @@
 #include "pc/dos.h"
 
 #include "pc/bios_keyboard.h"
+#include "pc/host_file.h"
 #include "pc/machine.h"
 
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace pc {
 
@@ -81,54 +79,26 @@ int printf(const char* format, ...) {
     return n;
 }
 
-namespace {
-// What the last refused fopen met: an errno value, or 0 for a file that
-// opened but is not a regular file.
-int g_open_error = ENOENT;
-
-std::FILE* refuse_open(int error) {
-    g_open_error = error;
-    return nullptr;
-}
-} // namespace
-
 std::FILE* fopen(const char* name, const char* mode) {
-    if (!name || !mode || mode[0] != 'r') return refuse_open(EINVAL);
-    const std::filesystem::path path = machine().settings().current_dir / name;
-    // O_NONBLOCK so that a FIFO does not block the open; only a regular
-    // file is accepted.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return refuse_open(errno);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int error = S_ISDIR(st.st_mode) ? EISDIR : 0;
-        ::close(fd);
-        return refuse_open(error);
+    Machine& m = machine();
+    if (!name || !mode || mode[0] != 'r') {
+        m.open_refusal() = FileRefusal{EINVAL};
+        return nullptr;
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    std::FILE* f = ::fdopen(fd, "rb");
-    if (!f) {
-        const int error = errno;
-        ::close(fd);
-        return refuse_open(error);
-    }
-    return f;
+    const HostFileOpen opened = open_host_file(m.settings().current_dir / name);
+    if (!opened.file) m.open_refusal() = opened.refusal;
+    return opened.file;
 }
 
-const char* fopen_failure() {
-    return g_open_error == 0 ? "Not a regular file" : std::strerror(g_open_error);
-}
+const char* fopen_failure() { return machine().open_refusal().what(); }
 
 void report_unopened(const char* name) {
     diagnostic("%s: cannot be opened (%s)", name ? name : "", fopen_failure());
 }
 
-long filelength(int handle) {
-    struct stat st {};
-    if (handle < 0 || ::fstat(handle, &st) != 0) return -1;
-    return static_cast<long>(st.st_size);
-}
+int fileno(std::FILE* f) { return host_file_handle(f); }
+
+long filelength(int handle) { return host_file_length(handle); }
 
 void halt() { machine().halt(); }
 

@@ -62,6 +62,8 @@ const char* fopen_failure();
 // The user's line for a data file that fopen could not open, as a
 // diagnostic: "NAME: cannot be opened (REASON)", REASON as fopen_failure.
 void report_unopened(const char* name);
+// The handle of an open file (a stream from fopen), or -1.
+int fileno(std::FILE* f);
 // The length of an open file in bytes, or -1.
 long filelength(int handle);
 

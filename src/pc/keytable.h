@@ -1,7 +1,7 @@
-// The keys of a 101/102-key PC keyboard and what each one sends, for every
-// front end: a key's script name, its SDL2 scancode (the USB HID usage, as
-// SDL_Scancode numbers it), its browser KeyboardEvent.code, and the scan
-// code set 1 bytes it sends going down (make) and coming up (break).
+// The keys of a 101/102-key PC keyboard and what each one sends: a key's
+// script name and the scan code set 1 bytes it sends going down (make) and
+// coming up (break). Each front end maps its own host codes to these keys
+// in its own folder (the window's SDL scancodes, the page's browser codes).
 //
 // The grey keys (the separate Home, End, arrows, Insert, Delete, Page Up and
 // Down, keypad Enter and /, right Ctrl and Alt, the Windows and menu keys)
@@ -31,9 +31,7 @@
 namespace pc {
 
 struct KeyDef {
-    std::string_view name;         // empty for a raw key
-    int sdl_scancode;              // 0 (SDL_SCANCODE_UNKNOWN) when none
-    std::string_view browser_code; // empty when none
+    std::string_view name; // empty for a raw key
     std::uint8_t make[6];
     std::uint8_t make_len;
     std::uint8_t brk[4];
@@ -47,14 +45,6 @@ std::span<const KeyDef> key_table();
 // The key with this name, or a raw key for sc:HH / sc:E0HH; nullptr for any
 // other text.
 const KeyDef* key_by_name(std::string_view name);
-// The key for an SDL2 scancode, nullptr when the keyboard has none. Besides
-// the named keys: NONUSHASH (50) is the backslash key (make 2B) and
-// NONUSBACKSLASH (100) the ISO key left of Z (make 56, raw key sc:56).
-const KeyDef* key_by_sdl(int scancode);
-// The key for a browser KeyboardEvent.code ("Escape", "Numpad7", "KeyA",
-// ...), nullptr when the keyboard has none. "IntlBackslash" is sc:56;
-// "OSLeft"/"OSRight" (older browsers) are the Windows keys.
-const KeyDef* key_by_browser_code(std::string_view code);
 
 // The name a key script uses for the key: its name, or sc:HH / sc:E0HH
 // (upper-case hex) for a key without one.

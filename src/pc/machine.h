@@ -10,6 +10,7 @@
 
 #include "pc/clock.h"
 #include "pc/cpu.h"
+#include "pc/host_file.h"
 #include "pc/keyboard.h"
 #include "pc/memory.h"
 #include "pc/timer.h"
@@ -171,9 +172,14 @@ public:
     bool waiting_for_key() const { return waiting_for_key_; }
     void set_waiting_for_key(bool on) { waiting_for_key_ = on; }
 
+    // DOS keeps why the last fopen was refused, for the line that reports
+    // it (fopen_failure).
+    FileRefusal& open_refusal() { return open_refusal_; }
+
 private:
     int pending_scan_ = -1;
     bool waiting_for_key_ = false;
+    FileRefusal open_refusal_;
 };
 
 // The current machine: the one the DOS-like services and the program act on.

@@ -1,7 +1,8 @@
 // CRC-32 as zlib and PNG compute it (reflected polynomial EDB88320h, start
 // value 0, the register inverted before and after), so that a trace's crc=
-// can be checked with any tool. Our own code: the browser build links no
-// zlib, and the trace needs a CRC that is cheap enough to run every frame.
+// can be checked with any tool. The native build computes it with
+// libdeflate (folded with carry-less multiplication where the processor has
+// it); the browser build, which has no libdeflate, with a table of its own.
 #pragma once
 
 #include <cstddef>
@@ -10,12 +11,11 @@
 namespace host {
 
 // The CRC-32 of `n` bytes at `p`, continuing `crc` (0 to start), as zlib's
-// crc32(crc, p, n).
+// crc32(crc, p, n): libdeflate's natively, crc32_by_table in the browser.
 std::uint32_t crc32(std::uint32_t crc, const std::uint8_t* p, std::size_t n);
 
-// The CRC-32 of A followed by B from crc32(A), crc32(B) and B's length, as
-// zlib's crc32_combine: a CRC is linear in its message, so B's part can be
-// shifted into place without the bytes of A.
-std::uint32_t crc32_combine(std::uint32_t crc_a, std::uint32_t crc_b, std::uint64_t len_b);
+// The same CRC eight bytes at a time from tables, in portable C++: what the
+// browser build uses as crc32.
+std::uint32_t crc32_by_table(std::uint32_t crc, const std::uint8_t* p, std::size_t n);
 
 } // namespace host

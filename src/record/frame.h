@@ -3,6 +3,7 @@
 #pragma once
 
 #include "pc/clock.h"
+#include "pc/vga.h"
 
 #include <array>
 #include <cstdint>
@@ -14,7 +15,7 @@ class Machine;
 namespace host {
 
 struct ScreenFrame {
-    std::array<std::uint8_t, 64000> pixels{};
+    std::array<std::uint8_t, pc::Vga::kScreenBytes> pixels{};
     std::array<std::uint8_t, 768> palette{}; // 8-bit R, G, B per index
     pc::Cycles cycle = 0;
 };

@@ -34,7 +34,7 @@ struct LineBuffer {
 };
 
 void format_frame_line(LineBuffer& b, pc::Machine& m, std::uint64_t n) {
-    const std::uint8_t* video = m.memory().at(pc::kVideoSeg * 16u, 64000);
+    const std::uint8_t* video = m.memory().at(pc::kVideoSeg * 16u, pc::Vga::kScreenBytes);
     b.put("frame=");
     b.put(n);
     b.put(" tick=");
@@ -48,7 +48,7 @@ void format_frame_line(LineBuffer& b, pc::Machine& m, std::uint64_t n) {
     b.put(" ay=");
     b.put(int{game15::ay});
     b.put(" crc=");
-    b.put_hex8(crc32(0, video, 64000));
+    b.put_hex8(crc32(0, video, pc::Vga::kScreenBytes));
 }
 
 } // namespace

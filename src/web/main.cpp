@@ -7,9 +7,11 @@
 // tests: the timer ticks delivered so far and the CRC-32 of the 64 000
 // bytes at A000:0000 (the trace's crc=), both unsigned 32-bit numbers,
 // returned as doubles so that JavaScript sees them unsigned.
-#include "record/crc32.h"
 #include "input/live_keys.h"
 #include "pc/keytable.h"
+#include "pc/vga.h"
+#include "record/crc32.h"
+#include "web/browser_keys.h"
 #include "web/makers.h"
 #include "web/page_bridge.h"
 #include "web/page_clock.h"
@@ -33,7 +35,7 @@ web::PageClock& page_clock() {
 
 std::unique_ptr<web::PageRun> g_run;
 bool g_restart = false;
-host::KeyMap g_key_map; // live keys only: up = kp7, down = kp5
+web::PagePads g_pads;
 
 // The page writes a key's name or browser code here, NUL-terminated.
 std::array<char, 64> g_text{};
@@ -42,12 +44,9 @@ std::string_view text() {
     return {g_text.data(), strnlen(g_text.data(), g_text.size() - 1)};
 }
 
-void key_change(const pc::KeyDef& key, std::uint32_t source, bool down) {
-    if (!g_run) return;
-    if (down)
-        g_run->press(key, source);
-    else
-        g_run->release(key, source);
+// The live keys of the run going on, or nullptr.
+host::LiveKeys* live() {
+    return g_run ? g_run->live() : nullptr;
 }
 
 } // namespace
@@ -64,7 +63,7 @@ EMSCRIPTEN_KEEPALIVE double ticks() {
 }
 
 EMSCRIPTEN_KEEPALIVE double frame_crc() {
-    static const std::array<std::uint8_t, 64000> blank{};
+    static const std::array<std::uint8_t, pc::Vga::kScreenBytes> blank{};
     const std::uint8_t* video =
         g_run ? g_run->machine().memory().at(pc::kVideoSeg * 16u, blank.size()) : blank.data();
     return host::crc32(0, video, blank.size());
@@ -76,52 +75,59 @@ EMSCRIPTEN_KEEPALIVE char* web_text() {
 }
 
 // A host key by its KeyboardEvent.code (in web_text), through the live key
-// map. Returns 1 when the code is a key of the PC keyboard.
+// map (its default: up = kp7, down = kp5). Returns 1 when the code is a key
+// of the PC keyboard.
 EMSCRIPTEN_KEEPALIVE int web_key(int down) {
-    const pc::KeyDef* host_key = pc::key_by_browser_code(text());
+    const pc::KeyDef* host_key = web::key_by_browser_code(text());
     if (!host_key) return 0;
-    key_change(g_key_map.apply(*host_key), web::source_id(web::Source::Keyboard, *host_key),
-               down != 0);
+    if (host::LiveKeys* l = live()) l->host_key(*host_key, down != 0);
     return 1;
 }
 
 // Whether the code in web_text is a key of the PC keyboard (for a browser
 // repeat, which is not passed on).
 EMSCRIPTEN_KEEPALIVE int web_key_known() {
-    return pc::key_by_browser_code(text()) ? 1 : 0;
+    return web::key_by_browser_code(text()) ? 1 : 0;
 }
 
 // An on-screen button playing the PC key named in web_text (kp4, esc, ...).
 EMSCRIPTEN_KEEPALIVE int web_button(int down) {
     const pc::KeyDef* key = pc::key_by_name(text());
     if (!key) return 0;
-    key_change(*key, web::source_id(web::Source::Button, *key), down != 0);
+    if (host::LiveKeys* l = live()) l->screen_key(*key, down != 0);
     return 1;
 }
 
-// A control of gamepad `pad` (host::PadControl's order) going down or up.
-// Returns 1 when it plays a key.
-EMSCRIPTEN_KEEPALIVE int web_pad(int pad, int control, int down) {
-    if (control < 0 || control > static_cast<int>(host::PadControl::StickRight)) return 0;
-    const auto c = static_cast<host::PadControl>(control);
-    const pc::KeyDef* key = host::pad_key(c);
-    if (!key) return 0;
-    key_change(*key, web::pad_source_id(pad, c), down != 0);
-    return 1;
+// The gamepads, at each poll (web::PagePads): web_pads_begin(), then for
+// every connected pad (by its index) each button as the browser reports it
+// (pressed 0 or 1, and its value) and each axis's raw value, then
+// web_pads_end().
+EMSCRIPTEN_KEEPALIVE void web_pads_begin() {
+    g_pads.begin();
+}
+EMSCRIPTEN_KEEPALIVE void web_pad_button(int pad, int button, int pressed, double value) {
+    if (host::LiveKeys* l = live()) g_pads.button(*l, pad, button, pressed != 0, value);
+}
+EMSCRIPTEN_KEEPALIVE void web_pad_axis(int pad, int axis, double value) {
+    if (host::LiveKeys* l = live()) g_pads.axis(*l, pad, axis, value);
+}
+EMSCRIPTEN_KEEPALIVE void web_pads_end() {
+    if (host::LiveKeys* l = live()) g_pads.end(*l);
 }
 
-// The left stick's dead zone, as a fraction of full deflection.
-EMSCRIPTEN_KEEPALIVE double web_stick_dead_zone() {
-    return host::kStickDeadZone;
-}
-
+// Every key that is down goes up (the page lost the focus or was hidden).
 EMSCRIPTEN_KEEPALIVE void web_release_all() {
-    if (g_run) g_run->release_all();
+    if (host::LiveKeys* l = live()) l->release_all();
 }
 
 // 1 while a run is going.
 EMSCRIPTEN_KEEPALIVE int web_running() {
     return g_run && g_run->running() ? 1 : 0;
+}
+
+// 1 while the program waits for a key in getch (the ending's last wait).
+EMSCRIPTEN_KEEPALIVE int web_waiting_for_key() {
+    return g_run && g_run->running() && g_run->machine().waiting_for_key() ? 1 : 0;
 }
 
 // Ends the current run, if any, and starts a new one on what /data holds.
@@ -133,6 +139,7 @@ EMSCRIPTEN_KEEPALIVE void web_restart() {
 
 EMSCRIPTEN_KEEPALIVE void web_set_paused(int on) {
     page_clock().set_paused(on != 0);
+    web::wake_sleep(); // the wait sleeps again for the clock's new pace
 }
 EMSCRIPTEN_KEEPALIVE int web_paused() {
     return page_clock().paused() ? 1 : 0;

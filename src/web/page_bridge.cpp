@@ -27,6 +27,14 @@ EM_JS(void, i3_page_run_ended, (int status, double ticks), {
 EM_ASYNC_JS(void, i3_page_wait_restart, (), {
     await new Promise(resolve => { Module.i3WakeRestart = resolve; });
 });
+// The page's sleep (Module.sleep, which also wakes while a touch holds the
+// browser's timers back), or a plain timer without one.
+EM_ASYNC_JS(void, i3_page_sleep, (int ms), {
+    await (Module.sleep ? Module.sleep(ms) : new Promise(resolve => setTimeout(resolve, ms)));
+});
+EM_JS(void, i3_wake_sleep, (), {
+    if (Module.wakeSleep) Module.wakeSleep();
+});
 EM_JS(void, i3_wake_restart_wait, (), {
     const wake = Module.i3WakeRestart;
     Module.i3WakeRestart = null;
@@ -64,7 +72,10 @@ double page_now_ms() {
     return emscripten_get_now();
 }
 void page_sleep(int ms) {
-    emscripten_sleep(static_cast<unsigned>(ms));
+    i3_page_sleep(ms);
+}
+void wake_sleep() {
+    i3_wake_sleep();
 }
 
 } // namespace web

@@ -26,7 +26,9 @@ void page_wait_restart();
 void wake_restart_wait();
 // The browser's clock in milliseconds (performance.now()).
 double page_now_ms();
-// Sleeps `ms` milliseconds, yielding to the browser.
+// Sleeps `ms` milliseconds, yielding to the browser (Module.sleep).
 void page_sleep(int ms);
+// Ends page_sleep's sleep now (a step, going on after a pause).
+void wake_sleep();
 
 } // namespace web

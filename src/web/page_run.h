@@ -7,15 +7,19 @@
 // window does (host::RealTimeClock::catch_up). The page's PageClock can
 // pause the run or change its speed.
 //
-// Input: a key, on-screen button or gamepad change that the page hands over
-// while k ticks have been delivered reaches the emulated keyboard at cycle
+// Input: the one live-input path of every front end (host::LiveKeys): a
+// key, on-screen button or gamepad change that the page hands over while k
+// ticks have been delivered reaches the emulated keyboard at cycle
 // (k + 1) * 65536, where a key script's line `k+1 down KEY` puts it, so a
-// session plays the same as its saved script. A PC key held from several
-// sources (a key, a button, a gamepad) goes up when the last lets go.
+// session plays the same as its saved script; a button let go before its
+// tick has come is held for it. A PC key held from several sources (a key,
+// a button, a gamepad) goes up when the last lets go. The wait is the
+// shared real-time wait (run/pacing.h).
 //
 // Picture: at each wake, when video memory or the DAC changed and the card
-// is in mode 13h, the screen goes to the page as RGBA; in text mode (after
-// the program's end) the last picture stays.
+// is in mode 13h, the screen goes to the page as RGBA, unless it is the
+// picture the page shows already; in text mode (after the program's end)
+// the last picture stays.
 #pragma once
 
 #include "input/key_feed.h"
@@ -23,6 +27,7 @@
 #include "input/live_keys.h"
 #include "pc/machine.h"
 #include "run/demo_run.h"
+#include "run/pacing.h"
 #include "run/real_time_clock.h"
 #include "run/runner.h"
 #include "web/page_clock.h"
@@ -35,13 +40,7 @@
 
 namespace web {
 
-// Who holds a key down, for host::HeldKeys: the kind of source in the top
-// byte, the rest naming the key or control.
-enum class Source : std::uint32_t { Keyboard = 1, Button = 2, Gamepad = 3 };
-std::uint32_t source_id(Source kind, const pc::KeyDef& key);
-std::uint32_t pad_source_id(int pad, host::PadControl control);
-
-class PageRun final : public pc::RealTimeHost {
+class PageRun final : public pc::RealTimeHost, private host::HostEvents {
   public:
     // A run on the data in `dir`, its script's keys joining the live ones as
     // their ticks come (the script in due order, as parse_key_script gives).
@@ -54,11 +53,9 @@ class PageRun final : public pc::RealTimeHost {
     pc::Machine& machine() { return machine_; }
     bool running() const { return running_; }
 
-    // A PC key pressed or let go by one source; nothing once the run is over.
-    void press(const pc::KeyDef& key, std::uint32_t source);
-    void release(const pc::KeyDef& key, std::uint32_t source);
-    // Every key that is down goes up (the page lost the focus).
-    void release_all();
+    // The run's live keys (the page's keyboard, on-screen keys and
+    // gamepads go there); nullptr when the run is not going.
+    host::LiveKeys* live() { return running_ ? &live_ : nullptr; }
     // Ends the run at its next wait.
     void stop();
     // While the page's clock is paused: moves it on to the moment the next
@@ -72,8 +69,8 @@ class PageRun final : public pc::RealTimeHost {
     bool wait_until(pc::Cycles due) override;
 
   private:
-    // The cycle a live input handed over now is given at.
-    pc::Cycles live_cycle();
+    bool take_events() override;
+    bool wait_events(pc::Cycles until) override;
     void show_if_changed();
 
     PageClock& page_clock_;
@@ -81,11 +78,15 @@ class PageRun final : public pc::RealTimeHost {
     pc::Machine& machine_; // run_'s
     host::RealTimeClock clock_;
     host::KeyFeed& keys_; // run_'s
-    host::HeldKeys held_;
+    host::LiveKeys live_;
     bool running_ = false;
-    bool news_ = false;
+    bool stopping_ = false; // stop() came: the wait ends to let the machine see it
     std::optional<std::uint64_t> shown_generation_;
     std::array<std::uint8_t, pc::Vga::kRgbBytes> rgb_{};
+    // What the page shows: video memory and the DAC it was made from.
+    std::array<std::uint8_t, pc::Vga::kScreenBytes> shown_video_{};
+    std::array<pc::DacEntry, 256> shown_dac_{};
+    bool shown_once_ = false;
     std::array<std::uint8_t, pc::Vga::kScreenBytes * 4> rgba_{};
 };
 

@@ -6,23 +6,16 @@
 #include "pc/machine.h"
 #include "pc/timer.h"
 
-#include <cstdarg>
-#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include <string_view>
+#include <vector>
 
 namespace web {
 
 namespace {
 
-// printf onto the end of `out`.
-void put(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void put(std::string& out, const char* format, ...) {
-    char chunk[256];
-    va_list args;
-    va_start(args, format);
-    const int n = std::vsnprintf(chunk, sizeof chunk, format, args);
-    va_end(args);
-    if (n > 0) out.append(chunk, static_cast<std::size_t>(n) < sizeof chunk ? n : sizeof chunk - 1);
-}
+using Json = nlohmann::ordered_json; // the members in the order written
 
 // The named key whose make bytes are exactly `make`, or "".
 std::string_view key_named(std::initializer_list<std::uint8_t> make) {
@@ -49,95 +42,99 @@ const char* vector_owner(const pc::Machine& m, std::uint8_t n) {
     return "other";
 }
 
-// A byte of the act the player holds in Buf2nd; 0 past its end or before
-// the buffer is there, as the player reads it.
-std::uint8_t act_byte(std::uint32_t offset) {
-    return game15::Buf2nd && offset < game15::kBuf2ndBytes ? game15::Buf2nd[offset] : 0;
+Json keys_down() {
+    Json keys = Json::array();
+    for (unsigned code = 0; code < 128; ++code) {
+        if (game15::_KEY[code] != 1) continue;
+        const auto c = static_cast<std::uint8_t>(code);
+        keys.push_back({{"code", code}, {"name", key_named({c})}, {"grey", key_named({0xE0, c})}});
+    }
+    return keys;
+}
+
+Json keyboard_buffer(const pc::RealMemory& mem, std::uint32_t bda) {
+    Json words = Json::array();
+    for (std::uint32_t off = pc::kKbdBufferStart; off < pc::kKbdBufferEnd; off += 2)
+        words.push_back(mem.read16(bda + off));
+    return {{"head", mem.read16(bda + pc::kKbdHeadOff)},
+            {"tail", mem.read16(bda + pc::kKbdTailOff)},
+            {"words", std::move(words)}};
+}
+
+Json act_player() {
+    using namespace game15;
+    const ActStep step = next_step();
+    return {{"act_no", act_no},   {"frm", _Frm},
+            {"rpt_cnt", Rpt_cnt}, {"rpt", _Rpt},
+            {"bptr", Bptr},       {"ax", ax},
+            {"ay", ay},           {"dx", int{step.dx}},
+            {"dy", int{step.dy}}, {"frames", act_no < kMaxActs ? int{Fcnt[act_no]} : 0}};
+}
+
+Json vectors(const pc::Machine& m) {
+    Json out = Json::array();
+    for (const std::uint8_t n : {std::uint8_t{0x09}, std::uint8_t{0x1C}}) {
+        const pc::FarPtr v = m.vector(n);
+        out.push_back({{"n", n},
+                       {"seg", pc::far_segment(v)},
+                       {"off", pc::far_offset(v)},
+                       {"owner", vector_owner(m, n)}});
+    }
+    return out;
+}
+
+Json extended_memory(pc::Machine& m) {
+    using namespace game15;
+    const std::vector<std::uint8_t>* block = XMS_xp ? m.xms().block(XMS_xp) : nullptr;
+    Json acts = Json::array();
+    for (int n = 0; n < kMaxActs; ++n) {
+        if (Fcnt[n] == 0) continue;
+        acts.push_back(
+            {{"n", n}, {"at", act_IDX[n].lct}, {"len", act_IDX[n].siz}, {"frames", Fcnt[n]}});
+    }
+    return {{"handle", XMS_xp},
+            {"size", block ? Json(block->size()) : Json(nullptr)},
+            {"cursor", xms_ptr},
+            {"page0", {{"at", 0}, {"len", kPageBytes}}},
+            {"acts", std::move(acts)}};
+}
+
+// The DAC's 768 6-bit values as hex pairs.
+std::string dac_hex(const pc::Vga& vga) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(768 * 2);
+    for (const pc::DacEntry& e : vga.dac())
+        for (const std::uint8_t v : {e.r, e.g, e.b}) {
+            out += kHex[v >> 4 & 0xF];
+            out += kHex[v & 0xF];
+        }
+    return out;
 }
 
 } // namespace
 
 std::string state_json(pc::Machine& m) {
-    using namespace game15;
     const pc::RealMemory& mem = m.memory();
     const std::uint32_t bda = pc::kBiosDataSeg * 16u;
-    std::string out;
-    out.reserve(4096);
-
-    put(out, "{\"ticks\":%llu,\"timer_ok\":%u,\"bios_ticks\":%lu",
-        static_cast<unsigned long long>(m.timer().ticks()), unsigned{Timer_OK},
-        static_cast<unsigned long>(mem.read16(bda + 0x6C) |
-                                   static_cast<std::uint32_t>(mem.read16(bda + 0x6E)) << 16));
-
-    out += ",\"keys\":[";
-    const char* sep = "";
-    for (unsigned code = 0; code < 128; ++code) {
-        if (_KEY[code] != 1) continue;
-        const auto c = static_cast<std::uint8_t>(code);
-        const std::string_view name = key_named({c});
-        const std::string_view grey = key_named({0xE0, c});
-        put(out, "%s{\"code\":%u,\"name\":\"%.*s\",\"grey\":\"%.*s\"}", sep, code,
-            static_cast<int>(name.size()), name.data(), static_cast<int>(grey.size()), grey.data());
-        sep = ",";
-    }
-
-    out += "],\"port60\":[";
     const pc::Keyboard::RecentBytes recent = m.keyboard().recent_bytes();
+    Json port60 = Json::array();
     for (std::size_t i = 0; i < recent.count; ++i)
-        put(out, "%s%u", i ? "," : "", unsigned{recent.bytes[i]});
-
-    put(out, "],\"kbd\":{\"head\":%u,\"tail\":%u,\"words\":[",
-        unsigned{mem.read16(bda + pc::kKbdHeadOff)}, unsigned{mem.read16(bda + pc::kKbdTailOff)});
-    for (std::uint32_t off = pc::kKbdBufferStart; off < pc::kKbdBufferEnd; off += 2)
-        put(out, "%s%u", off == pc::kKbdBufferStart ? "" : ",", unsigned{mem.read16(bda + off)});
-
-    // The delta pair of the player's next tick: k = Rpt_cnt - 1 in 8 bits,
-    // as Do_act counts it.
-    const std::uint32_t k = static_cast<std::uint8_t>(Rpt_cnt - 1);
-    const int frames = act_no < kMaxActs ? Fcnt[act_no] : 0;
-    put(out,
-        "]},\"act\":{\"act_no\":%u,\"frm\":%u,\"rpt_cnt\":%u,\"rpt\":%u,\"bptr\":%lu,\"ax\":%d,"
-        "\"ay\":%d,\"dx\":%d,\"dy\":%d,\"frames\":%d}",
-        unsigned{act_no}, unsigned{_Frm}, unsigned{Rpt_cnt}, unsigned{_Rpt},
-        static_cast<unsigned long>(Bptr), int{ax}, int{ay},
-        int{static_cast<std::int8_t>(act_byte(Bptr + 1 + 2 * k))},
-        int{static_cast<std::int8_t>(act_byte(Bptr + 2 + 2 * k))}, frames);
-
-    out += ",\"vectors\":[";
-    for (const std::uint8_t n : {std::uint8_t{0x09}, std::uint8_t{0x1C}}) {
-        const pc::FarPtr v = m.vector(n);
-        put(out, "%s{\"n\":%u,\"seg\":%u,\"off\":%u,\"owner\":\"%s\"}", n == 0x09 ? "" : ",",
-            unsigned{n}, unsigned{pc::far_segment(v)}, unsigned{pc::far_offset(v)},
-            vector_owner(m, n));
-    }
-
-    const std::vector<std::uint8_t>* block = XMS_xp ? m.xms().block(XMS_xp) : nullptr;
-    put(out, "],\"xms\":{\"handle\":%u,\"size\":", unsigned{XMS_xp});
-    if (block)
-        put(out, "%zu", block->size());
-    else
-        out += "null";
-    put(out, ",\"cursor\":%lu,\"page0\":{\"at\":0,\"len\":%lu},\"acts\":[",
-        static_cast<unsigned long>(xms_ptr), static_cast<unsigned long>(kPageBytes));
-    sep = "";
-    for (int n = 0; n < kMaxActs; ++n) {
-        if (Fcnt[n] == 0) continue;
-        put(out, "%s{\"n\":%d,\"at\":%lu,\"len\":%u,\"frames\":%u}", sep, n,
-            static_cast<unsigned long>(act_IDX[n].lct), unsigned{act_IDX[n].siz},
-            unsigned{Fcnt[n]});
-        sep = ",";
-    }
-
-    put(out, "]},\"mode\":%u,\"dac\":\"", unsigned{m.vga().mode()});
-    // 768 hex pairs, written directly: this runs once a display frame.
-    static constexpr char kHex[] = "0123456789abcdef";
-    for (const pc::DacEntry& e : m.vga().dac())
-        for (const std::uint8_t v : {e.r, e.g, e.b}) {
-            out += kHex[v >> 4 & 0xF];
-            out += kHex[v & 0xF];
-        }
-    out += "\"}";
-    return out;
+        port60.push_back(recent.bytes[i]);
+    const Json state = {
+        {"ticks", m.timer().ticks()},
+        {"timer_ok", unsigned{game15::Timer_OK}},
+        {"bios_ticks", mem.read16(bda + 0x6C) | std::uint32_t{mem.read16(bda + 0x6E)} << 16},
+        {"keys", keys_down()},
+        {"port60", std::move(port60)},
+        {"kbd", keyboard_buffer(mem, bda)},
+        {"act", act_player()},
+        {"vectors", vectors(m)},
+        {"xms", extended_memory(m)},
+        {"mode", m.vga().mode()},
+        {"dac", dac_hex(m.vga())},
+    };
+    return state.dump();
 }
 
 } // namespace web

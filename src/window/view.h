@@ -18,6 +18,7 @@
 #pragma once
 
 #include "headless/options.h"
+#include "pc/vga.h"
 #include "window/layout.h"
 #include "window/scaler.h"
 #include "window/unavailable.h"
@@ -105,10 +106,10 @@ class WindowView {
     Scaler scaler_;
     Rect place_;                        // of the picture in the window
     std::vector<std::uint32_t> scaled_; // the picture at its size there
-    std::array<std::uint32_t, 64000> scaled_from_{};
+    std::array<std::uint32_t, pc::Vga::kScreenBytes> scaled_from_{};
     bool scaled_valid_ = false;
 
-    std::array<std::uint32_t, 64000> pixels_{}; // 0x00RRGGBB
+    std::array<std::uint32_t, pc::Vga::kScreenBytes> pixels_{}; // 0x00RRGGBB
 };
 
 } // namespace host

@@ -1,9 +1,9 @@
 #include "window/window.h"
 
 #include "window/screenshot.h"
+#include "window/sdl_keys.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 
 namespace host {
@@ -68,8 +68,7 @@ Window::~Window() {
 
 void Window::attach(pc::Machine& m, KeyFeed& keys) {
     machine_ = &m;
-    keys_ = &keys;
-    live_.emplace(keys, map_);
+    live_.emplace(keys, map_, [&m] { return m.timer().ticks(); });
     clock_ = RealTimeClock();
     m.set_real_time_host(this);
 }
@@ -100,28 +99,21 @@ void Window::show_if_changed() {
 }
 
 bool Window::wait_until(pc::Cycles due) {
-    clock_.catch_up(due);
     show_if_changed();
+    return wait_in_real_time(clock_, *live_, *this, due);
+}
+
+bool Window::take_events() {
     bool news = false;
     i3_window_event e;
-    for (;;) {
-        while (module_.next_event(window_, 0, &e))
-            news |= handle(e);
-        // Script keys due by now go first: one due with `due` itself comes
-        // before the event at `due`, as headless.
-        const pc::Cycles now = clock_.now();
-        news |= keys_->feed_script(now);
-        if (news) return false;
-        if (now >= due) return true;
-        // Whole milliseconds, rounded up: waking a little late is harmless,
-        // waking early would only wait again.
-        const auto left = clock_.until(std::min(due, keys_->next_script_due()));
-        const int ms =
-            left >= std::chrono::seconds(1)
-                ? 1000
-                : static_cast<int>(std::max<std::int64_t>((left.count() + 999999) / 1000000, 1));
-        if (module_.next_event(window_, ms, &e)) news |= handle(e);
-    }
+    while (module_.next_event(window_, 0, &e))
+        news |= handle(e);
+    return news;
+}
+
+bool Window::wait_events(pc::Cycles until) {
+    i3_window_event e;
+    return module_.next_event(window_, wait_ms(clock_.until(until)), &e) && handle(e);
 }
 
 bool Window::handle(const i3_window_event& e) {
@@ -130,22 +122,24 @@ bool Window::handle(const i3_window_event& e) {
         machine_->request_stop(pc::StopReason::WindowClosed);
         return true;
     case I3_WINDOW_FOCUS_LOST:
-        return live_->release_all(clock_.now());
+        live_->release_all();
+        return false;
     case I3_WINDOW_SCREENSHOT:
         screenshot();
         return false;
-    case I3_WINDOW_KEY: {
-        const pc::KeyDef* key = pc::key_by_sdl(e.scancode);
-        return key && live_->host_key(clock_.now(), *key, e.down != 0);
-    }
+    case I3_WINDOW_KEY:
+        if (const pc::KeyDef* key = key_by_sdl(e.scancode)) live_->host_key(*key, e.down != 0);
+        return false;
     case I3_WINDOW_PAD_GONE:
-        return live_->pad_gone(clock_.now(), e.pad);
-    case I3_WINDOW_PAD_BUTTON: {
-        const std::optional<PadControl> c = pad_control(e.control);
-        return c && live_->pad_control(clock_.now(), e.pad, *c, e.down != 0);
-    }
+        live_->pad_gone(e.pad);
+        return false;
+    case I3_WINDOW_PAD_BUTTON:
+        if (const std::optional<PadControl> c = pad_control(e.control))
+            live_->pad_control(e.pad, *c, e.down != 0);
+        return false;
     case I3_WINDOW_PAD_STICK:
-        return live_->pad_stick(clock_.now(), e.pad, std::clamp(e.stick, -1.0, 1.0));
+        live_->pad_stick(e.pad, std::clamp(e.stick, -1.0, 1.0));
+        return false;
     default:
         return false;
     }

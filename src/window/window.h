@@ -5,7 +5,9 @@
 //
 // Every wait of the program (the halt of a polling loop, delay(), getch())
 // sleeps in the module's event wait until the next due event of the
-// machine or of the key script, or until host input comes; nothing spins.
+// machine or of the live keys (a key script's event, a held-back release),
+// or until host input comes; nothing spins. The wait is the shared
+// real-time wait of the window and the page (run/pacing.h).
 // At each wait the window shows the picture again if video memory or the
 // DAC has changed since it last did: the program writes video memory only
 // in its present step, a whole copy between two waits, so a frame is never
@@ -13,7 +15,7 @@
 // present.
 //
 // Keys: every key of a PC keyboard goes to the emulated keyboard by its
-// SDL scancode (pc::key_by_sdl), through the key map (--map; by default
+// SDL scancode (sdl_keys.h), through the key map (--map; by default
 // the grey Up and Down arrows play keypad 7 and 5); when the window loses
 // the keyboard every key that is down goes up. F12 writes a PNG of the
 // screen into the current directory and says its name on standard error;
@@ -21,15 +23,19 @@
 // reaches the emulated keyboard if the key is down there (Enter pressed
 // before Alt).
 //
-// Gamepads: their controls play PC keys as live_keys.h's table says,
-// through the same key feed as the keyboard (input/key_feed.h).
+// Gamepads: their controls play PC keys as live_keys.h's table says. Keys
+// and controls take the one live-input path of every front end
+// (host::LiveKeys): a change reaches the emulated keyboard at the next tick
+// boundary, and a button let go before its tick has come is held for it.
 //
 // Closing the window ends the run at the next wait (StopReason::WindowClosed).
 #pragma once
 
 #include "headless/options.h"
 #include "input/key_feed.h"
+#include "input/live_keys.h"
 #include "pc/machine.h"
+#include "run/pacing.h"
 #include "run/real_time_clock.h"
 #include "window/module.h"
 #include "window/unavailable.h"
@@ -40,7 +46,7 @@
 
 namespace host {
 
-class Window : public pc::RealTimeHost {
+class Window : public pc::RealTimeHost, private HostEvents {
   public:
     // Opens the window (black) through the module's calls. Throws
     // WindowUnavailable.
@@ -65,8 +71,10 @@ class Window : public pc::RealTimeHost {
     bool wait_until(pc::Cycles due) override;
 
   private:
+    bool take_events() override;
+    bool wait_events(pc::Cycles until) override;
     // Handles one host event; true when the machine has something new to
-    // look at (a key, or a request to stop).
+    // look at (a request to stop; the keys report theirs themselves).
     bool handle(const i3_window_event& e);
     void show_if_changed();
     void screenshot();
@@ -76,7 +84,6 @@ class Window : public pc::RealTimeHost {
     RealTimeClock clock_;
     const KeyMap map_;
     pc::Machine* machine_ = nullptr;
-    KeyFeed* keys_ = nullptr;
     std::optional<LiveKeys> live_;
     std::optional<std::uint64_t> shown_generation_;
     std::array<std::uint8_t, pc::Vga::kRgbBytes> rgb_{};

@@ -167,6 +167,45 @@ TEST_F(Player, AnActStartedPartWayThroughAFrameBeginsAtALaterPair) {
     }
 }
 
+// next_step reads, without playing, the pair that the next tick moves by:
+// across a frame's ticks, into the next frame, after an act started part
+// way through a frame, and into the idle act.
+TEST_F(Player, NextStepIsThePairTheNextTickMovesBy) {
+    load(1, {frame(3, 4, {})});
+    load(2, {frame(9, 3, {{2, 0}, {3, -1}, {-4, 7}}), frame(10, 2, {{5, 5}, {-6, -2}})});
+    place(100, 50);
+    set_act(1);
+    tick(); // Rpt_cnt 2: act 2 starts at its frame's second pair
+    set_act(2);
+    for (int t = 0; t < 8; ++t) {
+        SCOPED_TRACE(testing::Message() << "tick " << t + 1);
+        const std::uint8_t rpt_cnt = Rpt_cnt, frm = _Frm;
+        const ActStep step = next_step();
+        EXPECT_EQ(Rpt_cnt, rpt_cnt) << "reading it changes nothing";
+        EXPECT_EQ(_Frm, frm);
+        const int x = ax, y = ay;
+        tick();
+        EXPECT_EQ(ax - x, step.dx);
+        EXPECT_EQ(ay - y, step.dy);
+    }
+    EXPECT_EQ(act_no, 0);
+    // The pairs of that run, in order: frame 0 from pair 1, frame 1, idle.
+    set_act(2);
+    Rpt_cnt = 1;
+    EXPECT_EQ(next_step().dx, 2);
+    Rpt_cnt = 3;
+    EXPECT_EQ(next_step().dx, -4);
+    EXPECT_EQ(next_step().dy, 7);
+}
+
+TEST_F(Player, NextStepBeforeTheProgramIsLoadedIsNoMove) {
+    Buf2nd = nullptr;
+    const ActStep step = next_step();
+    EXPECT_EQ(step.dx, 0);
+    EXPECT_EQ(step.dy, 0);
+    load_program();
+}
+
 TEST_F(Player, PpStepsToTheNextFrameAndStartsTheIdleActAfterTheLast) {
     load(1, {frame(3, 1, {}), frame(3, 1, {})});
     set_act(1);

@@ -2,6 +2,8 @@
 // readable regular file counts as one that can be opened.
 #include "support/fixture.h"
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +18,7 @@ TEST_F(DataFiles, OnlyAReadableRegularFileOpens) {
 
     std::FILE* f = pc::fopen("plain.dat", "rb");
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(pc::filelength(fileno(f)), 3);
+    EXPECT_EQ(pc::filelength(pc::fileno(f)), 3);
     EXPECT_EQ(std::getc(f), 1);
     std::fclose(f);
 
@@ -33,6 +35,27 @@ TEST_F(DataFiles, OnlyAReadableRegularFileOpens) {
         EXPECT_EQ(diagnostics().back(), std::string(name) + ": cannot be opened (" + reason + ")");
     }
     EXPECT_EQ(pc::filelength(-1), -1);
+    EXPECT_EQ(pc::fileno(nullptr), -1);
+}
+
+// Each machine keeps the reason of its own last refusal: a refusal met by
+// another machine, in another folder, does not change what this one reports.
+TEST_F(DataFiles, EachMachineKeepsItsOwnRefusal) {
+    std::filesystem::create_directory(dir_.path() / "folder.dat");
+    EXPECT_EQ(pc::fopen("folder.dat", "rb"), nullptr);
+    {
+        test::TempDir other_dir;
+        pc::MachineSettings settings;
+        settings.current_dir = other_dir.path();
+        pc::Machine other(settings);
+        pc::CurrentMachine current(other);
+        EXPECT_EQ(pc::fopen("missing.dat", "rb"), nullptr);
+        EXPECT_STREQ(pc::fopen_failure(), "No such file or directory");
+    }
+    EXPECT_STREQ(pc::fopen_failure(), "Is a directory");
+    // A mode other than reading is refused too, as an invalid argument.
+    EXPECT_EQ(pc::fopen("missing.dat", "wb"), nullptr);
+    EXPECT_STREQ(pc::fopen_failure(), std::strerror(EINVAL));
 }
 
 TEST_F(DataFiles, AnUnreadableFileDoesNotOpen) {

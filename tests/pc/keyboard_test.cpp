@@ -44,19 +44,14 @@ TEST(KeyTable, HoldsExactlyTheNamedKeys) {
     EXPECT_EQ(names, expected);
 }
 
-// Each named key is found again by its name, its SDL scancode and its
-// browser code, and names itself in scripts.
-TEST(KeyTable, EveryKeyRoundTripsThroughEveryLookup) {
-    std::set<int> sdl;
-    std::set<std::string_view> codes;
+// Each named key is found again by its name and names itself in scripts.
+// (The front ends' own codes: tests/window/sdl_keys_test.cpp and
+// tests/web/browser_keys_test.cpp.)
+TEST(KeyTable, EveryKeyRoundTripsThroughItsName) {
     for (const pc::KeyDef& k : pc::key_table()) {
         SCOPED_TRACE(std::string(k.name));
         EXPECT_EQ(pc::key_by_name(k.name), &k);
-        EXPECT_EQ(pc::key_by_sdl(k.sdl_scancode), &k);
-        EXPECT_EQ(pc::key_by_browser_code(k.browser_code), &k);
         EXPECT_EQ(pc::key_script_name(k), k.name);
-        EXPECT_TRUE(sdl.insert(k.sdl_scancode).second);
-        EXPECT_TRUE(codes.insert(k.browser_code).second);
         EXPECT_GE(k.make_len, 1);
         EXPECT_LE(k.make_len, 6);
         EXPECT_LE(k.brk_len, 4);
@@ -81,51 +76,47 @@ TEST(KeyTable, BreakIsMakeWithBitSevenExceptPrintScreenAndPause) {
 TEST(KeyTable, KeysSendTheirSetOneBytes) {
     struct Case {
         const char* name;
-        int sdl;
-        const char* code;
         std::vector<int> make, brk;
         bool repeats;
     };
     const Case cases[] = {
-        {"esc", 41, "Escape", {0x01}, {0x81}, true},
-        {"kp7", 95, "Numpad7", {0x47}, {0xC7}, true},
-        {"kp4", 92, "Numpad4", {0x4B}, {0xCB}, true},
-        {"kp5", 93, "Numpad5", {0x4C}, {0xCC}, true},
-        {"kp6", 94, "Numpad6", {0x4D}, {0xCD}, true},
-        {"kp0", 98, "Numpad0", {0x52}, {0xD2}, true},
-        {"kpdot", 99, "NumpadDecimal", {0x53}, {0xD3}, true},
-        {"kpstar", 85, "NumpadMultiply", {0x37}, {0xB7}, true},
-        {"home", 74, "Home", {0xE0, 0x47}, {0xE0, 0xC7}, true},
-        {"left", 80, "ArrowLeft", {0xE0, 0x4B}, {0xE0, 0xCB}, true},
-        {"right", 79, "ArrowRight", {0xE0, 0x4D}, {0xE0, 0xCD}, true},
-        {"up", 82, "ArrowUp", {0xE0, 0x48}, {0xE0, 0xC8}, true},
-        {"del", 76, "Delete", {0xE0, 0x53}, {0xE0, 0xD3}, true},
-        {"kpenter", 88, "NumpadEnter", {0xE0, 0x1C}, {0xE0, 0x9C}, true},
-        {"kpslash", 84, "NumpadDivide", {0xE0, 0x35}, {0xE0, 0xB5}, true},
-        {"rctrl", 228, "ControlRight", {0xE0, 0x1D}, {0xE0, 0x9D}, true},
-        {"ralt", 230, "AltRight", {0xE0, 0x38}, {0xE0, 0xB8}, true},
-        {"lwin", 227, "MetaLeft", {0xE0, 0x5B}, {0xE0, 0xDB}, true},
-        {"menu", 101, "ContextMenu", {0xE0, 0x5D}, {0xE0, 0xDD}, true},
-        {"a", 4, "KeyA", {0x1E}, {0x9E}, true},
-        {"q", 20, "KeyQ", {0x10}, {0x90}, true},
-        {"z", 29, "KeyZ", {0x2C}, {0xAC}, true},
-        {"1", 30, "Digit1", {0x02}, {0x82}, true},
-        {"0", 39, "Digit0", {0x0B}, {0x8B}, true},
-        {"backquote", 53, "Backquote", {0x29}, {0xA9}, true},
-        {"f10", 67, "F10", {0x44}, {0xC4}, true},
-        {"f11", 68, "F11", {0x57}, {0xD7}, true},
-        {"f12", 69, "F12", {0x58}, {0xD8}, true},
-        {"lshift", 225, "ShiftLeft", {0x2A}, {0xAA}, true},
-        {"rshift", 229, "ShiftRight", {0x36}, {0xB6}, true},
-        {"numlock", 83, "NumLock", {0x45}, {0xC5}, true},
-        {"prtsc", 70, "PrintScreen", {0xE0, 0x2A, 0xE0, 0x37}, {0xE0, 0xB7, 0xE0, 0xAA}, true},
-        {"pause", 72, "Pause", {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}, {}, false},
+        {"esc", {0x01}, {0x81}, true},
+        {"kp7", {0x47}, {0xC7}, true},
+        {"kp4", {0x4B}, {0xCB}, true},
+        {"kp5", {0x4C}, {0xCC}, true},
+        {"kp6", {0x4D}, {0xCD}, true},
+        {"kp0", {0x52}, {0xD2}, true},
+        {"kpdot", {0x53}, {0xD3}, true},
+        {"kpstar", {0x37}, {0xB7}, true},
+        {"home", {0xE0, 0x47}, {0xE0, 0xC7}, true},
+        {"left", {0xE0, 0x4B}, {0xE0, 0xCB}, true},
+        {"right", {0xE0, 0x4D}, {0xE0, 0xCD}, true},
+        {"up", {0xE0, 0x48}, {0xE0, 0xC8}, true},
+        {"del", {0xE0, 0x53}, {0xE0, 0xD3}, true},
+        {"kpenter", {0xE0, 0x1C}, {0xE0, 0x9C}, true},
+        {"kpslash", {0xE0, 0x35}, {0xE0, 0xB5}, true},
+        {"rctrl", {0xE0, 0x1D}, {0xE0, 0x9D}, true},
+        {"ralt", {0xE0, 0x38}, {0xE0, 0xB8}, true},
+        {"lwin", {0xE0, 0x5B}, {0xE0, 0xDB}, true},
+        {"menu", {0xE0, 0x5D}, {0xE0, 0xDD}, true},
+        {"a", {0x1E}, {0x9E}, true},
+        {"q", {0x10}, {0x90}, true},
+        {"z", {0x2C}, {0xAC}, true},
+        {"1", {0x02}, {0x82}, true},
+        {"0", {0x0B}, {0x8B}, true},
+        {"backquote", {0x29}, {0xA9}, true},
+        {"f10", {0x44}, {0xC4}, true},
+        {"f11", {0x57}, {0xD7}, true},
+        {"f12", {0x58}, {0xD8}, true},
+        {"lshift", {0x2A}, {0xAA}, true},
+        {"rshift", {0x36}, {0xB6}, true},
+        {"numlock", {0x45}, {0xC5}, true},
+        {"prtsc", {0xE0, 0x2A, 0xE0, 0x37}, {0xE0, 0xB7, 0xE0, 0xAA}, true},
+        {"pause", {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}, {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const pc::KeyDef& k = key(c.name);
-        EXPECT_EQ(k.sdl_scancode, c.sdl);
-        EXPECT_EQ(k.browser_code, c.code);
         EXPECT_EQ(make_bytes(k), c.make);
         EXPECT_EQ(break_bytes(k), c.brk);
         EXPECT_EQ(k.repeats, c.repeats);
@@ -180,20 +171,6 @@ TEST(KeyTable, BadNamesAreRejected) {
                             "sc01", "sc:0x1"}) {
         EXPECT_EQ(pc::key_by_name(bad), nullptr) << '"' << bad << '"';
     }
-}
-
-TEST(KeyTable, HostCodesWithoutANamedKey) {
-    EXPECT_EQ(pc::key_by_sdl(0), nullptr);
-    EXPECT_EQ(pc::key_by_sdl(-1), nullptr);
-    EXPECT_EQ(pc::key_by_sdl(1000), nullptr);
-    EXPECT_EQ(pc::key_by_sdl(50), &key("backslash"));      // NONUSHASH
-    EXPECT_EQ(pc::key_by_sdl(100), pc::key_by_name("sc:56")); // NONUSBACKSLASH
-    EXPECT_EQ(pc::key_by_browser_code(""), nullptr);
-    EXPECT_EQ(pc::key_by_browser_code("keya"), nullptr);
-    EXPECT_EQ(pc::key_by_browser_code("KeyA "), nullptr);
-    EXPECT_EQ(pc::key_by_browser_code("IntlBackslash"), pc::key_by_name("sc:56"));
-    EXPECT_EQ(pc::key_by_browser_code("OSLeft"), &key("lwin"));
-    EXPECT_EQ(pc::key_by_browser_code("OSRight"), &key("rwin"));
 }
 
 // ------------------------------------------------------------- the keyboard
@@ -412,7 +389,8 @@ TEST_F(KeyboardTest, AnEventGivenEarlierIsDueAtTheLastEventsCycle) {
 // A definition made elsewhere with lengths past its arrays sends only the
 // bytes it holds.
 TEST_F(KeyboardTest, OverlongDefinitionIsClamped) {
-    pc::KeyDef odd{"", 0, "", {0x10, 0x11, 0x12, 0x13, 0x14, 0x15}, 200, {0x90, 0x91, 0x92, 0x93}, 99, true};
+    pc::KeyDef odd{"",  {0x10, 0x11, 0x12, 0x13, 0x14, 0x15}, 200, {0x90, 0x91, 0x92, 0x93}, 99,
+                   true};
     kb.key_down(0, odd);
     kb.key_up(1, odd);
     EXPECT_EQ(run_until(1), cat({at(0, {0x10, 0x11, 0x12, 0x13, 0x14, 0x15}), at(1, {0x90, 0x91, 0x92, 0x93})}));

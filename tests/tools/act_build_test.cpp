@@ -230,6 +230,27 @@ TEST_F(ActBuild, OpaqueColourIsNeverMappedToIndexZero) {
     EXPECT_NE(last_.err.find("largest colour error"), std::string::npos) << last_.err;
 }
 
+// A frame whose colours are not in the palette: the warning names every
+// colour that moved, where to and how far, the largest first, and the fix.
+TEST_F(ActBuild, ColoursThatMoveAreEachNamedWithTheFix) {
+    std::vector<Rgb> pal(4, Rgb{0, 0, 0});
+    pal[1] = {255, 230, 90};
+    pal[2] = {100, 60, 40};
+    write_indexed_png(path("pal.png"), 1, 1, Bytes{0}, pal);
+    // White, a brown off by 3, the brown itself, white again.
+    const Bytes rgba{255, 255, 255, 255, 103, 60, 40, 255, 100, 60, 40, 255, 255, 255, 255, 255};
+    write_rgba_png(path("sprite.png"), 4, 1, rgba);
+    build("palette = \"pal.png\"\n[[frame]]\nimage = \"sprite.png\"\n");
+    EXPECT_EQ(last_.err,
+              str("act.toml") +
+                  ": warning: [[frame]] 1 (line 2), frame 0 (sprite.png): mapped to the palette "
+                  "with a largest colour error of 166.9 (#ffffff became index 1, #ffe65a); 2 "
+                  "colours moved: #ffffff to index 1 (#ffe65a) by 166.9, #673c28 to index 2 "
+                  "(#643c28) by 3.0. To keep every colour, build the whole set with game15 "
+                  "build-set (one palette made from back.png and every frame together), or give "
+                  "a --palette that holds these colours\n");
+}
+
 TEST_F(ActBuild, CommandLinePaletteOverridesTheManifests) {
     std::vector<Rgb> red(256, Rgb{0, 0, 0}), blue(256, Rgb{0, 0, 0});
     red[7] = {255, 0, 0};

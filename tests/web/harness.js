@@ -22,7 +22,8 @@ const DATA_FILES = ['back.pcx', 'z0.act', 'z1.act', 'z2.act', 'z3.act', 'z4.act'
 const TICK_MS = 65536 / 1193.182;
 
 const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
-                '.wasm': 'application/wasm' };
+                '.wasm': 'application/wasm', '.png': 'image/png',
+                '.webmanifest': 'application/manifest+json' };
 
 // Serves `root` (and, under /fixtures/NAME/, each folder of `fixtures`) on
 // 127.0.0.1; anything else is 404. Resolves to { url, close, requests }.
@@ -76,10 +77,13 @@ async function launch() {
 
 // A fresh context and page: only loopback requests go out; the fake clock
 // is installed paused at 0 (unless `realTime`), so time moves only by
-// runFor. `init` runs in the page before its scripts.
+// runFor. `init` runs in the page before its scripts. Service workers are
+// blocked (request routing does not see a worker's requests) unless
+// `serviceWorkers` is 'allow'.
 async function openPage(browser, server, { query = '', viewport = { width: 1280, height: 800 },
-                                           realTime = false, init = null, hasTouch = false } = {}) {
-  const context = await browser.newContext({ viewport, hasTouch });
+                                           realTime = false, init = null, hasTouch = false,
+                                           isMobile = false, serviceWorkers = 'block' } = {}) {
+  const context = await browser.newContext({ viewport, hasTouch, isMobile, serviceWorkers });
   const blocked = [];
   await context.route('**/*', route => {
     const host = new URL(route.request().url()).hostname;

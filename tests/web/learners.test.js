@@ -246,8 +246,10 @@ test('each item explains itself on hover and on focus', async () => {
       e.dataset.item, e.tabIndex, e.querySelector('.explain').textContent,
       getComputedStyle(e.querySelector('.explain')).display]));
     assert.ok(items.length >= 18);
+    // One Tab stop for the panel: its first item; the arrows reach the rest.
+    assert.deepEqual(items.filter(i => i[1] === 0).map(i => i[0]), ['ticks']);
     for (const [id, tabIndex, text, display] of items) {
-      assert.equal(tabIndex, 0, `${id} can take the focus`);
+      assert.ok(tabIndex === 0 || tabIndex === -1, `${id} can take the focus`);
       assert.ok(text.length > 20, `${id} has an explanation`);
       assert.equal(display, 'none', `${id}'s explanation waits`);
     }

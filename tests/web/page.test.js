@@ -13,12 +13,14 @@ let server;
 let browser;
 let walk; // the headless trace with kp4 held from tick 30 to 60
 let idle; // and without keys
+let punch; // kp5 down for tick 30 alone
 
 before(async () => {
   server = await h.serve(h.SITE);
   browser = await h.launch();
   walk = h.headlessTrace('walk', '30 down kp4\n60 up kp4\n');
   idle = h.headlessTrace('idle', '');
+  punch = h.headlessTrace('punch', '30 down kp5\n31 up kp5\n');
 });
 
 after(async () => {
@@ -175,6 +177,115 @@ test('two pointers on one button hold its key until the last lets go', async () 
   }
 });
 
+// The run's key log as "Save keys" would download it.
+const savedKeys = p => p.evaluate(() => {
+  const ptr = Module._makers_log_text();
+  return String.fromCharCode(...Module.HEAPU8.subarray(ptr, ptr + Module._makers_log_size()));
+});
+const SAVED = '# i3demo --save-keys: a live session; replay it with --headless --keys FILE\n';
+
+// A gamepad whose south button is down for the next `window.padPolls` polls
+// of the page, then up again.
+const POLLED_GAMEPAD = () => {
+  window.padPolls = 0;
+  const pads = () => {
+    const down = window.padPolls > 0;
+    if (down) --window.padPolls;
+    return [{
+      id: 'Fake pad (STANDARD GAMEPAD)', index: 0, connected: true, mapping: 'standard',
+      timestamp: performance.now(), axes: [0, 0, 0, 0],
+      buttons: Array.from({ length: 17 }, (_, i) => {
+        const on = down && i === 0;
+        return { pressed: on, touched: on, value: on ? 1 : 0 };
+      }),
+    }];
+  };
+  Object.defineProperty(Navigator.prototype, 'getGamepads', { value: pads, configurable: true });
+  Object.defineProperty(navigator, 'getGamepads', { value: pads, configurable: true });
+};
+
+test('the punch checkpoints see kp5 down for one tick', () => {
+  assert.notEqual(punch.crcs.get(35), idle.crcs.get(35));
+  assert.equal(punch.crcs.get(29), idle.crcs.get(29));
+});
+
+// Pressed and let go while 29 ticks have been delivered, before the
+// program has had a tick: an on-screen key or a pad button is down for
+// tick 30 and the saved keys say so ("30 down kp5 / 31 up kp5"); a
+// keyboard key's tap that short passes unseen, as on the PC.
+for (const [what, options, tap] of [
+  ['a mouse click on the on-screen keypad 5', {}, async p => {
+    await p.click('#touch-toggle');
+    await p.locator('[data-key="kp5"]').click();
+  }],
+  ['a touch tap on the on-screen keypad 5', { hasTouch: true },
+   p => p.locator('[data-key="kp5"]').tap()],
+  // Seen down by the poll at the wake for tick 30, up by the next poll of
+  // that wake: both before tick 30 is delivered.
+  ['a gamepad south button', { init: POLLED_GAMEPAD }, p => p.evaluate(() => { window.padPolls = 1; })],
+]) {
+  test(`${what} shorter than a tick punches for one tick`, async () => {
+    const s = await h.openPage(browser, server, options);
+    try {
+      await h.waitRunning(s.page);
+      await play(s, [[29, tap], [30], [31], [35], [45]], punch);
+      assert.equal(await savedKeys(s.page), SAVED + '30 down kp5\n31 up kp5\n');
+      assert.deepEqual(s.errors, []);
+    } finally {
+      await s.context.close();
+    }
+  });
+}
+
+test('a keyboard tap shorter than a tick passes unseen, and the saved keys replay it so', async () => {
+  const s = await h.openPage(browser, server);
+  try {
+    await h.waitRunning(s.page);
+    await play(s, [[29, p => p.keyboard.press('Numpad5')], [30], [31], [35], [45]], idle);
+    const keys = await savedKeys(s.page);
+    assert.equal(keys, SAVED + '30 down kp5\n30 up kp5\n');
+    const replay = h.headlessTrace('keyboard-tap', keys);
+    for (const t of [30, 35, 45]) assert.equal(replay.crcs.get(t), idle.crcs.get(t));
+  } finally {
+    await s.context.close();
+  }
+});
+
+// On the real clock, as a person meets the page: a 10 ms mouse click and a
+// touch tap on keypad 5, each down for one tick in the saved keys, punch in
+// the headless replay of those keys.
+for (const [what, options, tap] of [
+  ['a 10 ms mouse click', {}, async p => {
+    await p.click('#touch-toggle');
+    await p.locator('[data-key="kp5"]').click({ delay: 10 });
+  }],
+  ['a touch tap', { hasTouch: true }, p => p.locator('[data-key="kp5"]').tap()],
+]) {
+  test(`on the real clock, ${what} on keypad 5 punches`, async () => {
+    // Below 900 px the state panel starts hidden (on the real clock at
+    // 1280 px its first read comes before the runtime is ready: the page's
+    // own issue).
+    const viewport = { width: 800, height: 700 };
+    const s = await h.openPage(browser, server, { ...options, viewport, realTime: true });
+    try {
+      await h.waitRunning(s.page);
+      await h.until(s.page, () => Module._ticks() >= 30, null, 'tick 30');
+      await tap(s.page);
+      const at = await s.page.evaluate(() => Module._ticks());
+      await h.until(s.page, t => Module._ticks() >= t + 3, at, 'three ticks more');
+      const keys = await savedKeys(s.page);
+      const m = keys.match(/^# [^\n]*\n(\d+) down kp5\n(\d+) up kp5\n$/);
+      assert.ok(m, `saved keys: ${JSON.stringify(keys)}`);
+      assert.equal(Number(m[2]), Number(m[1]) + 1, 'down for one tick');
+      const replay = h.headlessTrace(`real-${options.hasTouch ? 'touch' : 'mouse'}`, keys);
+      assert.ok(replay.frames.some(f => f.act === 4), 'the replay punches');
+      assert.deepEqual(s.errors, []);
+    } finally {
+      await s.context.close();
+    }
+  });
+}
+
 // A gamepad that the test moves: window.fakePad.buttons[i] / axes[i].
 const FAKE_GAMEPAD = () => {
   window.fakePad = { buttons: new Array(17).fill(0), axes: [0, 0, 0, 0] };
@@ -285,20 +396,22 @@ test('screenshots at desktop width and at 360 px; the first frame in real time',
       await h.waitRunning(s.page);
       await h.runToTick(s, 40);
       const layout = await s.page.evaluate(() => {
-        const c = document.getElementById('screen').getBoundingClientRect();
+        const c = document.getElementById('view').getBoundingClientRect();
         // The state panel, when shown beside the picture, takes its share.
         const p = document.getElementById('state-panel');
         const side = p && !p.hidden ? p.getBoundingClientRect() : null;
         const room = side && side.left >= c.right
           ? side.left - parseFloat(getComputedStyle(p.parentElement).columnGap) : innerWidth;
         return { w: c.width, h: c.height, scroll: document.documentElement.scrollWidth, room,
-                 pixelated: getComputedStyle(document.getElementById('screen')).imageRendering };
+                 rendering: getComputedStyle(document.getElementById('view')).imageRendering };
       });
       assert.ok(Math.abs(layout.w / layout.h - 4 / 3) < 0.01, `4:3: ${layout.w} x ${layout.h}`);
-      assert.ok(layout.w >= Math.min(layout.room, (viewport.height - 44) * 4 / 3) - 1,
+      // A phone on its side gives the picture the whole height, the keys beside it.
+      const below = viewport.width > viewport.height && viewport.height <= 500 ? 0 : 44;
+      assert.ok(layout.w >= Math.min(layout.room - (below ? 0 : 240), (viewport.height - below) * 4 / 3) - 1,
                 `as large as the window allows: ${layout.w}`);
       assert.ok(layout.scroll <= viewport.width, 'no sideways scrolling');
-      assert.equal(layout.pixelated, 'pixelated');
+      assert.equal(layout.rendering, 'auto', 'sharp bilinear: smooth from a whole multiple');
       await s.page.screenshot({ path: path.join(h.OUT, `page-${name}.png`), fullPage: true });
     } finally {
       await s.context.close();

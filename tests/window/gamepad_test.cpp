@@ -94,6 +94,23 @@ void push_key(SDL_Scancode sc, bool down) {
     SDL_PushEvent(&e);
 }
 
+// A button of pad `which` going down or up, as SDL queues it: a press and
+// its release pushed together come in one wait of the window, before the
+// program has had a tick to see the press.
+void push_button(SDL_JoystickID which, SDL_GameControllerButton button, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+    e.cbutton.which = which;
+    e.cbutton.button = static_cast<Uint8>(button);
+    e.cbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+    SDL_PushEvent(&e);
+}
+
+void tap_button(SDL_GameControllerButton button) {
+    push_button(7, button, true);
+    push_button(7, button, false);
+}
+
 // What the player does, one step at a present: either once the sprite has
 // been idle for two presents, or a number of presents after the step
 // before.
@@ -137,27 +154,62 @@ class GamepadTest : public ::testing::Test {
         test::write_demo(dir_.path());
     }
 
+    std::filesystem::path keys_path() const { return out_.path() / "keys.txt"; }
+    std::filesystem::path trace_path() const { return out_.path() / "trace.txt"; }
+
+    // The demo in `window`, in real time, its keys saved (keys_path) and
+    // its frames traced (trace_path), `player` acting at each present.
+    // `over` is set once the run has ended; should the keys never be seen,
+    // the run is stopped after 60 s.
+    host::RunOutcome run_in(host::Window& window, Player& player, std::atomic<bool>& over) {
+        pc::MachineSettings settings;
+        settings.current_dir = dir_.path();
+        settings.clock = pc::ClockMode::RealTime;
+        pc::Machine m(settings);
+        host::KeyLog log(keys_path());
+        host::KeyFeed feed(m.keyboard(), {}, &log);
+        window.attach(m, feed);
+        host::TraceWriter trace(trace_path());
+        std::uint64_t presents = 0;
+        m.set_present_observer([&] {
+            ++presents;
+            trace.frame(m, presents);
+            player.on_present();
+        });
+        std::thread watchdog([&] {
+            for (int i = 0; i < 600 && !over; ++i)
+                std::this_thread::sleep_for(100ms);
+            if (!over) m.request_stop(pc::StopReason::WindowClosed);
+        });
+        const host::RunOutcome outcome = host::run_demo(m);
+        over = true;
+        watchdog.join();
+        log.finish();
+        trace.finish(host::end_line(outcome));
+        return outcome;
+    }
+
+    // The saved keys replay headless to the live trace.
+    void expect_the_replay_is_the_same() {
+        const auto replay_path = out_.path() / "replay.txt";
+        const test::ProcessResult replay = test::run_process(
+            {test::bin_path("i3demo").string(), "--headless", "--dir", dir_.path().string(),
+             "--keys", keys_path().string(), "--trace", replay_path.string()});
+        ASSERT_EQ(replay.status, 0) << replay.err;
+        EXPECT_EQ(test::read_file(replay_path), test::read_file(trace_path()));
+    }
+
     std::unique_ptr<test::XServer> x_;
     test::TempDir dir_;
     test::TempDir out_;
 };
 
 TEST_F(GamepadTest, APadPlaysTheKeysAndReplaysToTheSameTrace) {
-    const auto keys_path = out_.path() / "keys.txt", trace_path = out_.path() / "trace.txt";
     host::Options opts;
     opts.scale = 1;
     host::Window window(host::sdl_window_module(), opts);
     auto pad = std::make_unique<VirtualPad>(); // plugged in with the window open
     ASSERT_TRUE(pad->ok()) << SDL_GetError();
-
-    pc::MachineSettings settings;
-    settings.current_dir = dir_.path();
-    settings.clock = pc::ClockMode::RealTime;
-    pc::Machine m(settings);
-    host::KeyLog log(keys_path);
-    host::KeyFeed feed(m.keyboard(), {}, &log);
-    window.attach(m, feed);
-    host::TraceWriter trace(trace_path);
 
     // The ending waits for a key: Back, tapped until the run is over.
     std::atomic<bool> over{false};
@@ -201,30 +253,14 @@ TEST_F(GamepadTest, APadPlaysTheKeysAndReplaysToTheSameTrace) {
              tap_back_until_over();
          }},
     });
-    std::uint64_t presents = 0;
-    m.set_present_observer([&] {
-        ++presents;
-        trace.frame(m, presents);
-        player.on_present();
-    });
-    // Should the pad never be seen, the demo would idle for ever.
-    std::thread watchdog([&] {
-        for (int i = 0; i < 600 && !over; ++i)
-            std::this_thread::sleep_for(100ms);
-        if (!over) m.request_stop(pc::StopReason::WindowClosed);
-    });
-    const host::RunOutcome outcome = host::run_demo(m);
-    over = true;
-    watchdog.join();
+    const host::RunOutcome outcome = run_in(window, player, over);
     if (tapper.joinable()) tapper.join();
-    log.finish();
-    trace.finish(host::end_line(outcome));
     EXPECT_TRUE(player.done());
     EXPECT_EQ(outcome.stop, pc::StopReason::None);
     EXPECT_EQ(outcome.status, 0);
 
     // The saved keys: each control as its PC key, once per change.
-    const std::string keys = test::read_file(keys_path);
+    const std::string keys = test::read_file(keys_path());
     std::vector<std::string> events;
     const std::regex event("[0-9]+ (down|up) ([a-z0-9]+)\n");
     for (auto it = std::sregex_iterator(keys.begin(), keys.end(), event);
@@ -240,17 +276,63 @@ TEST_F(GamepadTest, APadPlaysTheKeysAndReplaysToTheSameTrace) {
         EXPECT_TRUE(events[i] == "down esc" || events[i] == "up esc") << events[i];
 
     // The program saw them: the walk, the punch, the jump, the ending.
-    const std::string live = test::read_file(trace_path);
+    const std::string live = test::read_file(trace_path());
     for (const char* act : {" act=2 ", " act=4 ", " act=1 ", " act=6 "})
         EXPECT_NE(live.find(act), std::string::npos) << act << " never played";
 
     // And the saved keys replay headless to the same trace.
-    const auto replay_path = out_.path() / "replay.txt";
-    const test::ProcessResult replay = test::run_process(
-        {test::bin_path("i3demo").string(), "--headless", "--dir", dir_.path().string(), "--keys",
-         keys_path.string(), "--trace", replay_path.string()});
-    ASSERT_EQ(replay.status, 0) << replay.err;
-    EXPECT_EQ(test::read_file(replay_path), live);
+    expect_the_replay_is_the_same();
+}
+
+// Buttons pressed and let go at once (shorter than a tick) still play: each
+// is down for one tick, the saved keys record that tick, and they replay
+// headless to the same trace. The punch, the ending and the final key wait
+// are all played by such taps.
+TEST_F(GamepadTest, ShortPressesPlayForATickAndReplay) {
+    host::Options opts;
+    opts.scale = 1;
+    host::Window window(host::sdl_window_module(), opts);
+    std::atomic<bool> over{false};
+    std::thread tapper;
+    Player player({
+        {true, 0, [] { tap_button(SDL_CONTROLLER_BUTTON_A); }}, // kp5: punch
+        {true, 0,
+         [&] {
+             tap_button(SDL_CONTROLLER_BUTTON_START); // esc: the ending
+             tapper = std::thread([&] {
+                 while (!over) {
+                     std::this_thread::sleep_for(300ms);
+                     tap_button(SDL_CONTROLLER_BUTTON_BACK);
+                 }
+             });
+         }},
+    });
+    const host::RunOutcome outcome = run_in(window, player, over);
+    if (tapper.joinable()) tapper.join();
+    EXPECT_TRUE(player.done());
+    EXPECT_EQ(outcome.stop, pc::StopReason::None) << "a tap was never seen";
+    EXPECT_EQ(outcome.status, 0);
+
+    // Each tap: down at one tick, up at the next.
+    const std::string keys = test::read_file(keys_path());
+    const std::regex event("([0-9]+) (down|up) ([a-z0-9]+)\n");
+    std::vector<std::smatch> events;
+    for (auto it = std::sregex_iterator(keys.begin(), keys.end(), event);
+         it != std::sregex_iterator(); ++it)
+        events.push_back(*it);
+    ASSERT_GE(events.size(), 6u) << keys;
+    for (std::size_t i = 0; i + 1 < events.size(); i += 2) {
+        EXPECT_EQ(events[i][2], "down") << keys;
+        EXPECT_EQ(events[i + 1][2], "up") << keys;
+        EXPECT_EQ(events[i][3], events[i + 1][3]) << keys;
+        EXPECT_EQ(std::stoull(events[i + 1][1]), std::stoull(events[i][1]) + 1) << keys;
+    }
+    EXPECT_EQ(events[0][3], "kp5");
+    EXPECT_EQ(events[2][3], "esc");
+    const std::string live = test::read_file(trace_path());
+    for (const char* act : {" act=4 ", " act=6 "})
+        EXPECT_NE(live.find(act), std::string::npos) << act << " never played";
+    expect_the_replay_is_the_same();
 }
 
 } // namespace

@@ -14,10 +14,20 @@
 //   I3.holdStart(f)   before the first run, once the data is in, awaits
 //                     f(); when it gives false the run does not start
 //   I3.module         the emscripten Module (Module._ticks(), ...)
+//   I3.runtimeReady   true once the module's runtime can be called
+//   I3.ownFiles()     the demo's own set as the page first loaded it
+//   I3.setScaling(m)  'sharp' (the default) or 'nearest'
+//
+// More events: 'runtime' (the module can be called), 'wake' (the machine
+// woke in its wait: a tick, a key or a poll; handlers must be quick and
+// must not call the module's run).
 //
 // Time: the program runs in its own waits (emscripten_sleep); the page does
-// nothing between them but answer events. A key, button or gamepad change
-// is given to the emulated keyboard at the start of the next timer tick.
+// nothing between them but answer events. The page only forwards what the
+// browser reports (a key's code, an on-screen key's PC key, each pad's
+// buttons and axes at every poll); the module's live-input path decides
+// what they play and when: at the start of the next timer tick, an
+// on-screen key or pad button let go before it held for that tick.
 'use strict';
 
 var Module; // emscripten's, global: i3demo.js fills it in
@@ -26,19 +36,15 @@ const I3 = (() => {
   const DATA_FILES = ['back.pcx', 'z0.act', 'z1.act', 'z2.act', 'z3.act', 'z4.act', 'zz.act',
                       'z5.act'];
   const DATA_DIR = '/data';
-  // host::PadControl's order (src/input/live_keys.h); which PC key each one
-  // plays is decided there, by pad_key.
-  const PAD = { DpadLeft: 0, DpadRight: 1, DpadUp: 2, DpadDown: 3, South: 4, East: 5, West: 6,
-                North: 7, Start: 8, Back: 9, StickLeft: 10, StickRight: 11 };
-  // The browser's standard gamepad mapping: button index -> control.
-  const STANDARD_BUTTONS = [[0, PAD.South], [1, PAD.East], [2, PAD.West], [3, PAD.North],
-                            [8, PAD.Back], [9, PAD.Start], [12, PAD.DpadUp],
-                            [13, PAD.DpadDown], [14, PAD.DpadLeft], [15, PAD.DpadRight]];
 
   const $ = id => document.getElementById(id);
+  // The picture: the VGA's 320 x 200 as the DAC shows it (Screenshot and the
+  // tests read it). The view shows it scaled: see showPicture.
   const canvas = $('screen');
   const ctx = canvas.getContext('2d', { alpha: false });
   const picture = ctx.createImageData(320, 200);
+  const view = $('view');
+  const viewCtx = view.getContext('2d', { alpha: false });
   const consoleOut = $('console');
   const status = $('status');
   const again = $('again');
@@ -48,6 +54,8 @@ const I3 = (() => {
   // performance.now() at the first frame and at the start of the last run.
   const timing = { firstFrame: null, runStart: null };
   let started = false;
+  let runtimeIsReady = false;
+  let ownSet = null; // [name, bytes or null] of the page's first load
   const emit = (type, detail) => events.dispatchEvent(new CustomEvent(type, { detail }));
 
   function setState(state, text) {
@@ -112,10 +120,15 @@ const I3 = (() => {
   }
 
   // The eight files, a 404 as a missing file (null).
-  async function fetchData(dir) {
+  // A folder other than the page's own (?data=) is always fetched from the
+  // site, never from a cache: 'no-store' also tells the page's service
+  // worker to pass it through.
+  async function fetchData(dir, own = false) {
     const folder = dataFolder(dir);
+    const options = own ? { credentials: 'same-origin' }
+                        : { credentials: 'same-origin', cache: 'no-store' };
     return Promise.all(DATA_FILES.map(async name => {
-      const response = await fetch(new URL(name, folder), { credentials: 'same-origin' });
+      const response = await fetch(new URL(name, folder), options);
       if (response.status === 404) return [name, null];
       if (!response.ok) throw new Error(`${name}: ${response.status} ${response.statusText}`);
       return [name, await readBounded(response, MAX_DATA_BYTES, tooLargeData(name))];
@@ -135,14 +148,16 @@ const I3 = (() => {
   let runtimeReady;
   const runtime = new Promise(resolve => { runtimeReady = resolve; });
 
-  async function loadData(dir) {
-    const files = await fetchData(dir);
+  async function loadData(dir, own = false) {
+    const files = await fetchData(dir, own);
     await runtime;
     installData(files);
+    return files;
   }
 
   function restart() {
     consoleOut.textContent = '';
+    clearPicture();
     again.hidden = true;
     if (!started) {
       started = true;
@@ -154,12 +169,59 @@ const I3 = (() => {
 
   // --- the screen -------------------------------------------------------
 
+  // The module calls this only when the picture changed (video memory or
+  // the DAC).
   function drawFrame(ptr) {
     picture.data.set(Module.HEAPU8.subarray(ptr, ptr + picture.data.length));
     ctx.putImageData(picture, 0, 0);
+    showPicture();
     if (timing.firstFrame === null) timing.firstFrame = performance.now();
     emit('frame');
   }
+
+  // A new run starts on a black screen: nothing of the last run's picture
+  // stays (a run that fails at start-up never draws).
+  function clearPicture() {
+    ctx.fillStyle = '#000';
+    ctx.fillRect(0, 0, 320, 200);
+    picture.data.fill(0);
+    showPicture();
+  }
+
+  // Scaling, as the window does it. 'sharp': each pixel blown up by the
+  // largest whole factor that fits the view's size in device pixels (the
+  // view's backing store), then the browser's linear filter takes it to the
+  // final size, so only the edges between pixels blend. 'nearest': the
+  // 320 x 200 picture in plain blocks (CSS pixelated).
+  let scaling = 'sharp';
+  let factors = [1, 1];
+
+  function fitView() {
+    const r = view.getBoundingClientRect();
+    const dpr = window.devicePixelRatio || 1;
+    const next = scaling === 'sharp'
+      ? [Math.max(1, Math.floor((r.width * dpr) / 320)), Math.max(1, Math.floor((r.height * dpr) / 200))]
+      : [1, 1];
+    view.classList.toggle('nearest', scaling !== 'sharp');
+    if (next[0] === factors[0] && next[1] === factors[1] && view.width === 320 * next[0]) return;
+    factors = next;
+    view.width = 320 * factors[0];
+    view.height = 200 * factors[1];
+    showPicture();
+  }
+
+  function showPicture() {
+    viewCtx.imageSmoothingEnabled = false;
+    viewCtx.drawImage(canvas, 0, 0, view.width, view.height);
+  }
+
+  function setScaling(mode) {
+    if (mode !== 'sharp' && mode !== 'nearest') return;
+    scaling = mode;
+    fitView();
+  }
+  if (window.ResizeObserver) new ResizeObserver(fitView).observe(view);
+  window.addEventListener('resize', fitView);
 
   // --- keys -------------------------------------------------------------
 
@@ -174,11 +236,11 @@ const I3 = (() => {
 
   const ready = () => started && Module._web_text !== undefined;
 
-  // A control of the page (button, file chooser, select) has the keys.
+  // A control of the page (button, file chooser, select, an item of the
+  // state panel) has the keys.
   function controlHasFocus() {
     const el = document.activeElement;
-    return !!el && el !== document.body &&
-           el.matches('button, input, select, textarea, [contenteditable=""], [contenteditable="true"]');
+    return !!el && el !== document.body && el !== document.documentElement;
   }
 
   function onKey(e, down) {
@@ -198,7 +260,6 @@ const I3 = (() => {
   function releaseAll() {
     for (const held of heldButtons.values()) held.clear();
     for (const b of touchKeys.querySelectorAll('button')) b.classList.remove('held');
-    padState.clear();
     if (ready()) Module._web_release_all();
   }
   window.addEventListener('blur', releaseAll);
@@ -243,53 +304,82 @@ const I3 = (() => {
   const touchScreen = matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
   showTouchKeys(touchScreen);
 
-  // A page button does its work and gives the keys back to the demo.
+  // A page button does its work; clicked with a pointer it gives the keys
+  // back to the demo, activated from the keyboard it keeps the focus.
   function action(button, f) {
-    button.addEventListener('click', () => { f(); button.blur(); });
+    button.addEventListener('click', e => {
+      f();
+      if (e.detail > 0) button.blur();
+    });
   }
   action(touchToggle, () => showTouchKeys(touchKeys.hidden));
-  action($('fullscreen'), () => {
-    const box = $('screen-box');
-    if (document.fullscreenElement) document.exitFullscreen();
-    else if (box.requestFullscreen) box.requestFullscreen().catch(() => {});
-  });
   action(again, restart);
+
+  // --- time while a finger is down ----------------------------------------
+  //
+  // While a touch is down, Chromium holds timer tasks back (it keeps the
+  // main thread free for a scroll that may follow), so a wait that sleeps
+  // on setTimeout would deliver no tick until the finger is lifted, and a
+  // tap's press and release would reach the program in the same tick.
+  // Animation frames still come then: while a touch is down, the wait's
+  // end is also checked at every frame.
+  const touches = new Set(); // pointer ids of the touches down
+  let sleeper = null; // { at, wake } of the machine's current sleep
+  let watching = false;
+
+  function watchFrames() {
+    if (watching) return;
+    watching = true;
+    const frame = () => {
+      if (sleeper && performance.now() >= sleeper.at) sleeper.wake();
+      if (touches.size > 0) requestAnimationFrame(frame);
+      else watching = false;
+    };
+    requestAnimationFrame(frame);
+  }
+  document.addEventListener('pointerdown', e => {
+    if (e.pointerType !== 'touch') return;
+    touches.add(e.pointerId);
+    watchFrames();
+  }, true);
+  for (const type of ['pointerup', 'pointercancel'])
+    document.addEventListener(type, e => touches.delete(e.pointerId), true);
+  window.addEventListener('blur', () => touches.clear());
+
+  // The machine's sleep (page_sleep): a promise that resolves after `ms`.
+  function sleep(ms) {
+    return new Promise(resolve => {
+      const me = { at: performance.now() + ms, wake: null };
+      const timer = setTimeout(() => me.wake(), ms);
+      me.wake = () => {
+        clearTimeout(timer);
+        if (sleeper === me) sleeper = null;
+        resolve();
+      };
+      sleeper = me;
+      if (touches.size > 0) watchFrames();
+    });
+  }
 
   // --- gamepads, polled at every wake of the machine's wait -------------
 
-  const padState = new Map(); // gamepad index -> Set of controls down
-
-  function padControls(pad, deadZone) {
-    const down = new Set();
-    const buttons = pad.buttons || [];
-    for (const [i, control] of STANDARD_BUTTONS)
-      if (buttons[i] && (buttons[i].pressed || buttons[i].value > 0.5)) down.add(control);
-    const x = pad.axes && pad.axes.length ? pad.axes[0] : 0;
-    if (x < -deadZone) down.add(PAD.StickLeft);
-    if (x > deadZone) down.add(PAD.StickRight);
-    return down;
-  }
-
+  // Every connected pad's buttons and axes as they stand; the module sees
+  // what changed, what each plays, the stick's dead zone and a pad gone.
   function pollGamepads() {
     if (!navigator.getGamepads) return;
     let pads;
     try { pads = navigator.getGamepads(); } catch (e) { return; }
-    const deadZone = Module._web_stick_dead_zone();
-    const seen = new Set();
+    Module._web_pads_begin();
     for (const pad of pads || []) {
       if (!pad || !pad.connected) continue;
-      seen.add(pad.index);
-      const now = padControls(pad, deadZone);
-      const before = padState.get(pad.index) || new Set();
-      for (const c of before) if (!now.has(c)) Module._web_pad(pad.index, c, 0);
-      for (const c of now) if (!before.has(c)) Module._web_pad(pad.index, c, 1);
-      padState.set(pad.index, now);
+      const buttons = pad.buttons || [];
+      for (let i = 0; i < buttons.length; ++i)
+        if (buttons[i]) Module._web_pad_button(pad.index, i, buttons[i].pressed ? 1 : 0,
+                                               Number(buttons[i].value) || 0);
+      const axes = pad.axes || [];
+      for (let i = 0; i < axes.length; ++i) Module._web_pad_axis(pad.index, i, Number(axes[i]) || 0);
     }
-    for (const [index, before] of padState) {
-      if (seen.has(index)) continue;
-      for (const c of before) Module._web_pad(index, c, 0);
-      padState.delete(index);
-    }
+    Module._web_pads_end();
   }
 
   // --- the module ---------------------------------------------------------
@@ -298,7 +388,13 @@ const I3 = (() => {
     noInitialRun: true,
     print: text => console.log(text),
     printErr: text => console.warn(text),
-    onRuntimeInitialized: () => runtimeReady(),
+    onRuntimeInitialized: () => {
+      runtimeIsReady = true;
+      runtimeReady();
+      emit('runtime');
+    },
+    sleep,
+    wakeSleep: () => { if (sleeper) sleeper.wake(); },
     onFrame: drawFrame,
     onConsole: text => {
       consoleOut.textContent += text;
@@ -308,7 +404,10 @@ const I3 = (() => {
       console.warn(`i3demo: ${text}`);
       emit('diagnostic', text);
     },
-    onWake: pollGamepads,
+    onWake: () => {
+      pollGamepads();
+      emit('wake');
+    },
     onRunStarted: () => {
       timing.runStart = performance.now();
       setState('running', 'Running: the keys below play the demo.');
@@ -328,7 +427,10 @@ const I3 = (() => {
   async function start() {
     const dir = new URLSearchParams(location.search).get('data') || '.';
     try {
-      await loadData(dir);
+      const files = await loadData(dir, dir === '.');
+      // The demo's own set (for "Use the demo's own files"): the page's own
+      // folder, fetched again when the first load came from another.
+      ownSet = dir === '.' ? files : null;
     } catch (e) {
       setState('error', `Could not load the demo's data: ${e.message}`);
       return;
@@ -338,8 +440,18 @@ const I3 = (() => {
     restart();
   }
   start();
+  fitView();
+
+  // The demo's own eight files, as the page first loaded them (fetched from
+  // the page's folder when the page was opened on another).
+  async function ownFiles() {
+    if (!ownSet) ownSet = await fetchData('.', true);
+    return ownSet;
+  }
 
   return { events, loadData, installData, restart, timing, get module() { return Module; },
-           drawFrame, setState, DATA_FILES, holdStart: f => startHolds.push(f),
+           get runtimeReady() { return runtimeIsReady; }, ownFiles, setScaling,
+           get scaling() { return scaling; }, drawFrame, setState, DATA_FILES,
+           holdStart: f => startHolds.push(f),
            MAX_KEYS_BYTES, MAX_DATA_BYTES, readBounded, readFileBounded, tooLargeData };
 })();

@@ -1,7 +1,8 @@
-// The page for learners: a panel that shows, once a display frame, what the
-// emulated PC and the game library hold while the demo plays (read from
-// them at that moment by Module._web_state(), never kept here), and the
-// controls to pause, step and slow down the run.
+// The page for learners: a panel that shows what the emulated PC and the
+// game library hold while the demo plays (read from them by
+// Module._web_state() at the display frame after a tick or a step passed,
+// never kept here, never read while the panel or the tab is hidden), and
+// the controls to pause, step and slow down the run.
 //
 // Pausing stops the page's clock, so no timer tick and no key repeat comes;
 // keys pressed meanwhile are handed over as always, due at the next tick,
@@ -33,12 +34,16 @@ const Learners = (() => {
     return e;
   };
   const hex = (v, digits) => v.toString(16).toUpperCase().padStart(digits, '0');
-  const mod = () => (typeof Module === 'object' && Module && Module._web_state ? Module : null);
+  // The module, once its runtime can be called (before that its exports
+  // are there but throw).
+  const mod = () => (typeof I3 === 'object' && I3.runtimeReady ? Module : null);
 
   // --- the panel ----------------------------------------------------------
 
-  const panel = el('aside', { id: 'state-panel', 'aria-label': "The program's state" });
-  panel.append(el('h2', { text: 'Inside the PC, live' }));
+  const panel = el('aside', { id: 'state-panel', 'aria-labelledby': 'state-title' });
+  panel.append(el('h2', { id: 'state-title', text: 'Inside the PC, live' }),
+               el('p', { class: 'panel-hint', id: 'state-hint',
+                         text: 'Tab to the panel, then the arrow keys go from item to item.' }));
   const values = {}; // item id -> the element its value goes in
   let group = null;
 
@@ -48,18 +53,39 @@ const Learners = (() => {
   }
 
   // One item: its name, its value, and a one-line explanation shown on
-  // hover and on focus.
+  // hover and on focus. The panel is one Tab stop: the first item (or the
+  // one last visited) takes the focus, the arrow keys move it.
+  const items = [];
   function item(id, name, explanation, { wide = false } = {}) {
     const tip = el('span', { class: 'explain', role: 'tooltip', id: `explain-${id}`,
                              text: explanation });
     const value = el('span', { class: 'value', 'data-value': id });
-    const row = el('div', { class: wide ? 'item wide' : 'item', tabindex: '0', 'data-item': id,
-                            'aria-describedby': tip.id },
+    const row = el('div', { class: wide ? 'item wide' : 'item', tabindex: items.length ? '-1' : '0',
+                            'data-item': id, 'aria-describedby': tip.id },
                    el('span', { class: 'name', text: name }), value, tip);
     group.append(row);
+    items.push(row);
     values[id] = value;
     return value;
   }
+
+  // Roving focus over the items: arrows, Home and End.
+  panel.addEventListener('keydown', e => {
+    const at = items.indexOf(document.activeElement);
+    if (at < 0 || e.ctrlKey || e.altKey || e.metaKey) return;
+    const moves = { ArrowDown: at + 1, ArrowRight: at + 1, ArrowUp: at - 1, ArrowLeft: at - 1,
+                    Home: 0, End: items.length - 1 };
+    if (!(e.key in moves)) return;
+    e.preventDefault();
+    e.stopPropagation();
+    const to = items[Math.min(items.length - 1, Math.max(0, moves[e.key]))];
+    for (const i of items) i.tabIndex = i === to ? 0 : -1;
+    to.focus();
+  });
+  panel.addEventListener('focusin', e => {
+    if (!items.includes(e.target)) return;
+    for (const i of items) i.tabIndex = i === e.target ? 0 : -1;
+  });
 
   section('Timer');
   item('ticks', 'ticks delivered',
@@ -215,6 +241,7 @@ const Learners = (() => {
   function update() {
     const s = readState();
     if (!s) return;
+    lastTicks = s.ticks;
     set('ticks', String(s.ticks));
     set('timer_ok', String(s.timer_ok));
     set('bios_ticks', `${hex(s.bios_ticks, 8)}h = ${s.bios_ticks}`);
@@ -233,12 +260,36 @@ const Learners = (() => {
     set('v1c', vectorText(s.vectors[1]));
     renderXms(s.xms);
     renderDac(s.dac, s.mode);
-    swatches.dataset.dac = s.dac;
+    if (swatches.dataset.dac !== s.dac) swatches.dataset.dac = s.dac;
   }
 
-  function frame() {
-    if (!panel.hidden) update();
-    requestAnimationFrame(frame);
+  // When to read: at the display frame after a tick or a step passed (the
+  // state changes only then: keys reach the program at a tick), and never
+  // while the panel or the tab is hidden. A read that fails (the module
+  // busy or a run between two states) is tried again at the next tick.
+  let lastTicks = null;
+  let scheduled = false;
+
+  function refresh() {
+    scheduled = false;
+    if (panel.hidden || document.hidden || !mod()) return;
+    try {
+      update();
+    } catch (e) {
+      lastTicks = null;
+    }
+  }
+
+  function want() {
+    if (scheduled || panel.hidden || document.hidden || !mod()) return;
+    scheduled = true;
+    requestAnimationFrame(refresh);
+  }
+
+  function onWake() {
+    if (panel.hidden || document.hidden) return;
+    const M = mod();
+    if (M && M._ticks() !== lastTicks) want();
   }
 
   // Hovering a swatch names its colour.
@@ -269,8 +320,12 @@ const Learners = (() => {
 
   const paused = () => { const M = mod(); return !!M && M._web_paused() === 1; };
   const speed = () => { const M = mod(); return M ? M._web_speed() : 1; };
+  let live = false; // a run is going (from its start to its end)
 
+  // The controls act only while a run is going; otherwise they look and
+  // are disabled.
   function showControls() {
+    for (const b of [pauseButton, stepButton, ...speedButtons]) b.disabled = !live;
     const p = paused();
     pauseButton.textContent = p ? 'Resume' : 'Pause';
     pauseButton.setAttribute('aria-pressed', String(p));
@@ -278,6 +333,7 @@ const Learners = (() => {
     document.body.classList.toggle('paused', p);
     const f = speed();
     for (const b of speedButtons) b.setAttribute('aria-pressed', String(Number(b.dataset.speed) === f));
+    if (typeof I3 === 'object') I3.events.dispatchEvent(new CustomEvent('controls'));
   }
 
   function setPaused(on) {
@@ -312,11 +368,18 @@ const Learners = (() => {
     panel.hidden = !on;
     panelButton.setAttribute('aria-pressed', String(on));
     document.body.classList.toggle('state-open', on);
-    if (on) update();
+    if (on) {
+      lastTicks = null;
+      want();
+    }
   }
 
-  // A page button does its work and gives the keys back to the demo.
-  const action = (button, f) => button.addEventListener('click', () => { f(); button.blur(); });
+  // A page button does its work; clicked with a pointer it gives the keys
+  // back to the demo, activated from the keyboard it keeps the focus.
+  const action = (button, f) => button.addEventListener('click', e => {
+    f();
+    if (e.detail > 0) button.blur();
+  });
   action(pauseButton, () => setPaused(!paused()));
   action(stepButton, step);
   for (const b of speedButtons) action(b, () => setSpeed(Number(b.dataset.speed)));
@@ -343,7 +406,7 @@ const Learners = (() => {
   const barEl = $('bar');
   $('status').after(badge);
   barEl.append(pauseButton, stepButton, speedGroup, panelButton);
-  barEl.after(panel);
+  $('player').after(panel);
   const help = $('help');
   if (help) {
     help.append(el('h2', { text: 'Watching it work' }),
@@ -357,8 +420,19 @@ const Learners = (() => {
   }
 
   showPanel(WIDE.matches);
-  if (typeof I3 === 'object') I3.events.addEventListener('runstarted', showControls);
-  requestAnimationFrame(frame);
+  showControls();
+  if (typeof I3 === 'object') {
+    for (const type of ['runstarted', 'runended']) {
+      I3.events.addEventListener(type, () => {
+        live = type === 'runstarted';
+        showControls();
+        lastTicks = null;
+        want();
+      });
+    }
+    I3.events.addEventListener('wake', onWake);
+  }
+  document.addEventListener('visibilitychange', () => { if (!document.hidden) want(); });
 
   return { update, setPaused, step, setSpeed, showPanel, paused, speed, SPEEDS, PAGE_KEYS };
 })();

@@ -291,5 +291,5 @@ const I3Makers = (() => {
     canvas.toBlob(blob => download(blob, `i3demo-${ticks}.png`), 'image/png');
   });
 
-  return { get runs() { return runs; }, loadEntries };
+  return { get runs() { return runs; }, loadEntries, droppedEntries, download };
 })();

@@ -1,0 +1,226 @@
+// Our own PNG reader (the page's) against libpng (the command's): the same
+// picture from every file libpng reads, a refusal where libpng refuses.
+#include "errors.h"
+#include "png_file.h"
+#include "png_reader.h"
+#include "tool_fixture.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <filesystem>
+
+namespace tooltest {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    bool ok = false;
+    tools::Image image;
+    std::string error;
+};
+
+const tools::SizeRule kAny{16384, 16384, [](long long, long long) {}};
+
+Outcome with_libpng(const Bytes& b) {
+    Outcome o;
+    try {
+        o.image = tools::read_png(b, "f.png", kAny);
+        o.ok = true;
+    } catch (const std::exception& e) {
+        o.error = e.what();
+    }
+    return o;
+}
+
+Outcome with_ours(const Bytes& b) {
+    Outcome o;
+    try {
+        o.image = tools::decode_png(b, "f.png", kAny);
+        o.ok = true;
+    } catch (const std::exception& e) {
+        o.error = e.what();
+    }
+    return o;
+}
+
+void expect_same(const Bytes& b, const std::string& what) {
+    const Outcome lib = with_libpng(b), ours = with_ours(b);
+    ASSERT_EQ(ours.ok, lib.ok) << what << ": libpng " << (lib.ok ? "reads it" : lib.error)
+                               << "; ours " << (ours.ok ? "reads it" : ours.error);
+    if (!lib.ok) return;
+    EXPECT_EQ(ours.image.width, lib.image.width) << what;
+    EXPECT_EQ(ours.image.height, lib.image.height) << what;
+    EXPECT_EQ(ours.image.indexed, lib.image.indexed) << what;
+    EXPECT_EQ(ours.image.pixels, lib.image.pixels) << what;
+    if (lib.image.indexed) {
+        EXPECT_EQ(ours.image.palette.count, lib.image.palette.count) << what;
+        EXPECT_EQ(ours.image.palette.colours, lib.image.palette.colours) << what;
+    }
+    // The palette alone, as --palette reads it.
+    const auto a = tools::read_png_palette(b, "f.png");
+    const auto c = tools::decode_png_palette(b, "f.png");
+    ASSERT_EQ(a.has_value(), c.has_value()) << what;
+    if (a) {
+        EXPECT_EQ(a->colours, c->colours) << what;
+    }
+}
+
+// The tools' PNG corpus (the fuzz seeds) and the demo's own art.
+std::vector<fs::path> corpus() {
+    std::vector<fs::path> out;
+    for (const char* dir : {"fuzz/corpus/png", "fuzz/corpus/sheet", "assets", "assets/jump",
+                            "assets/ending", "packaging/icons", "docs/screenshots"}) {
+        const fs::path d = fs::path(I3_SOURCE_DIR) / dir;
+        for (const auto& e : fs::directory_iterator(d))
+            if (e.path().extension() == ".png") out.push_back(e.path());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(OwnPngReader, ReadsTheCorpusAsLibpngDoes) {
+    const std::vector<fs::path> files = corpus();
+    ASSERT_GT(files.size(), 20u);
+    for (const fs::path& f : files)
+        expect_same(read_bytes(f), f.string());
+}
+
+TEST(OwnPngReader, RefusesDamagedFilesWhereLibpngDoes) {
+    const Bytes good = read_bytes(fs::path(I3_SOURCE_DIR) / "assets/idle/00-guard.png");
+    for (std::size_t cut :
+         {7ul, 8ul, 20ul, 33ul, 60ul, good.size() / 2, good.size() - 13, good.size() - 1})
+        expect_same(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut)),
+                    "cut at " + std::to_string(cut));
+    // A byte changed in each chunk: the CRC no longer matches.
+    for (std::size_t at : {16ul, 40ul, good.size() / 2, good.size() - 10}) {
+        Bytes bad = good;
+        bad[at] ^= 0x5A;
+        expect_same(bad, "byte " + std::to_string(at) + " changed");
+    }
+}
+
+// A PNG written by libpng: every colour type and bit depth, plain and
+// interlaced, with tRNS where it means something; samples from a pattern.
+Bytes write_png(int colour, int depth, bool interlaced, bool trns, int w, int h) {
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    std::vector<std::vector<png_byte>> rows(static_cast<std::size_t>(h));
+    std::vector<png_bytep> ptrs;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        ADD_FAILURE() << "libpng could not write the fixture";
+        return {};
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep d, png_size_t n) {
+            auto* o = static_cast<Bytes*>(png_get_io_ptr(p));
+            o->insert(o->end(), d, d + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), depth, colour,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> plte;
+    if (colour == PNG_COLOR_TYPE_PALETTE) {
+        for (int i = 0; i < (1 << depth); ++i)
+            plte.push_back({static_cast<png_byte>(i * 37), static_cast<png_byte>(255 - i),
+                            static_cast<png_byte>(i * 5)});
+        png_set_PLTE(png, info, plte.data(), static_cast<int>(plte.size()));
+    }
+    png_color_16 t{};
+    t.gray = 1;
+    t.red = 2;
+    t.green = 3;
+    t.blue = 4;
+    if (trns && (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_RGB))
+        png_set_tRNS(png, info, nullptr, 0, &t);
+    const int channels = colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_PALETTE ? 1
+                         : colour == PNG_COLOR_TYPE_GRAY_ALPHA                             ? 2
+                         : colour == PNG_COLOR_TYPE_RGB                                    ? 3
+                                                                                           : 4;
+    const int bits = channels * depth;
+    const unsigned max = (1u << depth) - 1;
+    for (int y = 0; y < h; ++y) {
+        auto& row = rows[static_cast<std::size_t>(y)];
+        row.assign(static_cast<std::size_t>((w * bits + 7) / 8), 0);
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < channels; ++c) {
+                const unsigned v =
+                    static_cast<unsigned>(x * 7 + y * 13 + c * 5 + x * y) % (max + 1);
+                const std::size_t bit = static_cast<std::size_t>((x * channels + c) * depth);
+                if (depth == 16) {
+                    row[bit / 8] = static_cast<png_byte>(v >> 8);
+                    row[bit / 8 + 1] = static_cast<png_byte>(v);
+                } else {
+                    row[bit / 8] |=
+                        static_cast<png_byte>(v << (8 - depth - static_cast<int>(bit % 8)));
+                }
+            }
+        ptrs.push_back(row.data());
+    }
+    png_write_info(png, info);
+    png_write_image(png, ptrs.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+TEST(OwnPngReader, ReadsEveryColourTypeDepthAndInterlaceAsLibpngDoes) {
+    struct Kind {
+        int colour;
+        std::vector<int> depths;
+    };
+    const Kind kinds[] = {{PNG_COLOR_TYPE_GRAY, {1, 2, 4, 8, 16}},
+                          {PNG_COLOR_TYPE_PALETTE, {1, 2, 4, 8}},
+                          {PNG_COLOR_TYPE_RGB, {8, 16}},
+                          {PNG_COLOR_TYPE_GRAY_ALPHA, {8, 16}},
+                          {PNG_COLOR_TYPE_RGB_ALPHA, {8, 16}}};
+    for (const Kind& k : kinds)
+        for (const int depth : k.depths)
+            for (const bool interlaced : {false, true})
+                for (const bool trns : {false, true})
+                    for (const auto& [w, h] :
+                         {std::pair{1, 1}, std::pair{13, 7}, std::pair{33, 20}}) {
+                        const Bytes b = write_png(k.colour, depth, interlaced, trns, w, h);
+                        expect_same(b, "colour type " + std::to_string(k.colour) + ", depth " +
+                                           std::to_string(depth) + (interlaced ? ", Adam7" : "") +
+                                           (trns ? ", tRNS" : "") + ", " + std::to_string(w) +
+                                           " x " + std::to_string(h));
+                    }
+}
+
+TEST(OwnPngReader, JudgesTheSizeFromTheHeaderFirst) {
+    const Bytes claim = png_claiming(100000, 100000, false);
+    const tools::SizeRule small{255, 255, [](long long w, long long) {
+                                    if (w > 255) throw tools::InputError("f.png", "too wide");
+                                }};
+    try {
+        tools::decode_png(claim, "f.png", small);
+        FAIL() << "read";
+    } catch (const tools::InputError& e) {
+        EXPECT_STREQ(e.what(), "f.png: too wide");
+    }
+}
+
+TEST(OwnInflate, RefusesMoreThanItMayMakeAndDamagedStreams) {
+    // A stored block of 5 bytes, then its Adler-32.
+    const Bytes stream{0x78, 0x01, 0x01, 0x05, 0x00, 0xFA, 0xFF, 'h',
+                       'e',  'l',  'l',  'o',  0x06, 0x2C, 0x02, 0x15};
+    std::string why;
+    const auto out = tools::inflate_zlib(stream, 5, why);
+    ASSERT_TRUE(out) << why;
+    EXPECT_EQ(*out, Bytes({'h', 'e', 'l', 'l', 'o'}));
+    EXPECT_FALSE(tools::inflate_zlib(stream, 4, why));
+    Bytes wrong = stream;
+    wrong.back() ^= 1;
+    EXPECT_FALSE(tools::inflate_zlib(wrong, 5, why));
+    EXPECT_EQ(why, "the data's check (Adler-32) is wrong");
+    EXPECT_FALSE(tools::inflate_zlib(Bytes(stream.begin(), stream.begin() + 9), 5, why));
+}
+
+} // namespace
+} // namespace tooltest

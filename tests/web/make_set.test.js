@@ -1,0 +1,235 @@
+// "Make a set", end to end in headless Chromium: a SRC folder dropped on
+// the button plays as i3demo --headless plays what game15 build-set makes
+// of the same folder; the zip holds those files byte for byte; a folder
+// with a bad manifest shows the tool's own message and the run goes on.
+'use strict';
+
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const zlib = require('node:zlib');
+const h = require('./harness');
+
+const ROOT = path.resolve(__dirname, '..', '..');
+const GAME15 = process.env.GAME15 || path.join(ROOT, 'build', 'bin', 'game15');
+const DATA_FILES = ['back.pcx', 'z0.act', 'z1.act', 'z2.act', 'z3.act', 'z4.act', 'zz.act',
+                    'z5.act'];
+// Keys that play every act the set changes: the jump, the walk, the punch.
+const KEYS = '30 down kp7\n44 up kp7\n60 down kp4\n70 up kp4\n90 down kp5\n95 up kp5\n';
+const CHECKPOINTS = [5, 20, 36, 50, 66, 80, 96, 120];
+
+let server;
+let browser;
+let tmp;
+
+// game15 in `cwd`: status and what it says.
+function game15(args, cwd = tmp) {
+  const r = spawnSync(GAME15, args, { cwd, encoding: 'utf8' });
+  return { status: r.status, out: r.stdout, err: r.stderr };
+}
+
+// An 8-bit RGBA PNG, written here with node's zlib.
+function rgbaPng(w, h, pixel) {
+  const raw = Buffer.alloc((w * 4 + 1) * h);
+  for (let y = 0; y < h; ++y)
+    for (let x = 0; x < w; ++x) raw.set(pixel(x, y), y * (w * 4 + 1) + 1 + x * 4);
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = b => {
+    let c = 0xFFFFFFFF;
+    for (const x of b) c = crcTable[(c ^ x) & 0xFF] ^ (c >>> 8);
+    return (c ^ 0xFFFFFFFF) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const head = Buffer.alloc(8);
+    head.writeUInt32BE(data.length, 0);
+    head.write(type, 4, 'latin1');
+    const tail = Buffer.alloc(4);
+    tail.writeUInt32BE(crc(Buffer.concat([head.subarray(4), data])), 0);
+    return Buffer.concat([head, data, tail]);
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(w, 0);
+  ihdr.writeUInt32BE(h, 4);
+  ihdr.set([8, 6, 0, 0, 0], 8);
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+                        chunk('IHDR', ihdr), chunk('IDAT', zlib.deflateSync(raw)),
+                        chunk('IEND', Buffer.alloc(0))]);
+}
+
+// The files of a zip (stored or deflated), by name.
+function unzip(bytes) {
+  const files = new Map();
+  let at = 0;
+  while (bytes.readUInt32LE(at) === 0x04034b50) {
+    const method = bytes.readUInt16LE(at + 8);
+    const size = bytes.readUInt32LE(at + 18);
+    const nameLength = bytes.readUInt16LE(at + 26);
+    const extra = bytes.readUInt16LE(at + 28);
+    const name = bytes.toString('utf8', at + 30, at + 30 + nameLength);
+    const data = bytes.subarray(at + 30 + nameLength + extra, at + 30 + nameLength + extra + size);
+    files.set(name, method === 8 ? zlib.inflateRawSync(data) : Buffer.from(data));
+    at += 30 + nameLength + extra + size;
+  }
+  return files;
+}
+
+// A folder dropped as a file manager gives it (FileSystemEntry objects,
+// made up here as a page cannot make real ones) on `selector`.
+async function dropFolder(page, dir, selector) {
+  const walk = d => fs.readdirSync(d).sort().map(name => {
+    const p = path.join(d, name);
+    return fs.statSync(p).isDirectory() ? { name, dir: walk(p) }
+                                        : { name, b64: fs.readFileSync(p).toString('base64') };
+  });
+  const tree = { name: path.basename(dir), dir: walk(dir) };
+  await page.evaluate(([root, sel]) => {
+    const entry = (node, parent) => {
+      const fullPath = `${parent}/${node.name}`;
+      if (!node.dir) {
+        const file = new File([Uint8Array.from(atob(node.b64), c => c.charCodeAt(0))], node.name);
+        return { isFile: true, isDirectory: false, name: node.name, fullPath,
+                 file: ok => Promise.resolve().then(() => ok(file)) };
+      }
+      const children = node.dir.map(child => entry(child, fullPath));
+      return { isFile: false, isDirectory: true, name: node.name, fullPath,
+               createReader: () => {
+                 let done = false;
+                 return { readEntries: ok => {
+                   const batch = done ? [] : children;
+                   done = true;
+                   Promise.resolve().then(() => ok(batch));
+                 } };
+               } };
+    };
+    const dataTransfer = { types: ['Files'], files: [], dropEffect: 'none',
+                           items: [{ kind: 'file', webkitGetAsEntry: () => entry(root, '') }] };
+    const e = new Event('drop', { bubbles: true, cancelable: true });
+    Object.defineProperty(e, 'dataTransfer', { value: dataTransfer });
+    document.querySelector(sel).dispatchEvent(e);
+  }, [tree, selector]);
+}
+
+// The key script for the next run, parsed by the module as Play keys does.
+async function nextRunKeys(page, text) {
+  const ok = await page.evaluate(t => {
+    const put = (which, s) => {
+      const b = new TextEncoder().encode(s);
+      Module.HEAPU8.set(b, Module._makers_buffer(which, b.length));
+    };
+    put(0, t);
+    put(1, 'test.keys');
+    return Module._makers_set_script();
+  }, text);
+  assert.equal(ok, 1);
+}
+
+async function crcsAt(s, ticks) {
+  const out = [];
+  for (const t of ticks) {
+    assert.equal(await h.runToTick(s, t), t, `ticks at checkpoint ${t}`);
+    out.push([t, await h.frameCrc(s.page)]);
+  }
+  return out;
+}
+
+// Moves the fake clock until a run after the `before`-th has started.
+async function nextRun(s, before) {
+  const end = Date.now() + 20000;
+  while (!(await s.page.evaluate(n => I3Makers.runs > n && document.body.dataset.state === 'running',
+                                 before))) {
+    if (Date.now() > end) throw new Error(`no run after run ${before}`);
+    await s.page.clock.runFor(1);
+  }
+}
+
+before(async () => {
+  tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'i3makeset-'));
+  server = await h.serve(h.SITE);
+  browser = await h.launch();
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) await server.close();
+  if (tmp) fs.rmSync(tmp, { recursive: true, force: true });
+});
+
+test('a SRC folder dropped on Make a set plays as i3demo plays what game15 build-set makes of it; the zip holds those files', async () => {
+  // The demo's own set with a background of many colours (reduced by the
+  // median cut) and no walk (the demo's own, on the new palette).
+  assert.equal(game15(['new-set', 'myset']).status, 0);
+  fs.writeFileSync(path.join(tmp, 'myset', 'back.png'), rgbaPng(320, 200, (x, y) =>
+    [(x * 4) & 255, (y * 5) & 255, ((x + y) * 3) & 255, 255]));
+  fs.rmSync(path.join(tmp, 'myset', 'walk.toml'));
+  const native = game15(['build-set', 'myset', 'myset-data']);
+  assert.equal(native.status, 0, native.err);
+  assert.match(native.err, /reduced to 255 by median cut/);
+  assert.match(native.err, /no walk\.toml: z2\.act/);
+  const trace = h.headlessTrace('make-set', KEYS, { dir: path.join(tmp, 'myset-data'), maxTicks: 200 });
+
+  const s = await h.openPage(browser, server);
+  try {
+    await h.waitRunning(s.page);
+    assert.equal(await h.runToTick(s, 10), 10);
+    const before = await s.page.evaluate(() => I3Makers.runs);
+    await nextRunKeys(s.page, KEYS);
+    await dropFolder(s.page, path.join(tmp, 'myset'), '#make-set');
+    await nextRun(s, before);
+    assert.equal(await s.page.evaluate(() => Module._ticks()), 0, 'the set plays from tick 0');
+    for (const [t, crc] of await crcsAt(s, CHECKPOINTS))
+      assert.equal(crc, trace.crcs.get(t), `frame_crc at tick ${t}`);
+    // The tool's messages, as game15 build-set gave them on the command line.
+    assert.equal(await s.page.textContent('#set-log'), native.out + native.err);
+
+    const download = s.page.waitForEvent('download');
+    await s.page.click('#set-zip');
+    const d = await download;
+    assert.equal(d.suggestedFilename(), 'myset-data.zip');
+    const files = unzip(fs.readFileSync(await d.path()));
+    assert.deepEqual([...files.keys()], DATA_FILES);
+    for (const f of DATA_FILES)
+      assert.ok(files.get(f).equals(fs.readFileSync(path.join(tmp, 'myset-data', f))), f);
+    fs.mkdirSync(h.OUT, { recursive: true });
+    await s.page.screenshot({ path: path.join(h.OUT, 'make-set.png'), fullPage: true });
+    assert.deepEqual(s.errors, []);
+    assert.deepEqual(s.blocked, []);
+  } finally {
+    await s.context.close();
+  }
+});
+
+test('a SRC with a bad manifest shows game15 build-set\'s message and the run goes on', async () => {
+  assert.equal(game15(['new-set', 'badset']).status, 0);
+  fs.writeFileSync(path.join(tmp, 'badset', 'jump.toml'),
+                   '[[frame]]\nimage = "jump/00-crouch.png"\nspeed = 3\n');
+  const native = game15(['build-set', 'badset', 'badset-data']);
+  assert.equal(native.status, 1);
+  assert.equal(native.err, 'badset/jump.toml: [[frame]] 1 (line 1): unknown key "speed"\n');
+  const own = h.headlessTrace('make-set-own', '', { maxTicks: 200 });
+
+  const s = await h.openPage(browser, server);
+  try {
+    await h.waitRunning(s.page);
+    assert.equal(await h.runToTick(s, 30), 30);
+    const before = await s.page.evaluate(() => I3Makers.runs);
+    await dropFolder(s.page, path.join(tmp, 'badset'), '#make-set');
+    await h.until(s.page, () => !document.getElementById('set-log').hidden, null, 'the message');
+    assert.equal(await s.page.textContent('#set-log'), native.out + native.err);
+    assert.match(await s.page.textContent('#makers-note'), /could not be built.*the run goes on/);
+    assert.equal(await s.page.evaluate(() => I3Makers.runs), before, 'no new run');
+    assert.equal(await s.page.isHidden('#set-zip'), true, 'nothing to download');
+    // The same run, on the demo's own set, frame for frame.
+    for (const [t, crc] of await crcsAt(s, [40, 80, 150]))
+      assert.equal(crc, own.crcs.get(t), `frame_crc at tick ${t}`);
+    assert.deepEqual(s.errors, []);
+  } finally {
+    await s.context.close();
+  }
+});

@@ -77,6 +77,9 @@ void check_output(const std::string& path, bool force) {
         throw InputError(path, "is a folder; give a file name for the output");
     if (fs::is_regular_file(st) && !force)
         throw InputError(path, "already exists; give --force to overwrite it");
+    // What is there already must be a file, a FIFO or a device (a name not
+    // there yet is judged when it is written: its folder may be made first).
+    if (!fs::exists(fs::symlink_status(path, ec))) return;
     try {
         host::OutputFile::check(path);
     } catch (const host::OutputError& e) {

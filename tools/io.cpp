@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <system_error>
 
@@ -120,16 +121,21 @@ OutputFolder::OutputFolder(const std::string& dir, bool force) : final_(dir) {
     const fs::path parent = final_.has_parent_path() ? final_.parent_path() : fs::path(".");
     if (!fs::is_directory(parent, ec))
         throw InputError(dir, "cannot be made: no folder " + parent.string());
-    std::string tmpl = (parent / ("." + final_.filename().string() + ".tmpXXXXXX")).string();
-    if (!::mkdtemp(tmpl.data()))
-        throw InputError(dir, std::string("cannot be made: ") + std::strerror(errno));
-    folder_ = tmpl;
+    // A new folder beside it with the mode any new folder gets (mkdir's
+    // 0777 less the umask; mkdtemp would make it private), under a name not
+    // taken yet.
+    std::random_device random;
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    int e = EEXIST;
+    for (int attempt = 0; attempt < 100 && e == EEXIST; ++attempt) {
+        std::string suffix(6, 'x');
+        for (char& c : suffix)
+            c = letters[random() % (sizeof letters - 1)];
+        folder_ = parent / ("." + final_.filename().string() + ".tmp" + suffix);
+        e = ::mkdir(folder_.c_str(), 0777) == 0 ? 0 : errno;
+    }
+    if (e) throw InputError(dir, std::string("cannot be made: ") + std::strerror(e));
     temporary_ = true;
-    // mkdtemp makes the folder private; it gets the mode a new folder gets
-    // (0777 less the umask).
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(folder_.c_str(), 0777 & ~mask);
 }
 
 OutputFolder::~OutputFolder() {

@@ -79,7 +79,7 @@ bench: deps web web-deps
 	@scripts/install-bench-deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DI3_TESTS=OFF
 	cmake --build build-bench
-	bench/run-bench --build build-bench
+	bench/run-bench --build build-bench --web build/web
 
 clean:
 	rm -rf build build-asan build-fuzz build-web build-bench

@@ -1,14 +1,17 @@
 // act-preview: an act played once by the library's own player over a
-// background picture, one GIF image per tick.
+// background picture, one GIF image per tick, made by the recorder that
+// i3demo --record uses (so that its delays are rounded the same way: tick k
+// is shown from k * 65536 timer cycles on).
 #include "act_file.h"
 #include "commands.h"
 #include "errors.h"
 #include "game15/game15.h"
-#include "gif_file.h"
 #include "pc/vga.h"
 #include "pcx_file.h"
+#include "record/gif_recorder.h"
 #include "session.h"
 
+#include <cstring>
 #include <filesystem>
 
 namespace tools {
@@ -58,11 +61,17 @@ void act_preview(const ActPreviewOptions& o, Streams& io) {
         game15::xms_move(static_cast<std::int32_t>(kScreenPixels), 0, game15::ScrBuf_far,
                          game15::XMS_xp, 0);
     });
-    Palette palette;
-    for (std::size_t i = 0; i < 256; ++i)
-        palette.colours[i] = shown(back.palette.colours[i]);
+    host::ScreenFrame screen;
+    for (std::size_t i = 0; i < 256; ++i) {
+        const Rgb c = shown(back.palette.colours[i]);
+        screen.palette[3 * i] = c.r;
+        screen.palette[3 * i + 1] = c.g;
+        screen.palette[3 * i + 2] = c.b;
+    }
 
-    GifWriter gif(kScreenWidth, kScreenHeight, palette);
+    host::GifMemorySink sink;
+    host::GifRecorder gif(sink);
+    int ticks = 0;
     session.call(
         name,
         [&] {
@@ -72,8 +81,10 @@ void act_preview(const ActPreviewOptions& o, Streams& io) {
             game15::set_act(kPreviewAct);
             for (int tick = 0; tick < kMaxTicks; ++tick) {
                 game15::Do_act();
-                gif.add_frame(std::span<const std::uint8_t>(game15::ScrBuf, kScreenPixels),
-                              tick_delay_cs(tick));
+                std::memcpy(screen.pixels.data(), game15::ScrBuf, kScreenPixels);
+                screen.cycle = pc::tick_due(static_cast<std::uint64_t>(tick));
+                gif.add(screen);
+                ticks = tick + 1;
                 // The frame loop's restore: page 0 back over ScrBuf.
                 game15::xms_move(static_cast<std::int32_t>(kScreenPixels), game15::XMS_xp, 0, 0,
                                  game15::ScrBuf_far);
@@ -81,7 +92,8 @@ void act_preview(const ActPreviewOptions& o, Streams& io) {
             }
         },
         act_file);
-    write_output(o.output, gif.finish(), o.force, io.out);
+    gif.finish(pc::tick_due(static_cast<std::uint64_t>(ticks)));
+    write_output(o.output, sink.bytes(), o.force, io.out);
 }
 
 } // namespace tools

@@ -114,7 +114,7 @@ int run(int argc, const char* const* argv, Streams& io) {
                  "game15"};
     app.require_subcommand(1);
     // At once when parsed, so that no subcommand is needed with it.
-    app.set_version_flag("--version", "game15 " I3_VERSION, "Print the version and exit")
+    app.set_version_flag("-V,--version", "game15 " I3_VERSION, "Print the version and exit")
         ->trigger_on_parse();
 
     Pcx2PngOptions p2p;
@@ -152,7 +152,8 @@ int run(int argc, const char* const* argv, Streams& io) {
     ActBuildOptions build;
     CLI::App* c_build = app.add_subcommand(
         "act-build", "Build an ACT file from a manifest (TOML, or JSON for a .json name) of PNG "
-                     "frames; the format is described in docs/act-manifest.md");
+                     "frames; the format is described in /usr/share/doc/i3demo/act-manifest.md "
+                     "(docs/ in the source)");
     c_build->add_option("manifest", build.manifest, "The manifest (- for standard input)")
         ->required();
     c_build

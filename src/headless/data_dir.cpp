@@ -65,8 +65,12 @@ std::vector<fs::path> data_places(const DataSearchInput& in) {
 DataChoice choose_data_dir(const DataSearchInput& in) {
     const std::vector<fs::path> places = data_places(in);
     DataChoice choice;
+    if (in.env && !is_folder(normal(in.current, *in.env)))
+        choice.env_note =
+            "I3DEMO_DATA=" + in.env->string() + " is not a folder; it is not searched";
     for (std::size_t i = 0; i < places.size(); ++i) {
         if (!holds_data(places[i])) continue;
+        choice.looked_in = {places[i]};
         // The current directory is places[0]: it stays ".", unsaid.
         if (i > 0) {
             choice.dir = places[i];
@@ -80,6 +84,8 @@ DataChoice choose_data_dir(const DataSearchInput& in) {
     std::vector<fs::path> there;
     for (std::size_t i = 1; i < places.size(); ++i)
         if (is_folder(places[i])) there.push_back(places[i]);
+    choice.looked_in = {places[0]};
+    choice.looked_in.insert(choice.looked_in.end(), there.begin(), there.end());
     for (std::size_t i = 0; i < there.size(); ++i)
         nor += (i == 0                  ? ", nor in "
                 : i + 1 == there.size() ? " or in "

@@ -42,6 +42,13 @@ struct DataChoice {
     // when the data is elsewhere, a hint when none was found, nothing when
     // the current directory holds it.
     std::optional<std::string> note;
+    // A set $I3DEMO_DATA that is not a folder: one line saying so (the
+    // search goes on without it).
+    std::optional<std::string> env_note;
+    // Where the demo's files were looked for, to name in a start-up
+    // failure: the folder chosen, or, when none holds back.pcx, every
+    // folder searched that is there.
+    std::vector<std::filesystem::path> looked_in;
 };
 
 DataChoice choose_data_dir(const DataSearchInput& in);

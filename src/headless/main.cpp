@@ -4,33 +4,58 @@
 // console output (and --help / --version); everything the command itself
 // says goes to standard error.
 #include "headless/data_dir.h"
+#include "headless/failure.h"
+#include "headless/options.h"
+#include "headless/settings.h"
+#include "headless/window_loader.h"
+#include "input/key_feed.h"
+#include "input/key_script.h"
+#include "pc/machine.h"
 #include "record/frame.h"
 #include "record/gif_recorder.h"
-#include "input/key_script.h"
 #include "input/key_script_file.h"
-#include "headless/options.h"
 #include "record/output_file.h"
 #include "record/png_writer.h"
 #include "record/printable.h"
 #include "record/standard_output.h"
+#include "record/trace.h"
 #include "run/demo_run.h"
 #include "run/runner.h"
-#include "record/trace.h"
-#include "input/key_feed.h"
-#include "headless/window_loader.h"
-#include "pc/machine.h"
 
 #include <cstdio>
 #include <memory>
 #include <optional>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int kUsage = 2;
 
+// Whether the program's console text, on a terminal that standard error
+// shares, ends in the middle of a line (" ACT file error !!! "): then a
+// line of standard error starts on a line of its own. Standard output
+// stays byte for byte what the program wrote.
+bool g_console_line_open = false;
+
+void start_line() {
+    if (!g_console_line_open) return;
+    g_console_line_open = false;
+    if (::isatty(STDOUT_FILENO) && ::isatty(STDERR_FILENO)) std::fputc('\n', stderr);
+}
+
 // One line on standard error; outside bytes in it are shown escaped.
 void say(const std::string& line) {
+    start_line();
     std::fprintf(stderr, "i3demo: %s\n", host::printable(line).c_str());
+}
+
+// "--a", "--a and --b", "--a, --b and --c".
+std::string listed(const std::vector<std::string>& names) {
+    std::string s;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        s += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return s;
 }
 
 std::vector<host::KeyEvent> read_key_script(const std::string& name) {
@@ -75,17 +100,47 @@ std::unique_ptr<host::Window> open_window(const host::Options& opts,
     return nullptr;
 }
 
+// --dir, checked before anything else is done.
+void check_dir(const host::Options& opts) {
+    if (opts.dir && !std::filesystem::is_directory(*opts.dir))
+        throw host::UsageError("--dir: '" + opts.dir->string() + "' is not a directory");
+}
+
+// A headless run reads no settings (it stays the same everywhere), and
+// takes the window's options for what they are: of no effect. A window
+// run reads them (--config, --no-config) into `opts`.
+void settle_options(host::Options& opts, std::vector<std::string>& notes) {
+    if (opts.headless) {
+        const std::vector<std::string> unused = host::window_options_given(opts);
+        if (!unused.empty())
+            notes.push_back(listed(unused) + (unused.size() == 1 ? " has" : " have") +
+                            " no effect with --headless");
+        return;
+    }
+    for (const std::string& note : host::read_settings(opts, host::xdg_here()))
+        notes.push_back(note);
+}
+
 // The folder the program runs in: --dir, or the first of the usual places
-// that holds the data (said in `notes` when it is not here).
-std::filesystem::path data_dir(const host::Options& opts, std::vector<std::string>& notes) {
+// that holds the data (said in `notes` when it is not here); and the
+// folders a failure at start-up is to name.
+struct DataDir {
+    std::filesystem::path dir;
+    std::vector<std::filesystem::path> looked_in;
+};
+
+DataDir data_dir(const host::Options& opts, std::vector<std::string>& notes) {
     if (opts.dir) {
-        if (!std::filesystem::is_directory(*opts.dir))
-            throw host::UsageError("--dir: '" + opts.dir->string() + "' is not a directory");
-        return *opts.dir;
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(*opts.dir, ec);
+        std::filesystem::path folder = ec ? *opts.dir : absolute.lexically_normal();
+        if (folder.has_relative_path() && !folder.has_filename()) folder = folder.parent_path();
+        return {*opts.dir, {folder}};
     }
     host::DataChoice data = host::choose_data_dir(host::data_search_here());
+    if (data.env_note) notes.push_back(*data.env_note);
     if (data.note) notes.push_back(*data.note);
-    return data.dir;
+    return {data.dir, data.looked_in};
 }
 
 pc::MachineSettings machine_settings(const host::Options& opts, std::filesystem::path dir,
@@ -174,39 +229,45 @@ class Recordings {
     std::optional<host::ScreenFrame> last_;
 };
 
-// --gui-errors: what the program writes on its console and the machine's
-// diagnostic lines, kept (and written as always) for a message box should
-// the program fail at start-up.
-void keep_console(pc::Machine& m, std::string& text) {
-    m.set_console([&text](std::string_view s) {
-        text += s;
+// What the program writes on its console and the machine's reasons,
+// written as always and kept in `failure`, to say what to do should the
+// program fail at start-up (and for --gui-errors' message box).
+void keep_console(pc::Machine& m, host::StartFailure& failure) {
+    m.set_console([&failure](std::string_view s) {
+        failure.console += s;
         host::write_standard_output(s);
+        if (!s.empty()) g_console_line_open = s.back() != '\n';
     });
-    m.set_diagnostics([&text](std::string_view line) {
-        text.append(line).append("\n");
+    m.set_diagnostics([&failure](std::string_view line) {
+        failure.reasons.emplace_back(line);
+        start_line();
         std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
     });
 }
 
-int run(const host::Options& opts) {
+int run(host::Options opts) {
     std::vector<host::KeyEvent> script;
     if (opts.keys) script = read_key_script(*opts.keys);
-    std::vector<std::string> notes;
-    std::filesystem::path dir = data_dir(opts, notes);
+    check_dir(opts);
     if (opts.headless) need_live_keys(opts, "");
+    std::vector<std::string> notes;
+    settle_options(opts, notes);
+    DataDir data = data_dir(opts, notes);
 
     Recordings recordings(opts);
     std::unique_ptr<host::Window> window = open_window(opts, notes);
     std::unique_ptr<host::KeyLog> key_log;
     if (opts.save_keys) key_log = std::make_unique<host::KeyLog>(*opts.save_keys);
 
-    host::DemoRun run(machine_settings(opts, std::move(dir), window != nullptr), std::move(script),
-                      key_log.get());
+    const pc::MachineSettings settings =
+        machine_settings(opts, std::move(data.dir), window != nullptr);
+    host::DemoRun run(settings, std::move(script), key_log.get());
     pc::Machine& m = run.machine();
-    m.set_console(host::write_standard_output);
-    std::string console_text;
-    const bool gui_errors = window && opts.gui_errors;
-    if (gui_errors) keep_console(m, console_text);
+    host::StartFailure failure;
+    failure.xms_installed = settings.xms_installed;
+    failure.xms_free_kb = settings.xms_free_kb;
+    failure.looked_in = std::move(data.looked_in);
+    keep_console(m, failure);
     if (window) window->attach(m, run.keys());
     recordings.observe(m);
 
@@ -229,11 +290,15 @@ int run(const host::Options& opts) {
         }
     }
     written &= recordings.finish(m, outcome);
-    // The program's own failure (it says why on its console), shown to a
-    // user who started it from a menu; the run ends when the box is closed.
-    if (gui_errors && outcome.stop == pc::StopReason::None && outcome.status != 0) {
+    // The program's own failure at start-up (it says why on its console):
+    // what to do, after the reasons; and, for a user who started it from a
+    // menu, all of it in a box, the run ending when the box is closed.
+    if (outcome.stop == pc::StopReason::None && outcome.status != 0) {
+        start_line();
+        std::fprintf(stderr, "%s\n", host::start_failure_line(failure).c_str());
         std::string why;
-        if (!window->show_failure(console_text, why))
+        if (window && opts.gui_errors &&
+            !window->show_failure(host::start_failure_box(failure), why))
             say("--gui-errors: cannot show the message box: " + why);
     }
     return written ? outcome.status : kUsage;

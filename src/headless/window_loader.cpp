@@ -12,11 +12,11 @@ namespace host {
 
 namespace {
 
-// lib/i3demo/i3demo-window.so beside the executable's bin/.
+// libexec/i3demo/i3demo-window.so beside the executable's bin/.
 std::filesystem::path module_path() {
     const std::optional<std::filesystem::path> bin = executable_dir();
     if (!bin) throw WindowUnavailable("no window module: the executable's folder is not known");
-    return bin->parent_path() / "lib" / "i3demo" / "i3demo-window.so";
+    return bin->parent_path() / "libexec" / "i3demo" / "i3demo-window.so";
 }
 
 const i3_window_module& load() {
@@ -39,7 +39,7 @@ const i3_window_module& load() {
     const i3_window_module* calls = entry();
     if (!calls || calls->interface != I3_WINDOW_INTERFACE ||
         calls->size < sizeof(i3_window_module) || !calls->open || !calls->close || !calls->show ||
-        !calls->next_event || !calls->message_box)
+        !calls->next_event || !calls->message_box || !calls->set_title || !calls->geometry)
         throw WindowUnavailable("no window module: i3demo-window.so is of another build of i3demo");
     return *calls;
 }

@@ -57,6 +57,10 @@ pc::Cycles KeyFeed::next_script_due() const {
     return next_ < script_.size() ? pc::tick_due(script_[next_].tick) : pc::kNever;
 }
 
+std::vector<KeyEvent> KeyFeed::script_left() const {
+    return {script_.begin() + static_cast<std::ptrdiff_t>(next_), script_.end()};
+}
+
 bool KeyFeed::feed_script(pc::Cycles now) {
     bool fed = false;
     while (next_ < script_.size() && pc::tick_due(script_[next_].tick) <= now) {
@@ -70,16 +74,32 @@ bool KeyFeed::feed_script(pc::Cycles now) {
 // A live event first lets every script event due by its cycle go before
 // it, so that the keyboard gets them all in time order.
 bool KeyFeed::key_down(pc::Cycles at, const pc::KeyDef& key) {
+    branch_if(!holds(key));
     feed_script(at);
     return change(at, key, true);
 }
 
 bool KeyFeed::key_up(pc::Cycles at, const pc::KeyDef& key) {
+    branch_if(holds(key));
     feed_script(at);
     return change(at, key, false);
 }
 
+bool KeyFeed::holds(const pc::KeyDef& key) const {
+    return std::any_of(held_.begin(), held_.end(),
+                       [&](const pc::KeyDef* k) { return same_key(*k, key); });
+}
+
+void KeyFeed::branch_if(bool takes) {
+    if (!takes || !on_branch_) return;
+    const std::function<void()> f = std::move(on_branch_);
+    on_branch_ = nullptr;
+    drop_script();
+    f();
+}
+
 void KeyFeed::release_all(pc::Cycles at) {
+    branch_if(!held_.empty());
     feed_script(at);
     if (log_)
         for (const pc::KeyDef* k : held_)

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -77,6 +78,17 @@ class KeyFeed {
 
     bool any_down() const { return !held_.empty(); }
 
+    // The script's events not given to the keyboard yet, in due order.
+    std::vector<KeyEvent> script_left() const;
+    // Drops them: from now on only live keys come (a new branch of a run
+    // replayed up to a moment).
+    void drop_script() { next_ = script_.size(); }
+    // A run replayed up to a moment: the first live change the keyboard
+    // takes (key_down, key_up, release_all) drops what is left of the
+    // script, the events at its own cycle too, and calls `f` before it
+    // goes in, once.
+    void branch_on_live(std::function<void()> f) { on_branch_ = std::move(f); }
+
   private:
     bool change(pc::Cycles at, const pc::KeyDef& key, bool down);
 
@@ -85,6 +97,9 @@ class KeyFeed {
     std::size_t next_ = 0;
     KeyLog* log_;
     std::vector<const pc::KeyDef*> held_; // in the order they went down
+    std::function<void()> on_branch_;
+    void branch_if(bool takes);
+    bool holds(const pc::KeyDef& key) const;
 };
 
 } // namespace host

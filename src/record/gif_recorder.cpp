@@ -19,7 +19,16 @@ constexpr std::uint8_t kDisposeDoNot = 1; // the next image is drawn over this o
 
 } // namespace
 
-GifRecorder::GifRecorder(std::filesystem::path target) : out_(std::move(target)) {}
+void GifFileSink::write(const std::uint8_t* data, std::size_t n) {
+    if (std::fwrite(data, 1, n, out_.stream()) != n)
+        throw OutputError("cannot write " + out_.target().string() + ": " +
+                          std::strerror(errno ? errno : EIO));
+}
+
+GifRecorder::GifRecorder(std::filesystem::path target)
+    : own_sink_(std::make_unique<GifFileSink>(std::move(target))), sink_(*own_sink_) {}
+
+GifRecorder::GifRecorder(GifSink& sink) : sink_(sink) {}
 
 GifRecorder::~GifRecorder() = default;
 
@@ -30,9 +39,7 @@ void GifRecorder::add(const ScreenFrame& frame) {
 }
 
 void GifRecorder::write(const std::vector<std::uint8_t>& bytes) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), out_.stream()) != bytes.size())
-        throw OutputError("cannot write " + out_.target().string() + ": " +
-                          std::strerror(errno ? errno : EIO));
+    sink_.write(bytes.data(), bytes.size());
 }
 
 void GifRecorder::emit(const ScreenFrame& frame, pc::Cycles until) {
@@ -228,14 +235,14 @@ void GifRecorder::write_image(const Image& im) {
 
 bool GifRecorder::finish(pc::Cycles end_cycle) {
     if (!pending_) {
-        out_.discard();
+        sink_.discard();
         return false;
     }
     emit(*pending_, std::max(end_cycle, pending_->cycle));
     pending_.reset();
     if (!ordered_) order_colours();
     write({0x3B});
-    out_.commit();
+    sink_.commit();
     return true;
 }
 

@@ -17,6 +17,10 @@
 // indices, so that those images' codes can be narrow (gif_lzw.h): the order
 // is taken from the first images, which wait until it is known (at most
 // kEarlyImages of them, or kEarlyBytes of their pixels).
+//
+// The bytes go to a sink: a file (written under a temporary name and
+// renamed into place when complete), or memory (the browser page, which
+// hands the finished file to its user).
 #pragma once
 
 #include "record/frame.h"
@@ -28,16 +32,59 @@
 
 namespace host {
 
+// Where a recording's bytes go, in the order they are written.
+class GifSink {
+  public:
+    virtual ~GifSink() = default;
+    // Throws OutputError when the bytes cannot be kept.
+    virtual void write(const std::uint8_t* data, std::size_t n) = 0;
+    // The file is complete. Throws OutputError.
+    virtual void commit() {}
+    // The recording is dropped: nothing of it stays.
+    virtual void discard() {}
+};
+
+// An output file (output_file.h): opened at once, so that a file that
+// cannot be written is known before anything runs.
+class GifFileSink final : public GifSink {
+  public:
+    explicit GifFileSink(std::filesystem::path target) : out_(std::move(target)) {}
+    void write(const std::uint8_t* data, std::size_t n) override;
+    void commit() override { out_.commit(); }
+    void discard() override { out_.discard(); }
+
+  private:
+    OutputFile out_;
+};
+
+// The file kept in memory; bytes() is the whole file once finished.
+class GifMemorySink final : public GifSink {
+  public:
+    void write(const std::uint8_t* data, std::size_t n) override {
+        bytes_.insert(bytes_.end(), data, data + n);
+    }
+    void discard() override { bytes_.clear(); }
+    const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+    std::vector<std::uint8_t> take() { return std::move(bytes_); }
+
+  private:
+    std::vector<std::uint8_t> bytes_;
+};
+
 class GifRecorder {
   public:
+    // Into the file `target` (a GifFileSink).
     explicit GifRecorder(std::filesystem::path target);
+    // Into `sink`, which must outlive the recorder.
+    explicit GifRecorder(GifSink& sink);
     ~GifRecorder();
     GifRecorder(const GifRecorder&) = delete;
     GifRecorder& operator=(const GifRecorder&) = delete;
 
     void add(const ScreenFrame& frame);
-    // Writes the last image, ending at `end_cycle`, and renames the file
-    // into place. False (with nothing written) when no frame came.
+    // Writes the last image, ending at `end_cycle`, and commits the sink
+    // (a file is renamed into place). False (with the sink discarded) when
+    // no frame came.
     bool finish(pc::Cycles end_cycle);
 
     static std::uint64_t centiseconds(pc::Cycles c) { return (100 * c + 596591) / 1193182; }
@@ -68,7 +115,8 @@ class GifRecorder {
     void write_image(const Image& im);
     void write(const std::vector<std::uint8_t>& bytes);
 
-    OutputFile out_;
+    std::unique_ptr<GifSink> own_sink_;
+    GifSink& sink_;
     std::unique_ptr<ScreenFrame> pending_; // waiting for its delay
     std::unique_ptr<ScreenFrame> shown_;   // the picture the viewer shows now
     std::array<std::uint8_t, 768> global_palette_{};

@@ -13,6 +13,7 @@
 #include "record/crc32.h"
 #include "web/browser_keys.h"
 #include "web/makers.h"
+#include "web/moments.h"
 #include "web/page_bridge.h"
 #include "web/page_clock.h"
 #include "web/page_run.h"
@@ -134,6 +135,7 @@ EMSCRIPTEN_KEEPALIVE int web_waiting_for_key() {
 EMSCRIPTEN_KEEPALIVE void web_restart() {
     g_restart = true;
     if (g_run && g_run->running()) g_run->stop();
+    web::wake_sleep();
     web::wake_restart_wait();
 }
 
@@ -159,8 +161,10 @@ int main() {
     for (;;) {
         g_restart = false;
         g_run.reset();
-        g_run = std::make_unique<web::PageRun>(page_clock(), kDataDir, web::take_next_script(),
+        g_run = std::make_unique<web::PageRun>(page_clock(), kDataDir,
+                                               web::moments_script(web::take_next_script()),
                                                &web::new_run_log());
+        web::moments_run_made(*g_run);
         web::page_run_started();
         const host::RunOutcome outcome = g_run->run();
         if (!g_restart) web::page_run_ended(outcome.status, static_cast<double>(outcome.ticks));

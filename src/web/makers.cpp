@@ -44,6 +44,10 @@ host::KeyLog& new_run_log() {
     return *g_log;
 }
 
+const host::KeyLog& run_log() {
+    return *g_log;
+}
+
 } // namespace web
 
 extern "C" {

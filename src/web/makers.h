@@ -16,5 +16,7 @@ std::vector<host::KeyEvent> take_next_script();
 
 // A fresh log for a run that starts now; it stays readable until the next.
 host::KeyLog& new_run_log();
+// The current run's log (the last run's, once it ended).
+const host::KeyLog& run_log();
 
 } // namespace web

@@ -4,7 +4,7 @@
 
 // clang-format off
 // The hooks: Module.onFrame(ptr), onConsole(text), onDiagnostic(text),
-// onWake(), onRunStarted(), onRunEnded(status, ticks).
+// onWake(), onRunStarted(), onRunEnded(status, ticks), onCaughtUp(ticks).
 EM_JS(void, i3_page_frame, (const std::uint8_t* rgba), {
     if (Module.onFrame) Module.onFrame(rgba);
 });
@@ -39,6 +39,9 @@ EM_JS(void, i3_wake_restart_wait, (), {
     const wake = Module.i3WakeRestart;
     Module.i3WakeRestart = null;
     if (wake) wake();
+});
+EM_JS(void, i3_page_caught_up, (double ticks), {
+    if (Module.onCaughtUp) Module.onCaughtUp(ticks);
 });
 // clang-format on
 
@@ -76,6 +79,9 @@ void page_sleep(int ms) {
 }
 void wake_sleep() {
     i3_wake_sleep();
+}
+void page_caught_up(double ticks) {
+    i3_page_caught_up(ticks);
 }
 
 } // namespace web

@@ -30,5 +30,7 @@ double page_now_ms();
 void page_sleep(int ms);
 // Ends page_sleep's sleep now (a step, going on after a pause).
 void wake_sleep();
+// A run that was replayed up to a tick has reached it (ticks delivered).
+void page_caught_up(double ticks);
 
 } // namespace web

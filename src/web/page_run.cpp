@@ -2,6 +2,7 @@
 
 #include "web/page_bridge.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -36,6 +37,7 @@ host::RunOutcome PageRun::run() {
     const host::RunOutcome outcome = run_.run();
     running_ = false;
     show_if_changed();
+    if (catch_up_to_) caught_up(); // the program ended before the tick
     return outcome;
 }
 
@@ -50,11 +52,46 @@ void PageRun::step() {
     wake_sleep();
 }
 
+void PageRun::branch_on_live_keys(std::function<void(std::uint64_t)> on_branch) {
+    keys_.branch_on_live([this, told = std::move(on_branch)] { told(machine_.timer().ticks()); });
+}
+
+void PageRun::catch_up_to(std::uint64_t tick) {
+    page_clock_.set_paused(true);
+    catch_up_to_ = tick;
+}
+
+void PageRun::caught_up() {
+    catch_up_to_.reset();
+    show_if_changed();
+    page_caught_up(static_cast<double>(machine_.timer().ticks()));
+}
+
+// While catching up: the paused clock jumps to each due event (or waiting
+// key event) at once, as a headless run's virtual clock does, and nothing
+// is shown or polled until the tick is reached.
+bool PageRun::catch_up_wait(pc::Cycles due) {
+    const pc::Cycles end = pc::tick_due(*catch_up_to_ + 1);
+    for (;;) {
+        const pc::Cycles now = clock_.now();
+        live_.feed(now);
+        if (live_.take_news() || std::exchange(stopping_, false)) return false;
+        if (now >= due) return true;
+        const pc::Cycles next = std::min(due, live_.next_due());
+        if (next >= end) {
+            caught_up();
+            return false; // the program waits on, paused, as any run does
+        }
+        page_clock_.advance(clock_.until(next));
+    }
+}
+
 pc::Cycles PageRun::now() {
     return clock_.now();
 }
 
 bool PageRun::wait_until(pc::Cycles due) {
+    if (catch_up_to_) return catch_up_wait(due);
     show_if_changed();
     return host::wait_in_real_time(clock_, live_, *this, due);
 }

@@ -35,6 +35,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -65,12 +66,28 @@ class PageRun final : public pc::RealTimeHost, private host::HostEvents {
     // no further. Nothing while running or after the run.
     void step();
 
+    // Replays the run, from its start, up to `tick` as fast as the machine
+    // goes: the page's clock is paused and jumps to each due event without
+    // a sleep, until the program waits for tick + 1 (tick delivered and
+    // everything before the next tick done, as --max-ticks tick stops).
+    // Then its frame is shown, the page told (page_caught_up) and the run
+    // stays paused there. Called before run().
+    void catch_up_to(std::uint64_t tick);
+    bool catching_up() const { return catch_up_to_.has_value(); }
+    // The first live key that changes what is down (or a release of held
+    // keys) drops what is left of the script: the run goes on as a new
+    // branch, and `on_branch` is told the ticks delivered then.
+    void branch_on_live_keys(std::function<void(std::uint64_t)> on_branch);
+    std::vector<host::KeyEvent> script_left() const { return keys_.script_left(); }
+
     pc::Cycles now() override;
     bool wait_until(pc::Cycles due) override;
 
   private:
     bool take_events() override;
     bool wait_events(pc::Cycles until) override;
+    bool catch_up_wait(pc::Cycles due);
+    void caught_up();
     void show_if_changed();
 
     PageClock& page_clock_;
@@ -81,6 +98,7 @@ class PageRun final : public pc::RealTimeHost, private host::HostEvents {
     host::LiveKeys live_;
     bool running_ = false;
     bool stopping_ = false; // stop() came: the wait ends to let the machine see it
+    std::optional<std::uint64_t> catch_up_to_;
     std::optional<std::uint64_t> shown_generation_;
     std::array<std::uint8_t, pc::Vga::kRgbBytes> rgb_{};
     // What the page shows: video memory and the DAC it was made from.

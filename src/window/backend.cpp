@@ -88,19 +88,35 @@ std::optional<i3_window_pad_control> pad_control(std::uint8_t button) {
     }
 }
 
+// Whether `s`, a struct of the interface that starts with its own size,
+// holds `field`: one of an older build holds fewer fields.
+template <class Struct, class Field> bool holds(const Struct& s, Field Struct::*field) {
+    const auto* start = reinterpret_cast<const char*>(&s);
+    const auto* at = reinterpret_cast<const char*>(&(s.*field));
+    return s.size >= static_cast<std::size_t>(at - start) + sizeof(Field);
+}
+
 ViewConfig view_config(const i3_window_config& c) {
     // A config of an older build holds fewer fields: the rest keep their
     // defaults.
-    auto has = [&c](std::size_t end) { return c.size >= end; };
     ViewConfig v;
-    if (has(offsetof(i3_window_config, scale) + sizeof c.scale)) v.scale = std::max(c.scale, 1);
-    if (has(offsetof(i3_window_config, filter) + sizeof c.filter))
+    if (holds(c, &i3_window_config::scale)) v.scale = std::max(c.scale, 1);
+    if (holds(c, &i3_window_config::filter))
         v.filter = c.filter == I3_WINDOW_NEAREST ? Filter::Nearest : Filter::SharpBilinear;
-    if (has(offsetof(i3_window_config, integer) + sizeof c.integer)) v.integer = c.integer != 0;
-    if (has(offsetof(i3_window_config, no_aspect) + sizeof c.no_aspect))
-        v.no_aspect = c.no_aspect != 0;
-    if (has(offsetof(i3_window_config, fullscreen) + sizeof c.fullscreen))
-        v.fullscreen = c.fullscreen != 0;
+    if (holds(c, &i3_window_config::integer)) v.integer = c.integer != 0;
+    if (holds(c, &i3_window_config::no_aspect)) v.no_aspect = c.no_aspect != 0;
+    if (holds(c, &i3_window_config::fullscreen)) v.fullscreen = c.fullscreen != 0;
+    if (holds(c, &i3_window_config::render))
+        v.render = c.render == I3_WINDOW_RENDER_GPU         ? Render::Gpu
+                   : c.render == I3_WINDOW_RENDER_PROCESSOR ? Render::Processor
+                                                            : Render::Auto;
+    // A size of another window's making: within what a window can be.
+    constexpr int kLargest = 16384;
+    if (holds(c, &i3_window_config::height) && c.width > 0 && c.height > 0)
+        v.size = Size{std::min(c.width, kLargest), std::min(c.height, kLargest)};
+    if (holds(c, &i3_window_config::y) && c.has_position && c.x > -kLargest && c.x < kLargest &&
+        c.y > -kLargest && c.y < kLargest)
+        v.place = Point{c.x, c.y};
     return v;
 }
 
@@ -141,8 +157,14 @@ std::optional<i3_window_event> i3_window::translate(const SDL_Event& e) {
             out.type = I3_WINDOW_FOCUS_LOST;
             return out;
         case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
             view.redraw();
+            return std::nullopt;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            view.note_geometry();
+            view.redraw();
+            return std::nullopt;
+        case SDL_WINDOWEVENT_MOVED:
+            view.note_geometry();
             return std::nullopt;
         default:
             return std::nullopt;
@@ -271,6 +293,28 @@ int message_box(i3_window* w, const char* title, const char* text, char* why,
     return 0;
 }
 
+void set_title(i3_window* w, const char* title) {
+    if (w && title) w->view.set_title(title);
+}
+
+int geometry(i3_window* w, i3_window_geometry* out) {
+    if (!w || !out) return 0;
+    // The caller's struct may be of an older build, with fewer fields.
+    w->view.note_geometry();
+    const ViewGeometry g = w->view.geometry();
+    if (holds(*out, &i3_window_geometry::height)) {
+        out->width = g.size.w;
+        out->height = g.size.h;
+    }
+    if (holds(*out, &i3_window_geometry::y)) {
+        out->has_position = g.place ? 1 : 0;
+        out->x = g.place ? g.place->x : 0;
+        out->y = g.place ? g.place->y : 0;
+    }
+    if (holds(*out, &i3_window_geometry::fullscreen)) out->fullscreen = g.fullscreen ? 1 : 0;
+    return 1;
+}
+
 constexpr i3_window_module kModule{
     sizeof(i3_window_module),
     I3_WINDOW_INTERFACE,
@@ -279,6 +323,8 @@ constexpr i3_window_module kModule{
     show,
     next_event,
     message_box,
+    set_title,
+    geometry,
 };
 
 } // namespace

@@ -6,16 +6,21 @@
    run maps none of them, and starts as fast as a small program does. The
    executable opens it with dlopen when a window is to open, and never
    closes it (SDL's threads and atexit handlers may point into it until
-   exit). Where it is: lib/i3demo/i3demo-window.so beside the bin/ that
-   holds the executable, in a build tree and in an installed or unpacked
-   tree alike; no path is compiled in.
+   exit). Where it is: libexec/i3demo/i3demo-window.so beside the bin/
+   that holds the executable (found through /proc/self/exe), in a build
+   tree and in an installed or unpacked tree alike; no path is compiled
+   in.
 
    The module is a back end and nothing more: a window that shows 320 x 200
    RGB pictures, the host's input as events, and a message box. It needs
    nothing from the executable (it is linked with no undefined symbol but
    the libraries it names) and exports one symbol, I3_WINDOW_ENTRY. Every
    rule of the run (the clock, the keys' way to the emulated keyboard, the
-   key map, screenshots) is the executable's own.
+   key map, screenshots, what the title says, the settings and what is
+   kept between runs) is the executable's own. The window's own look on the
+   desktop is the module's: the demo's icon, the desktop entry's name as
+   its class (X11) and app id (Wayland), and a smallest size of the
+   picture at scale 1 (320 x 240, or 320 x 200 with square pixels).
 
    Versions: a change to what a field or a call means, or to the order of
    the fields, takes a new I3_WINDOW_INTERFACE. Fields and calls may be
@@ -40,14 +45,46 @@ extern "C" {
 
 enum i3_window_filter { I3_WINDOW_SHARP_BILINEAR = 0, I3_WINDOW_NEAREST = 1 };
 
-/* How the window looks (i3demo's window options). */
+/* Who scales the picture: the GPU through SDL's renderer where the machine
+   has a GPU device (no renderer, and no GL driver, is tried where it has
+   none), SDL's renderer whatever it runs on, or the processor into the
+   window's own framebuffer. A renderer named in SDL_RENDER_DRIVER is used
+   as asked, unless the processor is asked for. */
+enum i3_window_render {
+    I3_WINDOW_RENDER_AUTO = 0,
+    I3_WINDOW_RENDER_GPU = 1,
+    I3_WINDOW_RENDER_PROCESSOR = 2
+};
+
+/* How the window looks and where it opens (i3demo's window options, and
+   what the last run's window was). */
 struct i3_window_config {
     size_t size;      /* sizeof(struct i3_window_config) */
-    int scale;        /* the window's size: this many times 320 x 240 */
+    int scale;        /* the window's size: this many times 320 x 240, as
+                         much of it as fits the desktop */
     int filter;       /* enum i3_window_filter */
     int integer;      /* whole multiples only */
     int no_aspect;    /* square pixels (no 4:3 correction) */
     int fullscreen;   /* desktop fullscreen from the start */
+    int render;       /* enum i3_window_render */
+    int width;        /* the window's size outside fullscreen instead of */
+    int height;       /* scale's (0: scale's); never below the smallest */
+    int has_position; /* 1: open at x, y (the desktop's coordinates) when */
+    int x;            /* enough of the window is then on a display to be */
+    int y;            /* reached; elsewhere, and at 0, centred */
+};
+
+/* The window's size and place outside fullscreen (as the user last left
+   it, or as it opened), and whether it is in fullscreen now: what the next
+   run may open with. */
+struct i3_window_geometry {
+    size_t size;      /* sizeof(struct i3_window_geometry) of the caller */
+    int width;
+    int height;
+    int has_position; /* 0 when the place is not known */
+    int x;
+    int y;
+    int fullscreen;
 };
 
 enum i3_window_event_type {
@@ -113,6 +150,11 @@ struct i3_window_module {
        could be shown. */
     int (*message_box)(struct i3_window* window, const char* title, const char* text,
                        char* why, size_t why_size);
+    /* Sets the window's title (UTF-8); it is "i3demo" until then. */
+    void (*set_title)(struct i3_window* window, const char* title);
+    /* The window's geometry, into the fields that geometry->size holds:
+       1, or 0 when there is none to give. */
+    int (*geometry)(struct i3_window* window, struct i3_window_geometry* geometry);
 };
 
 /* The module's one entry point, by the name I3_WINDOW_ENTRY: its calls. */

@@ -1,13 +1,17 @@
 #include "window/view.h"
 
 #include "pc/vga.h"
+#include "window/icon_pixels.h"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string_view>
+#include <system_error>
 
 namespace host {
 
@@ -51,6 +55,31 @@ bool software_gl(SDL_Renderer* renderer) {
     for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
         if (r.find(soft) != std::string_view::npos) return true;
     return false;
+}
+
+// Whether the machine has a GPU that a renderer could use: a DRM device
+// (/dev/dri/renderD*, /dev/dri/card*) or NVIDIA's own. Without one an
+// OpenGL renderer can only be a software rasterizer, and is not even tried
+// (it would load a GL driver of 60 MB and a thread per core for nothing).
+bool has_gpu_device() {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return true;
+    }
+    return std::filesystem::exists("/dev/nvidia0", ec);
+}
+
+// The demo's icon, from the pixels built in (icon_pixels.h).
+void set_icon(SDL_Window* window) {
+    static std::array<std::uint32_t, icon::kSize * icon::kSize> argb;
+    for (std::size_t i = 0; i < argb.size(); ++i)
+        argb[i] = 0xFF000000u | icon::kColours.at(icon::kPixels[i]);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(argb.data(), icon::kSize, icon::kSize, 32,
+                                                        icon::kSize * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return;
+    SDL_SetWindowIcon(window, s);
+    SDL_FreeSurface(s);
 }
 
 SDL_Texture* make_texture(SDL_Renderer* r, int access, Size size, SDL_ScaleMode mode) {
@@ -102,6 +131,12 @@ SdlVideo::SdlVideo() {
     // SDL's software renderer draws into the window's own framebuffer, not
     // through a hidden OpenGL texture.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The window's class (X11) and app id (Wayland): the desktop entry's
+    // name and StartupWMClass, so that a dock ties the window to its entry.
+    // Set in the environment, the user's own wins.
+    // SDL reads them from the environment as its video starts.
+    ::setenv("SDL_VIDEO_X11_WMCLASS", WindowView::kAppId, 0);
+    ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", WindowView::kAppId, 0);
     const std::optional<std::string> asked = environment("SDL_VIDEODRIVER");
     if (asked) {
         // The user's choice, whatever it is (even "offscreen").
@@ -135,14 +170,25 @@ SdlVideo::~SdlVideo() {
 }
 
 WindowView::WindowView(const ViewConfig& config)
-    : layout_{!config.no_aspect, config.integer}, filter_(config.filter) {
-    const Size size = layout_.window_size(fitting_scale(layout_, config.scale));
+    : layout_{!config.no_aspect, config.integer}, filter_(config.filter), render_(config.render) {
+    // Never smaller than the picture once: 320 x 240 (320 x 200 with
+    // square pixels).
+    const Size smallest = layout_.window_size(1);
+    Size size = layout_.window_size(fitting_scale(layout_, config.scale));
+    if (config.size)
+        size = {std::max(config.size->w, smallest.w), std::max(config.size->h, smallest.h)};
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    windowed_ = {size, std::nullopt, false};
+    if (config.place && on_a_display(*config.place, size)) {
+        x = config.place->x;
+        y = config.place->y;
+        windowed_.place = config.place;
+    }
     // Hidden until its renderer is made: an OpenGL renderer makes SDL
     // create the window again, and a window shown before would come and go.
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("i3demo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
-                               size.h, flags);
+    window_ = SDL_CreateWindow("i3demo", x, y, size.w, size.h, flags);
     if (!window_) throw WindowUnavailable(sdl_error());
     try {
         make_renderer();
@@ -150,9 +196,42 @@ WindowView::WindowView(const ViewConfig& config)
         SDL_DestroyWindow(window_);
         throw;
     }
+    SDL_SetWindowMinimumSize(window_, smallest.w, smallest.h);
+    set_icon(window_);
     SDL_ShowWindow(window_);
     if (config.fullscreen) SDL_ShowCursor(SDL_DISABLE);
     redraw(); // black until the first frame
+}
+
+bool WindowView::on_a_display(Point p, Size size) {
+    // Some of the title bar's width must be on a display to be reached.
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect r;
+        if (SDL_GetDisplayUsableBounds(i, &r) != 0) continue;
+        if (p.x + size.w > r.x + 40 && p.x < r.x + r.w - 40 && p.y >= r.y && p.y < r.y + r.h - 40)
+            return true;
+    }
+    return false;
+}
+
+void WindowView::note_geometry() {
+    if (SDL_GetWindowFlags(window_) &
+        (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED))
+        return;
+    SDL_GetWindowSize(window_, &windowed_.size.w, &windowed_.size.h);
+    Point p;
+    SDL_GetWindowPosition(window_, &p.x, &p.y);
+    windowed_.place = p;
+}
+
+ViewGeometry WindowView::geometry() const {
+    ViewGeometry g = windowed_;
+    g.fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    return g;
+}
+
+void WindowView::set_title(const char* title) {
+    SDL_SetWindowTitle(window_, title);
 }
 
 WindowView::~WindowView() {
@@ -162,12 +241,16 @@ WindowView::~WindowView() {
 }
 
 void WindowView::make_renderer() {
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    // A renderer named in SDL_RENDER_DRIVER, or --render gpu, scales as
+    // asked, whatever it runs on; --render processor takes none; otherwise
+    // one is tried only where there is a GPU device, and kept only where it
+    // runs on the GPU.
+    const bool asked = render_ == Render::Gpu ||
+                       (render_ == Render::Auto && SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr);
+    const bool try_gpu = asked || (render_ == Render::Auto && has_gpu_device());
+    renderer_ = try_gpu ? SDL_CreateRenderer(window_, -1, 0) : nullptr;
     if (renderer_) {
-        // A renderer named in SDL_RENDER_DRIVER scales as asked, whatever it
-        // runs on; otherwise one without a GPU is not worth its cost.
         SDL_RendererInfo info;
-        const bool asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
         const bool software = SDL_GetRendererInfo(renderer_, &info) != 0 ||
                               (info.flags & SDL_RENDERER_SOFTWARE) || software_gl(renderer_);
         if (asked || !software) {
@@ -326,5 +409,7 @@ void WindowView::toggle_fullscreen() {
     SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
     redraw();
 }
+
+const char* const WindowView::kAppId = "io.github.i3demo.i3demo";
 
 } // namespace host

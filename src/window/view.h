@@ -6,12 +6,19 @@
 // nearest-neighbour copy into a render target of the whole-factor size, then
 // a linear copy of that into the picture's place.
 //
-// Without one (only SDL's software renderer, or OpenGL on a software
-// rasterizer such as llvmpipe, which is what Xvfb offers) no renderer is
-// used: the picture is scaled on the processor (scaler.h) into the
-// window's own framebuffer, and of each new frame only the part that changed
-// is scaled and sent to the display. A renderer named in SDL_RENDER_DRIVER
-// is used as asked, even without a GPU.
+// Without one (no GPU device at all, in which case no renderer is even
+// tried; only SDL's software renderer; or OpenGL on a software rasterizer
+// such as llvmpipe) no renderer is used: the picture is scaled on the
+// processor (scaler.h) into the window's own framebuffer, and of each new
+// frame only the part that changed is scaled and sent to the display. A
+// renderer named in SDL_RENDER_DRIVER, or --render gpu, is used as asked,
+// even without a GPU; --render processor never uses one.
+//
+// The window carries the demo's icon and the desktop entry's name as its
+// class, is never smaller than the picture at scale 1 (320 x 240, or
+// 320 x 200 with square pixels), and opens at the size and place it is
+// given (the last run's, which the executable keeps) or else at its scale,
+// centred.
 //
 // Nothing is drawn between frames, except when the window was uncovered or
 // resized.
@@ -27,6 +34,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,13 +44,31 @@ struct SDL_Texture;
 
 namespace host {
 
-// How the window looks (i3demo's window options).
+struct Point {
+    int x = 0, y = 0;
+    friend bool operator==(const Point&, const Point&) = default;
+};
+
+// How the window looks and where it opens (i3demo's window options, and
+// the last run's window).
 struct ViewConfig {
     int scale = 3; // the window's size, in whole multiples of the picture
     Filter filter = Filter::SharpBilinear;
     bool integer = false;
     bool no_aspect = false;
     bool fullscreen = false;
+    Render render = Render::Auto;
+    std::optional<Size> size;   // instead of scale's (never below the smallest)
+    std::optional<Point> place; // where it opens, if it can be reached there
+};
+
+// The window's size and place outside fullscreen, and whether it is in
+// fullscreen.
+struct ViewGeometry {
+    Size size;
+    std::optional<Point> place;
+    bool fullscreen = false;
+    friend bool operator==(const ViewGeometry&, const ViewGeometry&) = default;
 };
 
 // SDL's video subsystem, for as long as this lives. Unless SDL_VIDEODRIVER
@@ -78,6 +104,15 @@ class WindowView {
     // Desktop fullscreen on or off.
     void toggle_fullscreen();
 
+    // The window's size and place outside fullscreen, taken when it moves
+    // or is resized; what the next run is to start with.
+    void note_geometry();
+    ViewGeometry geometry() const;
+    void set_title(const char* title);
+
+    // The desktop entry's name: the window's class and app id.
+    static const char* const kAppId;
+
     std::uint32_t window_id() const;
     SDL_Window* sdl_window() const { return window_; }
     // How the picture is scaled: "opengl" (or another SDL renderer's name)
@@ -86,6 +121,7 @@ class WindowView {
 
   private:
     void make_renderer();
+    static bool on_a_display(Point place, Size size);
     void destroy_textures();
     SDL_Texture* gpu_scaled(const Rect& r);
     void gpu_redraw();
@@ -94,6 +130,8 @@ class WindowView {
 
     const Layout layout_;
     const Filter filter_;
+    const Render render_;
+    ViewGeometry windowed_; // its fullscreen unused
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr; // none when the processor scales
 

@@ -18,15 +18,24 @@
 // SDL scancode (sdl_keys.h), through the key map (--map; by default
 // the grey Up and Down arrows play keypad 7 and 5); when the window loses
 // the keyboard every key that is down goes up. F12 writes a PNG of the
-// screen into the current directory and says its name on standard error;
-// the module answers Alt+Enter (fullscreen) itself. Every key going up
-// reaches the emulated keyboard if the key is down there (Enter pressed
-// before Alt).
+// screen into the screenshot folder (screenshot.h) and says what became of
+// it in the title for two seconds ("i3demo - saved
+// ~/Pictures/i3demo/i3demo-...png", or "i3demo - screenshot not saved:
+// WHY") and on standard error; the module answers Alt+Enter (fullscreen)
+// itself. Every key going up reaches the emulated keyboard if the key is
+// down there (Enter pressed before Alt).
 //
 // Gamepads: their controls play PC keys as live_keys.h's table says. Keys
 // and controls take the one live-input path of every front end
 // (host::LiveKeys): a change reaches the emulated keyboard at the next tick
 // boundary, and a button let go before its tick has come is held for it.
+//
+// While the program waits for a key in getch (its ending), the title says
+// "i3demo - press a key".
+//
+// The window opens at the size, place and fullscreen it was last closed at
+// (window_state.h), unless an option or the settings give the scale or
+// fullscreen; when it goes, what it is then is kept for the next run.
 //
 // Closing the window ends the run at the next wait (StopReason::WindowClosed).
 #pragma once
@@ -39,8 +48,12 @@
 #include "run/real_time_clock.h"
 #include "window/module.h"
 #include "window/unavailable.h"
+#include "window/window_state.h"
+#include "window/xdg.h"
 
 #include <array>
+#include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -48,9 +61,12 @@ namespace host {
 
 class Window : public pc::RealTimeHost, private HostEvents {
   public:
-    // Opens the window (black) through the module's calls. Throws
+    // Opens the window (black) through the module's calls, where the last
+    // run's window was unless `opts` says otherwise; what the window
+    // keeps and where F12 saves are found by `xdg`. Throws
     // WindowUnavailable.
-    Window(const i3_window_module& module, const Options& opts);
+    Window(const i3_window_module& module, const Options& opts,
+           const XdgEnvironment& xdg = xdg_here());
     ~Window() override;
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -78,6 +94,12 @@ class Window : public pc::RealTimeHost, private HostEvents {
     bool handle(const i3_window_event& e);
     void show_if_changed();
     void screenshot();
+    // Shows the title as it now is; how long the notice in it has left.
+    std::optional<std::chrono::steady_clock::duration> update_title();
+    // Keeps the window's size, place and fullscreen for the next run.
+    void keep_state();
+
+    static constexpr std::chrono::seconds kNoticeTime{2};
 
     const i3_window_module& module_;
     i3_window* window_ = nullptr; // the module's, closed with it
@@ -87,6 +109,15 @@ class Window : public pc::RealTimeHost, private HostEvents {
     std::optional<LiveKeys> live_;
     std::optional<std::uint64_t> shown_generation_;
     std::array<std::uint8_t, pc::Vga::kRgbBytes> rgb_{};
+    const XdgEnvironment xdg_;
+    const std::filesystem::path screenshot_dir_;
+    std::string title_ = "i3demo";
+    std::optional<std::string> notice_;
+    std::chrono::steady_clock::time_point notice_until_;
 };
+
+// The module's configuration for `opts`, opening where `last` was (the
+// last run's window) unless `opts` gives the scale or fullscreen.
+i3_window_config window_config(const Options& opts, const std::optional<WindowState>& last);
 
 } // namespace host

@@ -48,6 +48,7 @@ check_tree() {
     grep -qx 'Icon=i3demo' "$desktop" || fail "desktop entry: Icon"
     grep -qx 'Terminal=false' "$desktop" || fail "desktop entry: Terminal"
     grep -qx 'Exec=i3demo --gui-errors' "$desktop" || fail "desktop entry: Exec"
+    grep -qx "StartupWMClass=$id" "$desktop" || fail "desktop entry: StartupWMClass"
 
     local metainfo=$prefix/share/metainfo/$id.metainfo.xml
     if appstreamcli validate --no-net "$metainfo"; then :; else fail "appstreamcli validate: $metainfo"; fi
@@ -55,10 +56,21 @@ check_tree() {
         fail "metainfo: launchable"
     grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "metainfo: licence"
 
-    for n in 32 64 128 256; do
+    for n in 16 24 32 48 64 128 256; do
         local icon=$prefix/share/icons/hicolor/${n}x$n/apps/i3demo.png
         [ "$(png_size "$icon")" = "${n}x$n" ] || fail "icon ${n}x$n: $(png_size "$icon")"
     done
+
+    local svg=$prefix/share/icons/hicolor/scalable/apps/i3demo.svg
+    head -2 "$svg" | grep -q '<svg ' || fail "no scalable icon"
+    [ -f "$prefix/libexec/i3demo/i3demo-window.so" ] || fail "no window module in libexec/i3demo"
+    [ ! -e "$prefix/lib/i3demo" ] || fail "lib/i3demo is still there"
+    for doc in README.md act-manifest.md; do
+        [ -s "$prefix/share/doc/i3demo/$doc" ] || fail "share/doc/i3demo/$doc is not installed"
+    done
+    if [ -f "$source/docs/making-a-set.md" ]; then
+        [ -s "$prefix/share/doc/i3demo/making-a-set.md" ] || fail "making-a-set.md is not installed"
+    fi
 
     for page in i3demo game15; do
         local man=$prefix/share/man/man1/$page.1.gz
@@ -73,6 +85,8 @@ check_tree() {
             grep -qi "^\.SH \"GAME15 $sub\"" || fail "game15.1.gz: no section for $sub"
     done
     zcat "$prefix/share/man/man1/i3demo.1.gz" | grep -q 'I3DEMO_DATA' || fail "i3demo.1.gz: no I3DEMO_DATA"
+    zcat "$prefix/share/man/man1/i3demo.1.gz" | grep -q '^\.SH KEYS' || fail "i3demo.1.gz: no KEYS"
+    zcat "$prefix/share/man/man1/i3demo.1.gz" | grep -q 'F12' || fail "i3demo.1.gz: no F12"
 
     head -1 "$prefix/share/doc/i3demo/copyright" |
         grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
@@ -115,10 +129,16 @@ package)
     dpkg-deb --info "$deb"
     dpkg-deb --field "$deb" Depends | grep -q 'libsdl2-2.0-0' || fail "Depends names no SDL2"
     dpkg-deb --field "$deb" Depends | grep -q 'libc6' || fail "Depends: no shlibdeps"
-    # Errors fail; warnings and the rest are listed.
-    lintian --tag-display-limit 0 "$deb" >"$tmp/lintian.txt" 2>&1
+    # Each package once.
+    dups=$(dpkg-deb --field "$deb" Depends | tr ',' '\n' | awk '{ print $1 }' | sort | uniq -d)
+    [ -z "$dups" ] || fail "Depends names more than once: $dups"
+    # A private module needs no ldconfig: no maintainer scripts at all.
+    dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qE 'postinst|postrm|triggers' &&
+        fail "the package has maintainer scripts or triggers: $(dpkg-deb --ctrl-tarfile "$deb" | tar -t)"
+    # Errors and warnings fail, with --pedantic's as well; the rest are listed.
+    lintian --pedantic --tag-display-limit 0 "$deb" >"$tmp/lintian.txt" 2>&1
     cat "$tmp/lintian.txt"
-    if grep -q '^E:' "$tmp/lintian.txt"; then fail "lintian reports errors"; fi
+    if grep -qE '^(E|W|P):' "$tmp/lintian.txt"; then fail "lintian --pedantic reports tags"; fi
     dpkg-deb -x "$deb" "$tmp/unpacked" || fail "dpkg-deb -x"
     [ -z "$(ls -A "$tmp/unpacked" | grep -v '^usr$')" ] || fail "the package installs outside /usr"
     for f in i3demo game15; do

@@ -5,6 +5,7 @@
 #include <gif_lib.h>
 
 #include <fstream>
+#include <sstream>
 
 #include <csignal>
 #include <thread>
@@ -24,7 +25,9 @@ struct Failure {
     const char* err; // all of standard error
 };
 
-void PrintTo(const Failure& f, std::ostream* os) { *os << f.what; }
+void PrintTo(const Failure& f, std::ostream* os) {
+    *os << f.what;
+}
 
 class StartUpFailure : public DemoRun, public ::testing::WithParamInterface<Failure> {};
 
@@ -41,7 +44,12 @@ TEST_P(StartUpFailure, PrintsTheProgramsLineAndEndsWith255) {
     const test::ProcessResult r = run_process(argv);
     EXPECT_EQ(r.status, 255) << r.err;
     EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
+    // The reasons, then what to do, naming the data folder.
+    std::string err = c.err;
+    const std::string folder = "@dir";
+    if (const auto at = err.find(folder); at != std::string::npos)
+        err.replace(at, folder.size(), dir.path().string());
+    EXPECT_EQ(r.err, err);
 }
 
 TEST_F(DemoRun, AnUnreadableDataFileIsNamedWithTheSystemsReason) {
@@ -53,21 +61,55 @@ TEST_F(DemoRun, AnUnreadableDataFileIsNamedWithTheSystemsReason) {
         {test::bin_path("i3demo").string(), "--headless", "--dir", dir.path().string()});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "       OK!  XMS ! \n ACT file error !!! ");
-    EXPECT_EQ(r.err, "z2.act: cannot be opened (Permission denied)\n");
+    EXPECT_EQ(r.err, "z2.act: cannot be opened (Permission denied)\n"
+                     "i3demo could not start: z2.act in " +
+                         dir.path().string() +
+                         " cannot be opened (Permission denied). Check the file, or give "
+                         "another folder with --dir DIR or I3DEMO_DATA.\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartUpFailure,
     ::testing::Values(
-        Failure{"no_xms", {"--no-xms"}, nullptr, false, "       Error! in EMS ! \n", ""},
-        Failure{"little_xms", {"--xms-kb", "100"}, nullptr, false, "       Error! in XMS ! \n", ""},
-        Failure{"no_back_pcx", {}, "back.pcx", false,
+        Failure{"no_xms",
+                {"--no-xms"},
+                nullptr,
+                false,
+                "       Error! in EMS ! \n",
+                "i3demo could not start: the emulated PC has no XMS driver (--no-xms). Run it "
+                "without --no-xms.\n"},
+        Failure{"little_xms",
+                {"--xms-kb", "100"},
+                nullptr,
+                false,
+                "       Error! in XMS ! \n",
+                "i3demo could not start: the emulated PC's 100 KB of free extended memory are "
+                "too little for the demo's 500 KB. Give --xms-kb 500 or more (the default is "
+                "16384).\n"},
+        Failure{"no_back_pcx",
+                {},
+                "back.pcx",
+                false,
                 "       OK!  XMS ! \n\n       File Not Find File !!\n",
-                "back.pcx: cannot be opened (No such file or directory)\n"},
-        Failure{"no_z3", {}, "z3.act", false, "       OK!  XMS ! \n ACT file error !!! ",
-                "z3.act: cannot be opened (No such file or directory)\n"},
-        Failure{"z1_is_a_directory", {}, "z1.act", true, "       OK!  XMS ! \n ACT file error !!! ",
-                "z1.act: cannot be opened (Is a directory)\n"}),
+                "back.pcx: cannot be opened (No such file or directory)\n"
+                "i3demo could not start: back.pcx was not found in @dir. Give another folder "
+                "with --dir DIR or I3DEMO_DATA.\n"},
+        Failure{"no_z3",
+                {},
+                "z3.act",
+                false,
+                "       OK!  XMS ! \n ACT file error !!! ",
+                "z3.act: cannot be opened (No such file or directory)\n"
+                "i3demo could not start: z3.act was not found in @dir. Give a folder that holds "
+                "back.pcx and the seven ACT files with --dir DIR or I3DEMO_DATA.\n"},
+        Failure{"z1_is_a_directory",
+                {},
+                "z1.act",
+                true,
+                "       OK!  XMS ! \n ACT file error !!! ",
+                "z1.act: cannot be opened (Is a directory)\n"
+                "i3demo could not start: z1.act in @dir cannot be opened (Is a directory). Check "
+                "the file, or give another folder with --dir DIR or I3DEMO_DATA.\n"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 struct UsageCase {
@@ -77,7 +119,9 @@ struct UsageCase {
     const char* says;   // part of the one line on standard error
 };
 
-void PrintTo(const UsageCase& u, std::ostream* os) { *os << u.what; }
+void PrintTo(const UsageCase& u, std::ostream* os) {
+    *os << u.what;
+}
 
 class UsageErrors : public DemoRun, public ::testing::WithParamInterface<UsageCase> {};
 
@@ -112,14 +156,19 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"huge_ticks", {"--max-ticks", "4294967296"}, nullptr, "--max-ticks"},
         UsageCase{"bad_kb", {"--xms-kb", "lots"}, nullptr, "--xms-kb"},
         UsageCase{"not_a_dir", {"--dir", "/nonexistent/i3demo"}, nullptr, "not a directory"},
-        UsageCase{"unwritable_trace", {"--trace", "/nonexistent/i3demo/t.txt"}, nullptr,
+        UsageCase{"unwritable_trace",
+                  {"--trace", "/nonexistent/i3demo/t.txt"},
+                  nullptr,
                   "cannot write /nonexistent/i3demo/t.txt"},
         UsageCase{"unwritable_gif", {"--record", "/nonexistent/x.gif"}, nullptr, "cannot write"},
         UsageCase{"trace_is_a_folder", {"--trace", "@dir"}, nullptr, "is a directory"},
         UsageCase{"screenshot_is_a_folder", {"--screenshot", "@dir"}, nullptr, "is a directory"},
         UsageCase{"save_keys_headless", {"--save-keys", "@dir/k.keys"}, nullptr, "--save-keys"},
         UsageCase{"missing_script", {"--keys", "/nonexistent/keys"}, nullptr, "cannot read"},
-        UsageCase{"unknown_key", {}, "# tour\n5 down kp7\n6 up kp7\n7 tap nokey\n", "k.txt:4: unknown key 'nokey'"},
+        UsageCase{"unknown_key",
+                  {},
+                  "# tour\n5 down kp7\n6 up kp7\n7 tap nokey\n",
+                  "k.txt:4: unknown key 'nokey'"},
         UsageCase{"bad_action", {}, "3 press esc\n", "k.txt:1: action 'press'"},
         UsageCase{"bad_tick", {}, "\n-1 down esc\n", "k.txt:2: tick '-1'"},
         UsageCase{"tick_too_big", {}, "4294967296 down esc\n", "k.txt:1: tick"},
@@ -127,7 +176,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"down_twice", {}, "1 down a\n2 down a\n", "k.txt:2: key 'a' is already down"},
         UsageCase{"up_not_down", {}, "5 up kp4\n", "k.txt:1: key 'kp4' is not down"},
         UsageCase{"raw_same_as_named", {}, "1 down kp7\n2 down sc:47\n", "k.txt:2: key 'sc:47'"},
-        UsageCase{"unsorted_checked_in_time_order", {}, "9 down esc\n3 down esc\n",
+        UsageCase{"unsorted_checked_in_time_order",
+                  {},
+                  "9 down esc\n3 down esc\n",
                   "k.txt:1: key 'esc' is already down at tick 9"}),
     [](const auto& info) { return std::string(info.param.what); });
 
@@ -150,15 +201,75 @@ TEST(Command, HelpAndVersionPrintToStandardOutputAndRunNothing) {
     const auto version = run_process({test::bin_path("i3demo").string(), "--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("i3demo ", 0), 0u);
+    // The short forms, in both programs.
+    for (const char* program : {"i3demo", "game15"}) {
+        const auto h = run_process({test::bin_path(program).string(), "-h"});
+        EXPECT_EQ(h.status, 0) << program << ": " << h.err;
+        const auto long_help = run_process({test::bin_path(program).string(), "--help"});
+        EXPECT_EQ(h.out, long_help.out) << program;
+        EXPECT_NE(h.out.find("-V"), std::string::npos) << program << ":\n" << h.out;
+        const auto v = run_process({test::bin_path(program).string(), "-V"});
+        EXPECT_EQ(v.status, 0) << program << ": " << v.err;
+        EXPECT_EQ(v.out, std::string(program) + " " + version.out.substr(7)) << program;
+    }
+}
+
+// --help fits a terminal of 80 columns, and names every key and hotkey.
+TEST(Command, HelpFitsEightyColumnsAndNamesTheKeys) {
+    const auto help = run_process({test::bin_path("i3demo").string(), "--help"});
+    ASSERT_EQ(help.status, 0);
+    std::istringstream lines(help.out);
+    std::string line;
+    while (std::getline(lines, line))
+        EXPECT_LE(line.size(), 79u) << line;
+    for (const char* key : {"Keys:", "keypad 7", "keypad 4", "keypad 5", "keypad 6", "Escape",
+                            "Alt+Enter", "F12", "gamepad"})
+        EXPECT_NE(help.out.find(key), std::string::npos) << key;
+}
+
+// Window options do nothing headless, and a headless run says so in one
+// line; it runs all the same.
+TEST(Command, WindowOptionsWithHeadlessAreOneLine) {
+    test::TempDir d;
+    test::write_demo(d.path());
+    const auto r =
+        run_process({test::bin_path("i3demo").string(), "--headless", "--dir", d.path().string(),
+                     "--integer", "--no-aspect", "--filter", "nearest", "--max-ticks", "3"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "       OK!  XMS ! \n");
+    EXPECT_EQ(r.err,
+              "i3demo: --filter, --integer and --no-aspect have no effect with --headless\n");
+    const auto plain = run_process({test::bin_path("i3demo").string(), "--headless", "--dir",
+                                    d.path().string(), "--max-ticks", "3"});
+    EXPECT_EQ(plain.err, "");
+}
+
+// In a terminal, standard error's lines start on a line of their own after
+// console text that ends mid-line; standard output is unchanged.
+TEST(Command, InATerminalTheReasonStartsOnItsOwnLine) {
+    const std::optional<std::string> script = std::filesystem::exists("/usr/bin/script")
+                                                  ? std::optional<std::string>("/usr/bin/script")
+                                                  : std::nullopt;
+    if (!script) GTEST_SKIP() << "no script(1) (bsdutils) for a terminal";
+    test::TempDir d;
+    test::write_demo(d.path());
+    std::filesystem::remove(d.path() / "z3.act");
+    const auto r =
+        run_process({*script, "-qec",
+                     test::bin_path("i3demo").string() + " --headless --dir " + d.path().string(),
+                     "/dev/null"});
+    // The terminal turns each line break into CR LF.
+    EXPECT_NE(r.out.find(" ACT file error !!! \r\nz3.act: cannot be opened"), std::string::npos)
+        << r.out;
 }
 
 TEST(Command, KeysFromStandardInput) {
     test::TempDir d;
     test::write_demo(d.path());
-    const auto r = run_process({test::bin_path("i3demo").string(), "--headless", "--dir",
-                                d.path().string(), "--keys", "-", "--trace",
-                                (d.path() / "t").string()},
-                               "3 tap esc\n40 tap space\n");
+    const auto r =
+        run_process({test::bin_path("i3demo").string(), "--headless", "--dir", d.path().string(),
+                     "--keys", "-", "--trace", (d.path() / "t").string()},
+                    "3 tap esc\n40 tap space\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(test::parse_trace(test::read_file(d.path() / "t")).end, "end tick=39 status=0");
 }
@@ -211,7 +322,8 @@ GifSummary read_gif(const std::filesystem::path& p) {
 TEST_F(DemoRun, TheRecordingHasOneImagePerPresentAndTrueTotalTime) {
     const auto gif = dir.path() / "run.gif";
     const auto png = dir.path() / "last.png";
-    const Result r = run("5 tap kp5\n", 40, {"--record", gif.string(), "--screenshot", png.string()});
+    const Result r =
+        run("5 tap kp5\n", 40, {"--record", gif.string(), "--screenshot", png.string()});
     ASSERT_EQ(r.process.status, 0) << r.process.err;
     const GifSummary s = read_gif(gif);
     ASSERT_TRUE(s.ok);
@@ -229,7 +341,8 @@ TEST_F(DemoRun, TheRecordingHasOneImagePerPresentAndTrueTotalTime) {
 TEST_F(DemoRun, NoPresentNoRecordingAndNoScreenshot) {
     const auto gif = dir.path() / "run.gif";
     const auto png = dir.path() / "last.png";
-    const Result r = run("", 10, {"--no-xms", "--record", gif.string(), "--screenshot", png.string()});
+    const Result r =
+        run("", 10, {"--no-xms", "--record", gif.string(), "--screenshot", png.string()});
     EXPECT_EQ(r.process.status, 255);
     EXPECT_FALSE(std::filesystem::exists(gif));
     EXPECT_FALSE(std::filesystem::exists(png));

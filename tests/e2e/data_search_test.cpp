@@ -80,7 +80,13 @@ TEST_P(EachPlace, FindsTheDataSaysWhereAndWritesOutputsHere) {
     const test::ProcessResult r = play(e);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "       OK!  XMS ! \n");
-    EXPECT_EQ(r.err, dir == here ? "" : "i3demo: data from " + dir.string() + "\n");
+    // A set I3DEMO_DATA that is no folder is said, and the search goes on.
+    const fs::path env_dir = fs::path(e).is_absolute() ? fs::path(e) : here / e;
+    const std::string env_note =
+        !e.empty() && !fs::is_directory(env_dir)
+            ? "i3demo: I3DEMO_DATA=" + e + " is not a folder; it is not searched\n"
+            : "";
+    EXPECT_EQ(r.err, env_note + (dir == here ? "" : "i3demo: data from " + dir.string() + "\n"));
     // The process stayed where it was started: the trace is here.
     EXPECT_EQ(test::parse_trace(test::read_file(here / "trace.txt")).end, "end tick=39 status=0");
     EXPECT_FALSE(fs::exists(dir / "trace.txt") && dir != here);
@@ -109,13 +115,21 @@ TEST_F(DataSearchRun, NoneHoldsTheDataTheProgramRunsHereAndTheHintNamesWhatExist
     EXPECT_EQ(r.err, "i3demo: no back.pcx here; give the data directory with --dir or "
                      "I3DEMO_DATA (a source tree builds the demo's data into build/data with "
                      "`make`)\n"
-                     "back.pcx: cannot be opened (No such file or directory)\n");
+                     "back.pcx: cannot be opened (No such file or directory)\n"
+                     "i3demo could not start: back.pcx was not found in " +
+                         here.string() + ". Give another folder with --dir DIR or I3DEMO_DATA.\n");
     fs::create_directories(share);
     const test::ProcessResult named = run(env.string(), {"--headless"});
     EXPECT_EQ(named.status, 255);
-    EXPECT_EQ(named.err, "i3demo: no back.pcx here, nor in " + share.string() +
+    EXPECT_EQ(named.err, "i3demo: I3DEMO_DATA=" + env.string() +
+                             " is not a folder; it is not searched\n"
+                             "i3demo: no back.pcx here, nor in " +
+                             share.string() +
                              "; give the data directory with --dir or I3DEMO_DATA\n"
-                             "back.pcx: cannot be opened (No such file or directory)\n");
+                             "back.pcx: cannot be opened (No such file or directory)\n"
+                             "i3demo could not start: back.pcx was not found in " +
+                             here.string() + " or " + share.string() +
+                             ". Give another folder with --dir DIR or I3DEMO_DATA.\n");
 }
 
 TEST_F(DataSearchRun, AUsageErrorStaysOneLine) {
@@ -143,7 +157,25 @@ TEST_F(DataSearchRun, DirIsUnchanged) {
     const test::ProcessResult dot = run("", {"--headless", "--dir", "."});
     EXPECT_EQ(dot.status, 255);
     EXPECT_EQ(dot.out, "       OK!  XMS ! \n\n       File Not Find File !!\n");
-    EXPECT_EQ(dot.err, "back.pcx: cannot be opened (No such file or directory)\n");
+    EXPECT_EQ(dot.err, "back.pcx: cannot be opened (No such file or directory)\n"
+                       "i3demo could not start: back.pcx was not found in " +
+                           here.string() +
+                           ". Give another folder with --dir DIR or I3DEMO_DATA.\n");
+}
+
+// A maker's folder holding back.pcx but not the acts is taken for the data
+// folder, and the failure names it and says what it must hold.
+TEST_F(DataSearchRun, AFolderWithOnlyBackPcxIsNamedInTheFailure) {
+    put_data(share);
+    std::filesystem::copy_file(share / "back.pcx", here / "back.pcx");
+    const test::ProcessResult r = run("", {"--headless"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "       OK!  XMS ! \n ACT file error !!! ");
+    EXPECT_EQ(r.err, "z0.act: cannot be opened (No such file or directory)\n"
+                     "i3demo could not start: z0.act was not found in " +
+                         here.string() +
+                         ". Give a folder that holds back.pcx and the seven ACT files with "
+                         "--dir DIR or I3DEMO_DATA.\n");
 }
 
 } // namespace

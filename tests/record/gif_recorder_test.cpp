@@ -8,6 +8,8 @@
 
 #include <gif_lib.h>
 
+#include <fstream>
+#include <iterator>
 #include <random>
 
 namespace {
@@ -41,6 +43,11 @@ host::ScreenFrame frame_at(pc::Cycles c, std::uint8_t colour) {
         f.palette[3 * i] = static_cast<std::uint8_t>(i);
     f.cycle = c;
     return f;
+}
+
+std::vector<std::uint8_t> file_bytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::uint64_t cs(pc::Cycles c) {
@@ -188,6 +195,45 @@ TEST(GifRecorder, NoFrameNoFile) {
     }
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_TRUE(std::filesystem::is_empty(d.path()));
+}
+
+// A recording kept in memory is the file's bytes exactly; with no frame
+// it holds nothing.
+TEST(GifRecorder, InMemoryTheSameBytesAsTheFile) {
+    std::vector<host::ScreenFrame> frames;
+    for (int i = 0; i < 40; ++i) {
+        host::ScreenFrame f = frame_at(static_cast<pc::Cycles>(i) * 65536 + 77 * i, 3);
+        for (int k = 0; k <= i; ++k)
+            f.pixels[static_cast<std::size_t>((k * 53 + i * 7) % 64000)] =
+                static_cast<std::uint8_t>(k + i);
+        if (i == 30) f.palette[5] ^= 0x40; // a palette change on the way
+        frames.push_back(f);
+    }
+    const pc::Cycles end = 41 * 65536;
+    test::TempDir d;
+    const auto path = d.path() / "t.gif";
+    {
+        host::GifRecorder rec(path);
+        for (const auto& f : frames)
+            rec.add(f);
+        ASSERT_TRUE(rec.finish(end));
+    }
+    host::GifMemorySink memory;
+    {
+        host::GifRecorder rec(memory);
+        for (const auto& f : frames)
+            rec.add(f);
+        ASSERT_TRUE(rec.finish(end));
+    }
+    EXPECT_EQ(memory.bytes(), file_bytes(path));
+    ASSERT_GT(memory.bytes().size(), 6u);
+    EXPECT_EQ(std::string(memory.bytes().begin(), memory.bytes().begin() + 6), "GIF89a");
+    EXPECT_EQ(memory.bytes().back(), 0x3B);
+
+    host::GifMemorySink none;
+    host::GifRecorder rec(none);
+    EXPECT_FALSE(rec.finish(end));
+    EXPECT_TRUE(none.bytes().empty());
 }
 
 TEST(OutputFile, AFolderInTheWayIsRefusedAtOnce) {

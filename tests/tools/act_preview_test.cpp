@@ -1,60 +1,30 @@
 // act-preview: the library's own player, one GIF image per tick, over the
 // background, from the demo's start position or --at.
+#include "record/gif_recorder.h"
 #include "support/pcx_writer.h"
 #include "tool_fixture.h"
 
-#include <gif_lib.h>
-
-#include <cstring>
+#include "gif_frames.h"
 
 namespace tooltest {
 namespace {
 
 using test::TestFrame;
 
+// What a viewer shows after each image, in RGB, and each image's delay.
 struct Gif {
-    std::vector<Bytes> screens; // each image laid over the one before
+    std::vector<Bytes> screens;
     std::vector<int> delays;
-    std::vector<Rgb> palette;
 };
 
-int read_from(GifFileType* gif, GifByteType* out, int n) {
-    auto* src = static_cast<std::pair<const Bytes*, std::size_t>*>(gif->UserData);
-    const std::size_t left = src->first->size() - src->second;
-    const std::size_t k = std::min(left, static_cast<std::size_t>(n));
-    std::memcpy(out, src->first->data() + src->second, k);
-    src->second += k;
-    return static_cast<int>(k);
-}
-
-Gif decode_gif(const Bytes& bytes) {
-    std::pair<const Bytes*, std::size_t> src{&bytes, 0};
-    int error = 0;
-    GifFileType* gif = DGifOpen(&src, read_from, &error);
-    if (!gif) throw std::runtime_error("not a GIF");
-    if (DGifSlurp(gif) != GIF_OK) {
-        DGifCloseFile(gif, &error);
-        throw std::runtime_error("bad GIF");
-    }
+Gif decode_gif(const std::filesystem::path& file) {
+    const test::ShownGif shown = test::read_shown_gif(file);
+    if (!shown.error.empty()) throw std::runtime_error(shown.error);
     Gif out;
-    for (int i = 0; i < gif->SColorMap->ColorCount; ++i) {
-        const GifColorType c = gif->SColorMap->Colors[i];
-        out.palette.push_back({c.Red, c.Green, c.Blue});
+    for (const test::ShownImage& im : shown.images) {
+        out.screens.push_back(im.rgb);
+        out.delays.push_back(im.delay);
     }
-    Bytes screen(static_cast<std::size_t>(gif->SWidth * gif->SHeight), 0);
-    for (int i = 0; i < gif->ImageCount; ++i) {
-        const SavedImage& img = gif->SavedImages[i];
-        const GifImageDesc& d = img.ImageDesc;
-        for (int y = 0; y < d.Height; ++y)
-            for (int x = 0; x < d.Width; ++x)
-                screen[static_cast<std::size_t>((d.Top + y) * gif->SWidth + d.Left + x)] =
-                    img.RasterBits[y * d.Width + x];
-        out.screens.push_back(screen);
-        GraphicsControlBlock gcb{};
-        DGifSavedExtensionToGCB(gif, i, &gcb);
-        out.delays.push_back(gcb.DelayTime);
-    }
-    DGifCloseFile(gif, &error);
     return out;
 }
 
@@ -65,13 +35,22 @@ Bytes background() {
     return px;
 }
 
-// The background with a w x h square of colour c at (x, y).
+// The background with a w x h square of colour c at (x, y), as the screen
+// shows it: each index in the palette's colour, its top 6 bits widened by
+// the DAC to 8.
 Bytes with_square(int x, int y, int w, int h, std::uint8_t c) {
     Bytes s = background();
     for (int j = 0; j < h; ++j)
         for (int i = 0; i < w; ++i)
             s[static_cast<std::size_t>((y + j) * 320 + x + i)] = c;
-    return s;
+    const Bytes pal = test::test_palette();
+    Bytes rgb(3 * s.size());
+    for (std::size_t p = 0; p < s.size(); ++p)
+        for (std::size_t k = 0; k < 3; ++k) {
+            const unsigned six = pal[3 * s[p] + k] >> 2u;
+            rgb[3 * p + k] = static_cast<std::uint8_t>((six << 2) | (six >> 4));
+        }
+    return rgb;
 }
 
 class ActPreview : public ToolTest {
@@ -89,21 +68,46 @@ TEST_F(ActPreview, PlaysTheActOnceFromTheStartPosition) {
         {"act-preview", str("walk.act"), "--background", str("back.pcx"), "-o", str("walk.gif")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, ""); // the library's status line never reaches standard output
-    const Gif g = decode_gif(read_bytes(path("walk.gif")));
+    const Gif g = decode_gif(path("walk.gif"));
     ASSERT_EQ(g.screens.size(), 3u);
-    EXPECT_EQ(g.screens[0], with_square(252, 51, 4, 3, 9));
-    EXPECT_EQ(g.screens[1], with_square(254, 52, 4, 3, 9));
-    EXPECT_EQ(g.screens[2], with_square(251, 52, 2, 2, 5));
-    for (int d : g.delays)
-        EXPECT_TRUE(d == 5 || d == 6) << d;
-    // What the screen shows: the palette's top 6 bits, widened by the DAC.
-    const Bytes pal = test::test_palette();
-    ASSERT_EQ(g.palette.size(), 256u);
-    for (std::size_t i = 0; i < 256; ++i)
-        for (std::size_t c = 0; c < 3; ++c) {
-            const unsigned six = pal[3 * i + c] >> 2;
-            EXPECT_EQ(g.palette[i][c], (six << 2) | (six >> 4)) << i;
+    EXPECT_TRUE(g.screens[0] == with_square(252, 51, 4, 3, 9));
+    EXPECT_TRUE(g.screens[1] == with_square(254, 52, 4, 3, 9));
+    EXPECT_TRUE(g.screens[2] == with_square(251, 52, 2, 2, 5));
+    // Tick k is shown from k * 65536 timer cycles, in hundredths rounded to
+    // the nearest, as i3demo --record rounds: 0, 5, 11, then 16 at the end.
+    EXPECT_EQ(g.delays, (std::vector<int>{5, 6, 5}));
+}
+
+// The same act and background recorded by i3demo's recorder straight from
+// the frames give the same file: act-preview is that recorder.
+TEST_F(ActPreview, IsTheRecordersFileOfTheSameFrames) {
+    const Result r = run_tool(
+        {"act-preview", str("walk.act"), "--background", str("back.pcx"), "-o", str("walk.gif")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    host::GifMemorySink sink;
+    {
+        host::GifRecorder rec(sink);
+        const Bytes pal = test::test_palette();
+        host::ScreenFrame f;
+        for (std::size_t i = 0; i < 768; ++i) {
+            const unsigned six = pal[i] >> 2u;
+            f.palette[i] = static_cast<std::uint8_t>((six << 2) | (six >> 4));
         }
+        const int squares[3][5] = {{252, 51, 4, 3, 9}, {254, 52, 4, 3, 9}, {251, 52, 2, 2, 5}};
+        for (std::uint64_t k = 0; k < 3; ++k) {
+            Bytes px = background();
+            const int* q = squares[k];
+            for (int j = 0; j < q[3]; ++j)
+                for (int i = 0; i < q[2]; ++i)
+                    px[static_cast<std::size_t>((q[1] + j) * 320 + q[0] + i)] =
+                        static_cast<std::uint8_t>(q[4]);
+            std::copy(px.begin(), px.end(), f.pixels.begin());
+            f.cycle = pc::tick_due(k);
+            rec.add(f);
+        }
+        ASSERT_TRUE(rec.finish(pc::tick_due(3)));
+    }
+    EXPECT_TRUE(read_bytes(path("walk.gif")) == sink.bytes());
 }
 
 TEST_F(ActPreview, StartsWhereAskedAndKeepsTheTimersPace) {
@@ -114,9 +118,9 @@ TEST_F(ActPreview, StartsWhereAskedAndKeepsTheTimersPace) {
     const Result r = run_tool({"act-preview", str("long.act"), "--background", str("back.pcx"),
                                "--at", "10,20", "-o", str("long.gif")});
     ASSERT_EQ(r.status, 0) << r.err;
-    const Gif g = decode_gif(read_bytes(path("long.gif")));
+    const Gif g = decode_gif(path("long.gif"));
     ASSERT_EQ(g.screens.size(), 100u);
-    EXPECT_EQ(g.screens[0], with_square(10, 20, 1, 1, 7));
+    EXPECT_TRUE(g.screens[0] == with_square(10, 20, 1, 1, 7));
     int total = 0;
     for (int d : g.delays)
         total += d;

@@ -266,7 +266,13 @@ test('a back.pcx alone plays with the demo\'s own acts; other files change nothi
 test('a damaged z1.act shows " ACT file error !!! " and the reason i3demo gives', async () => {
   const native = nativeRun(dirs.damaged);
   assert.ok(native.stdout.includes(' ACT file error !!! '));
-  assert.match(native.stderr, /^z1\.act: .+\n$/);
+  // i3demo's reason, then its own last line of what to do (--dir,
+  // I3DEMO_DATA), which is the command's and not the page's.
+  const advice = native.stderr.indexOf('i3demo could not start: ');
+  assert.ok(advice > 0, native.stderr);
+  const reasons = native.stderr.slice(0, advice);
+  assert.match(reasons, /^z1\.act: .+\n$/);
+  assert.match(native.stderr.slice(advice), /^i3demo could not start: z1\.act in .+\n$/);
   const s = await openPage();
   try {
     await h.waitRunning(s.page);
@@ -277,7 +283,7 @@ test('a damaged z1.act shows " ACT file error !!! " and the reason i3demo gives'
     await h.runToTick(s, 40);
     await h.until(s.page, () => document.body.dataset.state === 'ended', null, 'the refusal');
     assert.equal(await s.page.textContent('#console'), native.stdout);
-    assert.equal(await s.page.textContent('#stderr'), native.stderr);
+    assert.equal(await s.page.textContent('#stderr'), reasons);
     assert.equal(await s.page.isVisible('#stderr'), true);
     fs.mkdirSync(h.OUT, { recursive: true });
     await s.page.screenshot({ path: path.join(h.OUT, 'makers-refused.png') });

@@ -16,6 +16,7 @@
 #include <regex>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -183,6 +184,11 @@ class WindowTest : public ::testing::Test {
     test::TempDir dir_;
     test::TempDir out_;
     int pid_ = 0; // of the running i3demo
+    // A fresh user: no settings, no remembered window, no pictures folder.
+    test::TempDir home_;
+    test::EnvVar home_var_{"HOME", home_.path().c_str()};
+    test::EnvVar config_home_{"XDG_CONFIG_HOME", nullptr};
+    test::EnvVar state_home_{"XDG_STATE_HOME", nullptr};
 };
 
 // Whether the child `pid` ends within `timeout`; it is left to be waited
@@ -425,14 +431,24 @@ INSTANTIATE_TEST_SUITE_P(Renderers, WindowShownOnceTest,
 
 // F12 and Alt+Enter are the window's own: the program never sees them (the
 // saved keys hold Alt but neither F12 nor Enter). F12 writes the screen as
-// a PNG into the current directory and names it on standard error.
+// a PNG into the pictures folder that user-dirs.dirs names, says so in the
+// title for two seconds and names it on standard error.
 TEST_F(WindowTest, HotkeysNeverReachTheProgram) {
     const auto keys_path = out_.path() / "keys.txt";
-    const auto cwd = std::filesystem::current_path();
-    std::filesystem::current_path(out_.path());
+    std::filesystem::create_directories(home_.path() / ".config");
+    std::ofstream(home_.path() / ".config" / "user-dirs.dirs")
+        << "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"$HOME/Shots\"\n";
+    std::string title_after, title_later;
     const ProcessResult r = run({"--save-keys", keys_path.string()}, [&](unsigned long w) {
         ASSERT_TRUE(wait_idle(w));
         x_->press("F12");
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while ((title_after = x_->title(w)) == "i3demo" &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        // Two seconds on, the title is the name again.
+        std::this_thread::sleep_for(2500ms);
+        title_later = x_->title(w);
         x_->key_down("Alt_L");
         x_->press("Return");
         x_->press("Return");
@@ -440,7 +456,6 @@ TEST_F(WindowTest, HotkeysNeverReachTheProgram) {
         std::this_thread::sleep_for(300ms);
         ASSERT_TRUE(x_->close(w));
     });
-    std::filesystem::current_path(cwd);
     EXPECT_EQ(r.status, 0) << r.err;
 
     const std::string keys = test::read_file(keys_path);
@@ -450,10 +465,16 @@ TEST_F(WindowTest, HotkeysNeverReachTheProgram) {
 
     std::smatch m;
     ASSERT_TRUE(std::regex_search(
-        r.err, m, std::regex("i3demo: screenshot (i3demo-[0-9]{8}-[0-9]{6}\\.png)\n")))
+        r.err, m, std::regex("i3demo: saved ~/Shots/i3demo/(i3demo-[0-9]{8}-[0-9]{6}\\.png)\n")))
         << r.err;
-    const auto png = out_.path() / m[1].str();
+    EXPECT_EQ(title_after, "i3demo - saved ~/Shots/i3demo/" + m[1].str());
+    EXPECT_EQ(title_later, "i3demo");
+    const auto folder = home_.path() / "Shots" / "i3demo";
+    const auto png = folder / m[1].str();
     ASSERT_TRUE(std::filesystem::exists(png));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              1);
     const ProcessResult ppm =
         test::run_process({*test::find_program("convert"), png.string(), "-depth", "8", "ppm:-"});
     const auto img = test::parse_ppm(ppm.out);
@@ -461,6 +482,130 @@ TEST_F(WindowTest, HotkeysNeverReachTheProgram) {
     ASSERT_EQ(img->w, 320);
     ASSERT_EQ(img->h, 200);
     EXPECT_TRUE(is_square_of(find_sprite(pixels(*img)), {frame_colour(0, 0), frame_colour(0, 1)}));
+}
+
+// F12 where nothing can be written: the title says why, and the run goes on.
+TEST_F(WindowTest, AScreenshotThatCannotBeSavedSaysWhyInTheTitle) {
+    // A folder that cannot be made: beneath a file (root writes any folder,
+    // so a read-only one shows nothing there).
+    std::ofstream(out_.path() / "file") << "x";
+    std::filesystem::path folder = out_.path() / "file" / "shots";
+    if (::geteuid() != 0) {
+        folder = out_.path() / "read-only";
+        std::filesystem::create_directory(folder);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_read |
+                                                 std::filesystem::perms::owner_exec);
+    }
+    std::string title;
+    const ProcessResult r = run({"--screenshot-dir", folder.string()}, [&](unsigned long w) {
+        ASSERT_TRUE(wait_idle(w));
+        x_->press("F12");
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while ((title = x_->title(w)) == "i3demo" && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        ASSERT_TRUE(x_->close(w));
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(title.rfind("i3demo - screenshot not saved: ", 0), 0u) << title;
+    EXPECT_NE(r.err.find("i3demo: " + title.substr(9) + "\n"), std::string::npos) << r.err;
+}
+
+// The window is the desktop entry's: its icon and its class.
+TEST_F(WindowTest, CarriesTheIconAndTheDesktopEntrysClass) {
+    std::string icon, wm_class;
+    const ProcessResult r = run({}, [&](unsigned long w) {
+        icon = x_->property(w, "_NET_WM_ICON");
+        wm_class = x_->property(w, "WM_CLASS");
+        ASSERT_TRUE(x_->close(w));
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(icon.find("Icon (64 x 64)"), std::string::npos) << icon.substr(0, 200);
+    const std::string entry = test::read_file(std::filesystem::path(I3_SOURCE_DIR) / "packaging" /
+                                              "io.github.i3demo.i3demo.desktop");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(entry, m, std::regex("\nStartupWMClass=([^\n]+)\n"))) << entry;
+    EXPECT_NE(wm_class.find("\"" + m[1].str() + "\""), std::string::npos) << wm_class;
+}
+
+// The settings file gives the first size, the command line wins over it,
+// and a bad one is one line naming its line and key, the run going on.
+TEST_F(WindowTest, TheSettingsFileGivesTheSizeAndTheCommandLineWins) {
+    const auto settings = home_.path() / ".config" / "i3demo" / "i3demo.toml";
+    std::filesystem::create_directories(settings.parent_path());
+    std::ofstream(settings) << "# mine\nscale = 2\n";
+    const struct {
+        std::vector<std::string> args;
+        std::pair<int, int> size;
+    } cases[] = {{{}, {640, 480}}, {{"--scale", "3"}, {960, 720}}, {{"--no-config"}, {960, 720}}};
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(home_.path() / ".local"); // no remembered window
+        std::optional<std::pair<int, int>> size;
+        const ProcessResult r = run(c.args, [&](unsigned long w) {
+            size = x_->size(w);
+            ASSERT_TRUE(x_->close(w));
+        });
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(size, c.size) << (c.args.empty() ? "" : c.args[0]);
+    }
+    std::ofstream(settings) << "scale = 2\nfilter = \"soft\"\n";
+    std::filesystem::remove_all(home_.path() / ".local");
+    std::optional<std::pair<int, int>> size;
+    const ProcessResult bad = run({}, [&](unsigned long w) {
+        size = x_->size(w);
+        ASSERT_TRUE(x_->close(w));
+    });
+    EXPECT_EQ(bad.status, 0) << bad.err;
+    EXPECT_EQ(bad.err, "i3demo: " + settings.string() +
+                           ":2: filter: expected 'sharp' or 'nearest', got 'soft'; the default "
+                           "is used\n");
+    EXPECT_EQ(size, std::pair(640, 480));
+}
+
+// A window closed at a size opens at that size the next time, unless the
+// command line gives one.
+TEST_F(WindowTest, ReopensAtTheSizeItWasClosedAt) {
+    const ProcessResult first = run({}, [&](unsigned long w) {
+        x_->resize(w, 500, 420);
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (x_->size(w) != std::pair(500, 420) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        std::this_thread::sleep_for(300ms); // the window hears of it
+        ASSERT_TRUE(x_->close(w));
+    });
+    EXPECT_EQ(first.status, 0) << first.err;
+    std::optional<std::pair<int, int>> again, asked;
+    run({}, [&](unsigned long w) {
+        again = x_->size(w);
+        ASSERT_TRUE(x_->close(w));
+    });
+    EXPECT_EQ(again, std::pair(500, 420));
+    run({"--scale", "1"}, [&](unsigned long w) {
+        asked = x_->size(w);
+        ASSERT_TRUE(x_->close(w));
+    });
+    EXPECT_EQ(asked, std::pair(320, 240));
+    // Never smaller than 320 x 240: what the window manager is told.
+    std::string hints;
+    run({}, [&](unsigned long w) {
+        hints = x_->property(w, "WM_NORMAL_HINTS");
+        ASSERT_TRUE(x_->close(w));
+    });
+    EXPECT_NE(hints.find("minimum size: 320 by 240"), std::string::npos) << hints;
+}
+
+// While the program waits for the last key, the title says so.
+TEST_F(WindowTest, TheTitleSaysPressAKeyWhileTheEndingWaits) {
+    const auto keys = out_.path() / "keys.txt";
+    std::ofstream(keys) << "3 tap esc\n";
+    std::string title;
+    const ProcessResult r = run({"--keys", keys.string()}, [&](unsigned long w) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while ((title = x_->title(w)) == "i3demo" && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(50ms);
+        x_->press("space");
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(title, "i3demo - press a key");
 }
 
 // Only a key going down is a hotkey. Enter pressed before Alt is the

@@ -12,6 +12,7 @@
 #include "input/key_feed.h"
 #include "pc/machine.h"
 #include "support/demo_data.h"
+#include "support/env_var.h"
 #include "support/fixture.h"
 #include "support/process.h"
 #include "window/x_server.h"
@@ -202,6 +203,10 @@ class GamepadTest : public ::testing::Test {
     std::unique_ptr<test::XServer> x_;
     test::TempDir dir_;
     test::TempDir out_;
+    // A fresh user: the window keeps its size there, not in the real home.
+    test::TempDir home_;
+    test::EnvVar home_var_{"HOME", home_.path().c_str()};
+    test::EnvVar state_home_{"XDG_STATE_HOME", nullptr};
 };
 
 TEST_F(GamepadTest, APadPlaysTheKeysAndReplaysToTheSameTrace) {

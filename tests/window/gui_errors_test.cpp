@@ -6,6 +6,7 @@
 // output open: each run is a process group of its own, so that a test that
 // fails still ends every process it started.
 #include "support/demo_data.h"
+#include "support/env_var.h"
 #include "support/fixture.h"
 #include "support/process.h"
 #include "window/x_server.h"
@@ -120,6 +121,11 @@ class GuiErrorsTest : public ::testing::Test {
     std::optional<std::string> xwininfo_, xdotool_;
     test::TempDir data_;
     test::TempDir empty_;
+    // A fresh user: no settings, no remembered window.
+    test::TempDir home_;
+    test::EnvVar home_var_{"HOME", home_.path().c_str()};
+    test::EnvVar config_home_{"XDG_CONFIG_HOME", nullptr};
+    test::EnvVar state_home_{"XDG_STATE_HOME", nullptr};
 };
 
 struct FailureCase {
@@ -146,9 +152,14 @@ TEST_P(GuiErrorsBoxTest, AStartUpFailureShowsTheBoxUntilItIsClosed) {
     ASSERT_TRUE(status) << "the run did not end when the box was closed";
     EXPECT_EQ(*status, 255);
     EXPECT_EQ(run.out(), c.console);
-    // Without data the file that could not be opened is named, and why.
-    EXPECT_EQ(run.err(),
-              c.with_data ? "" : "back.pcx: cannot be opened (No such file or directory)\n");
+    // Without data the file that could not be opened is named, and why;
+    // then, as in every case, what to do.
+    const std::string err = run.err();
+    const std::string reason =
+        c.with_data ? "" : "back.pcx: cannot be opened (No such file or directory)\n";
+    EXPECT_EQ(err.substr(0, reason.size()), reason) << err;
+    EXPECT_EQ(err.substr(reason.size()).rfind("i3demo could not start: ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.with_data ? 1 : 2) << err;
 }
 
 INSTANTIATE_TEST_SUITE_P(

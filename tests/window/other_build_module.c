@@ -38,6 +38,17 @@ static int message_box(struct i3_window* window, const char* title, const char* 
     abort();
 }
 
+static void set_title(struct i3_window* window, const char* title) {
+    (void)window;
+    (void)title;
+    abort();
+}
+static int geometry(struct i3_window* window, struct i3_window_geometry* geometry) {
+    (void)window;
+    (void)geometry;
+    abort();
+}
+
 #ifdef I3_TEST_SHORT
 #define TABLE_SIZE offsetof(struct i3_window_module, message_box)
 #define INTERFACE I3_WINDOW_INTERFACE
@@ -46,8 +57,9 @@ static int message_box(struct i3_window* window, const char* title, const char* 
 #define INTERFACE (I3_WINDOW_INTERFACE + 1)
 #endif
 
-static const struct i3_window_module calls = {TABLE_SIZE, INTERFACE,  open_window, close_window,
-                                              show,       next_event, message_box};
+static const struct i3_window_module calls = {TABLE_SIZE,   INTERFACE, open_window,
+                                              close_window, show,      next_event,
+                                              message_box,  set_title, geometry};
 
 const struct i3_window_module* i3demo_window_module(void) {
     return &calls;

@@ -57,7 +57,7 @@ class StartupTest : public ::testing::Test {
 const std::string kNoDisplay = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
 
 fs::path module_of(const fs::path& exe) {
-    return exe.parent_path().parent_path() / "lib" / "i3demo" / "i3demo-window.so";
+    return exe.parent_path().parent_path() / "libexec" / "i3demo" / "i3demo-window.so";
 }
 
 // A headless run and --help map neither the module nor SDL2 nor Xlib; a
@@ -84,7 +84,7 @@ TEST_F(StartupTest, OnlyAWindowMapsTheWindowLibraries) {
 TEST_F(StartupTest, ARelocatedTreeFindsItsModule) {
     test::TempDir tree;
     fs::create_directories(tree.path() / "bin");
-    fs::create_directories(tree.path() / "lib" / "i3demo");
+    fs::create_directories(tree.path() / "libexec" / "i3demo");
     const fs::path exe = tree.path() / "bin" / "i3demo";
     fs::copy_file(test::bin_path("i3demo"), exe);
     fs::copy_file(module_of(test::bin_path("i3demo")), module_of(exe));
@@ -128,7 +128,7 @@ TEST_F(StartupTest, AMissingModuleIsOneLine) {
 TEST_F(StartupTest, AModuleWithoutItsLibrariesIsOneLine) {
     test::TempDir tree;
     fs::create_directories(tree.path() / "bin");
-    fs::create_directories(tree.path() / "lib" / "i3demo");
+    fs::create_directories(tree.path() / "libexec" / "i3demo");
     const fs::path exe = tree.path() / "bin" / "i3demo";
     fs::copy_file(test::bin_path("i3demo"), exe);
     fs::copy_file(I3_TEST_NEEDS_GONE, module_of(exe));
@@ -149,7 +149,7 @@ TEST_F(StartupTest, AModuleWithoutItsLibrariesIsOneLine) {
 TEST_F(StartupTest, AModuleOfAnotherBuildIsOneLine) {
     test::TempDir tree;
     fs::create_directories(tree.path() / "bin");
-    fs::create_directories(tree.path() / "lib" / "i3demo");
+    fs::create_directories(tree.path() / "libexec" / "i3demo");
     const fs::path exe = tree.path() / "bin" / "i3demo";
     fs::copy_file(test::bin_path("i3demo"), exe);
     const struct {
@@ -212,6 +212,11 @@ TEST_F(StartupTest, TheModulesCallsTakeAndGivePlainValues) {
     i3_window_event event{};
     EXPECT_EQ(calls->next_event(nullptr, 0, &event), 0);
     calls->show(nullptr, nullptr);
+    calls->set_title(nullptr, "i3demo");
+    i3_window_geometry geometry{};
+    geometry.size = sizeof geometry;
+    EXPECT_EQ(calls->geometry(nullptr, &geometry), 0);
+    EXPECT_EQ(geometry.width, 0);
     calls->close(nullptr);
 }
 

@@ -172,6 +172,36 @@ void XServer::resize(unsigned long window, int w, int h) {
     xdotool({"windowsize", std::to_string(window), std::to_string(w), std::to_string(h)});
 }
 
+std::string XServer::title(unsigned long window) {
+    std::string out;
+    xdotool({"getwindowname", std::to_string(window)}, &out);
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+std::string XServer::property(unsigned long window, const std::string& name) {
+    const auto xprop = find_program("xprop");
+    if (!xprop) return "";
+    return run_process({*xprop, "-display", display_, "-id", std::to_string(window), name}, "",
+                       std::chrono::seconds(20))
+        .out;
+}
+
+std::optional<std::pair<int, int>> XServer::size(unsigned long window) {
+    std::string out;
+    if (!xdotool({"getwindowgeometry", "--shell", std::to_string(window)}, &out))
+        return std::nullopt;
+    int w = -1, h = -1;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("WIDTH=", 0) == 0) w = std::stoi(line.substr(6));
+        if (line.rfind("HEIGHT=", 0) == 0) h = std::stoi(line.substr(7));
+    }
+    if (w < 0 || h < 0) return std::nullopt;
+    return std::pair{w, h};
+}
+
 namespace {
 
 int x_errors = 0;

@@ -45,6 +45,12 @@ class XServer {
     void key_down(const std::string& keysym);
     void key_up(const std::string& keysym);
     void resize(unsigned long window, int w, int h);
+    // The window's title, and what xprop says of one of its properties
+    // ("_NET_WM_ICON", "WM_CLASS").
+    std::string title(unsigned long window);
+    std::string property(unsigned long window, const std::string& name);
+    // The window's size, as the X server has it.
+    std::optional<std::pair<int, int>> size(unsigned long window);
     std::optional<Image> screenshot(unsigned long window);
     // What a window manager sends when the user closes the window.
     bool close(unsigned long window);

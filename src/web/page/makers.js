@@ -257,7 +257,8 @@ const I3Makers = (() => {
       return [name, FS.analyzePath(path).exists ? FS.readFile(path) : null];
     });
     const keys = new URLSearchParams(location.search).get('keys');
-    if (keys === null) return true;
+    // A link's #keys= wins over ?keys= (moments.js plays it and says so).
+    if (keys === null || (typeof I3Moments === 'object' && I3Moments.linkHasKeys())) return true;
     let error;
     try {
       error = setScript(await fetchKeys(keys), keys);
@@ -291,5 +292,5 @@ const I3Makers = (() => {
     canvas.toBlob(blob => download(blob, `i3demo-${ticks}.png`), 'image/png');
   });
 
-  return { get runs() { return runs; }, loadEntries, droppedEntries, download };
+  return { get runs() { return runs; }, loadEntries, droppedEntries, download, setScript };
 })();

@@ -1,0 +1,142 @@
+#include "headless/settings.h"
+
+#include <toml++/toml.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <system_error>
+
+namespace host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A key's value, in the words of its option on the command line.
+struct Bad {
+    std::string why;
+};
+
+std::string string_of(const toml::node& n) {
+    if (const auto s = n.value<std::string>()) return *s;
+    throw Bad{"expected a string"};
+}
+
+bool bool_of(const toml::node& n) {
+    if (const auto b = n.value_exact<bool>()) return *b;
+    throw Bad{"expected true or false"};
+}
+
+// The option's own complaint, without the option's name before it.
+std::string without_option(const std::string& why, const std::string& option) {
+    const std::string prefix = option + ": ";
+    return why.rfind(prefix, 0) == 0 ? why.substr(prefix.size()) : why;
+}
+
+} // namespace
+
+std::optional<fs::path> settings_path(const XdgEnvironment& env) {
+    if (env.config_home) return *env.config_home / "i3demo" / "i3demo.toml";
+    if (env.home) return *env.home / ".config" / "i3demo" / "i3demo.toml";
+    return std::nullopt;
+}
+
+fs::path expand_home(const std::string& path, const XdgEnvironment& env) {
+    if (env.home && (path == "~" || path.rfind("~/", 0) == 0))
+        return path == "~" ? *env.home : *env.home / path.substr(2);
+    return path;
+}
+
+std::vector<std::string> apply_settings(const std::string& text, const std::string& name,
+                                        Options& o, const XdgEnvironment& env) {
+    std::vector<std::string> notes;
+    toml::table table;
+    try {
+        table = toml::parse(text, name);
+    } catch (const toml::parse_error& e) {
+        notes.push_back(name + ":" + std::to_string(e.source().begin.line) + ": " +
+                        std::string(e.description()) + "; the file is not used");
+        return notes;
+    }
+    for (const auto& [key_node, value] : table) {
+        const std::string key(key_node.str());
+        const std::string where =
+            name + ":" + std::to_string(key_node.source().begin.line) + ": " + key + ": ";
+        // The key's option, and what it says on the command line.
+        std::string option;
+        try {
+            if (key == "scale") {
+                option = "--scale";
+                const auto n = value.value_exact<std::int64_t>();
+                if (!n) throw Bad{"expected a whole number from 1 to 16"};
+                if (!o.was_given(option)) apply_option(o, option, std::to_string(*n));
+            } else if (key == "filter" || key == "render") {
+                option = "--" + key;
+                const std::string v = string_of(value);
+                if (!o.was_given(option)) apply_option(o, option, v);
+            } else if (key == "aspect" || key == "integer" || key == "fullscreen") {
+                option = key == "aspect" ? "--no-aspect" : "--" + key;
+                const bool on = bool_of(value);
+                if (o.was_given(option)) continue;
+                // aspect = false is --no-aspect; a setting that says no to a
+                // flag still says it (the last run's fullscreen is not used).
+                if (on == (key != "aspect"))
+                    apply_option(o, option, "");
+                else
+                    o.given.push_back(option);
+            } else if (key == "map") {
+                option = "--map";
+                std::vector<std::string> pairs;
+                if (const toml::array* list = value.as_array()) {
+                    for (const toml::node& item : *list)
+                        pairs.push_back(string_of(item));
+                } else {
+                    pairs.push_back(string_of(value));
+                }
+                if (o.was_given(option)) continue;
+                Options trial = o; // all of the map, or none of it
+                for (const std::string& p : pairs)
+                    apply_option(trial, option, p);
+                o = std::move(trial);
+            } else if (key == "screenshot_dir") {
+                option = "--screenshot-dir";
+                const std::string v = string_of(value);
+                if (v.empty()) throw Bad{"expected a folder"};
+                if (!o.was_given(option)) apply_option(o, option, expand_home(v, env).string());
+            } else {
+                notes.push_back(where + "not a setting (scale, filter, aspect, integer, "
+                                        "fullscreen, map, screenshot_dir, render); ignored");
+            }
+        } catch (const Bad& b) {
+            notes.push_back(where + b.why + "; the default is used");
+        } catch (const UsageError& e) {
+            notes.push_back(where + without_option(e.what(), option) + "; the default is used");
+        }
+    }
+    return notes;
+}
+
+std::vector<std::string> read_settings(Options& o, const XdgEnvironment& env) {
+    if (o.no_config) return {};
+    const std::optional<fs::path> file = o.config ? o.config : settings_path(env);
+    if (!file) return {};
+    std::error_code ec;
+    const bool there = fs::exists(*file, ec);
+    if (!there && !o.config) return {}; // no settings: the defaults
+    std::ifstream in(*file, std::ios::binary);
+    if (!in || fs::is_directory(*file, ec)) {
+        const std::string why = !there                        ? "no such file"
+                                : fs::is_directory(*file, ec) ? "is a folder, not a file"
+                                                              : std::strerror(errno);
+        if (o.config) throw UsageError("--config: cannot read " + file->string() + ": " + why);
+        return {file->string() + ": cannot be read (" + why + "); the defaults are used"};
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return apply_settings(text, file->string(), o, env);
+}
+
+} // namespace host

@@ -1,0 +1,140 @@
+// The settings file: each key as its option, the command line over it, and
+// one line for what is wrong; and the failure line that says what to do.
+#include "headless/failure.h"
+#include "headless/settings.h"
+
+#include "support/fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+host::Options parse(std::vector<std::string> words) {
+    words.insert(words.begin(), "i3demo");
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    return host::parse_options(static_cast<int>(argv.size()), argv.data());
+}
+
+const host::XdgEnvironment kEnv{fs::path("/home/u"), std::nullopt, std::nullopt};
+
+TEST(Settings, EveryKeyStandsForItsOption) {
+    host::Options o;
+    const auto notes =
+        host::apply_settings("scale = 2\nfilter = \"nearest\"\naspect = false\n"
+                             "integer = true\nfullscreen = true\n"
+                             "map = [\"none\", \"w=kp7\"]\n"
+                             "screenshot_dir = \"~/Shots\"\nrender = \"processor\"\n",
+                             "s.toml", o, kEnv);
+    EXPECT_TRUE(notes.empty()) << notes.front();
+    EXPECT_EQ(o.scale, 2);
+    EXPECT_EQ(o.filter, host::Filter::Nearest);
+    EXPECT_TRUE(o.no_aspect && o.integer && o.fullscreen);
+    ASSERT_EQ(o.key_map.pairs().size(), 1u);
+    EXPECT_EQ(o.key_map.pairs()[0].first->name, "w");
+    EXPECT_EQ(o.screenshot_dir, fs::path("/home/u/Shots"));
+    EXPECT_EQ(o.render, host::Render::Processor);
+    // A flag the settings turn off still counts as said (the last run's
+    // fullscreen is not used then).
+    host::Options off;
+    host::apply_settings("fullscreen = false\nmap = \"s=kp5\"\n", "s.toml", off, kEnv);
+    EXPECT_FALSE(off.fullscreen);
+    EXPECT_TRUE(off.was_given("--fullscreen"));
+}
+
+TEST(Settings, TheCommandLineWins) {
+    host::Options o = parse({"--scale", "3", "--map", "none", "--fullscreen"});
+    host::apply_settings("scale = 2\nmap = [\"w=kp7\"]\nfullscreen = false\n", "s.toml", o, kEnv);
+    EXPECT_EQ(o.scale, 3);
+    EXPECT_TRUE(o.key_map.pairs().empty());
+    EXPECT_TRUE(o.fullscreen);
+}
+
+TEST(Settings, ABadKeyIsOneLineWithFileLineAndKeyAndTheRestStillApplies) {
+    const struct {
+        const char* text;
+        const char* note;
+    } cases[] = {
+        {"scale = 2\nscale_ = 3\n", "s.toml:2: scale_: not a setting"},
+        {"\n\nscale = 99\n", "s.toml:3: scale: expected a whole number from 1 to 16, got '99'; "
+                             "the default is used"},
+        {"scale = \"big\"\n", "s.toml:1: scale: expected a whole number from 1 to 16; the "
+                              "default is used"},
+        {"filter = \"soft\"\n", "s.toml:1: filter: expected 'sharp' or 'nearest', got 'soft'"},
+        {"integer = 1\n", "s.toml:1: integer: expected true or false"},
+        {"map = [\"w=kp7\", \"q=nokey\"]\n", "s.toml:1: map: unknown key 'nokey'"},
+        {"screenshot_dir = 5\n", "s.toml:1: screenshot_dir: expected a string"},
+        {"scale = 2\nscale = [\n", "s.toml:2: "},
+    };
+    for (const auto& c : cases) {
+        host::Options o;
+        const auto notes = host::apply_settings(c.text, "s.toml", o, kEnv);
+        ASSERT_EQ(notes.size(), 1u) << c.text;
+        EXPECT_EQ(notes[0].rfind(c.note, 0), 0u) << notes[0];
+    }
+    // The good key beside a bad one still applies; a map with a bad pair
+    // applies none of it.
+    host::Options o;
+    host::apply_settings("scale = 2\nfilter = \"soft\"\nmap = [\"w=kp7\", \"q=nokey\"]\n", "s.toml",
+                         o, kEnv);
+    EXPECT_EQ(o.scale, 2);
+    EXPECT_EQ(o.key_map.pairs().size(), 2u); // the default up and down
+}
+
+TEST(Settings, FoundByXdgConfigHomeOrHomeAndReadUnlessTold) {
+    EXPECT_EQ(host::settings_path(kEnv), fs::path("/home/u/.config/i3demo/i3demo.toml"));
+    EXPECT_EQ(host::settings_path({fs::path("/home/u"), fs::path("/cfg"), std::nullopt}),
+              fs::path("/cfg/i3demo/i3demo.toml"));
+    EXPECT_EQ(host::settings_path({}), std::nullopt);
+
+    test::TempDir d;
+    fs::create_directories(d.path() / "i3demo");
+    std::ofstream(d.path() / "i3demo" / "i3demo.toml") << "scale = 5\n";
+    const host::XdgEnvironment env{d.path(), d.path(), std::nullopt};
+    host::Options o;
+    EXPECT_TRUE(host::read_settings(o, env).empty());
+    EXPECT_EQ(o.scale, 5);
+    host::Options none = parse({"--no-config"});
+    host::read_settings(none, env);
+    EXPECT_EQ(none.scale, 3);
+    std::ofstream(d.path() / "other.toml") << "scale = 1\n";
+    host::Options other = parse({"--config", (d.path() / "other.toml").string()});
+    host::read_settings(other, env);
+    EXPECT_EQ(other.scale, 1);
+    // A missing default file is no settings; a missing --config is an error.
+    host::Options fresh;
+    EXPECT_TRUE(
+        host::read_settings(fresh, {d.path() / "nohome", std::nullopt, std::nullopt}).empty());
+    host::Options gone = parse({"--config", (d.path() / "gone.toml").string()});
+    EXPECT_THROW(host::read_settings(gone, env), host::UsageError);
+}
+
+TEST(StartFailure, TheLineSaysWhatFailedWhereAndWhatToDo) {
+    host::StartFailure f;
+    f.looked_in = {"/usr/share/i3demo"};
+    f.console = "       OK!  XMS ! \n\n       File Not Find File !!\n";
+    f.reasons = {"back.pcx: cannot be opened (No such file or directory)"};
+    EXPECT_EQ(host::start_failure_line(f),
+              "i3demo could not start: back.pcx was not found in /usr/share/i3demo. Give another "
+              "folder with --dir DIR or I3DEMO_DATA.");
+    // The box: the line, the console text as written, the reasons.
+    EXPECT_EQ(host::start_failure_box(f),
+              host::start_failure_line(f) + "\n\n" + f.console + f.reasons[0] + "\n");
+
+    f.console = "       OK!  XMS ! \n ACT file error !!! ";
+    f.reasons = {"z1.act: frame 2: block of 10 bytes, too small for its 16-byte image"};
+    f.looked_in = {"/a", "/b"};
+    EXPECT_EQ(host::start_failure_line(f),
+              "i3demo could not start: z1.act in /a or /b cannot be used: frame 2: block of 10 "
+              "bytes, too small for its 16-byte image. Make it again (game15 act-info z1.act says "
+              "why), or give another folder with --dir DIR or I3DEMO_DATA.");
+    EXPECT_EQ(host::start_failure_box(f),
+              host::start_failure_line(f) + "\n\n" + f.console + "\n" + f.reasons[0] + "\n");
+}
+
+} // namespace

@@ -60,7 +60,9 @@ demo: build
 	scripts/run-demo
 
 # The fuzz targets (fuzz/), built with libFuzzer's coverage, each run for
-# FUZZ_SECONDS. `make test` replays their seeds and regressions (asan preset).
+# FUZZ_SECONDS in two modes: libFuzzer's small inputs, and inputs up to
+# 1 MiB with slow ones reported (fuzz/run.sh). `make test` replays their
+# seeds and regressions (asan preset).
 fuzz: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz

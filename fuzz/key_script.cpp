@@ -1,6 +1,7 @@
 // The key-script parser on arbitrary text.
 //
-// Checked: an error is one "fuzz.keys:LINE: reason" message; a script that
+// Checked: an error is one "fuzz.keys:LINE: reason" message, with no
+// control byte in it; a script that
 // parses gives events in due order (tick, then line), ticks inside the
 // documented range, each key going down only while up and up only while
 // down; and the events written back as a script parse to the same events.
@@ -22,6 +23,9 @@ void check_error(const std::string& message) {
         ++at;
     FUZZ_CHECK(at > digits && message.compare(at, 2, ": ") == 0 && message.size() > at + 2);
     FUZZ_CHECK(message.find('\n') == std::string::npos);
+    // Outside bytes are shown escaped: nothing reaches a terminal raw.
+    for (const char c : message)
+        FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != 0x7f);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "commands.h"
 #include "errors.h"
 
+#include "record/printable.h"
+
 #include <CLI/CLI.hpp>
 
 #include <ostream>
@@ -23,6 +25,23 @@ std::optional<std::pair<int, int>> parse_position(const std::string& s) {
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+// The first word from argv[first] on that looks like an option of `sub`
+// but is none of them.
+std::optional<std::string> unknown_option(const CLI::App& sub, int argc, const char* const* argv,
+                                          int first) {
+    for (int i = first; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--") break;
+        if (word.size() < 2 || word[0] != '-') continue;
+        const std::string name = word.substr(0, word.find('='));
+        const CLI::Option* opt = sub.get_option_no_throw(name);
+        if (!opt) return name;
+        // Its value, when it takes one and it is not given after "=".
+        if (name.size() == word.size() && opt->get_expected_min() > 0) ++i;
+    }
+    return std::nullopt;
 }
 
 void add_force(CLI::App* c, bool& force) {
@@ -52,17 +71,27 @@ class PaletteOption {
 // The command takes no option of its own but --help, so its first word
 // that is not an option names the subcommand. CLI11 would only say that
 // one is required; this names the word. False when a word names none.
-bool names_a_subcommand(const CLI::App& app, int argc, const char* const* argv, Streams& io) {
+std::optional<std::string> command_name(CLI::App& app, int argc, const char* const* argv,
+                                        Streams& io) {
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
         if (word.empty() || word[0] == '-') continue;
-        if (app.get_subcommands([&](const CLI::App* c) { return c->check_name(word); }).empty()) {
-            io.err << "game15: unknown subcommand '" << word << "' (try --help)\n";
-            return false;
+        const CLI::App& top = app;
+        if (top.get_subcommands([&](const CLI::App* c) { return c->check_name(word); }).empty()) {
+            io.err << "game15: unknown subcommand '" << host::printable(word) << "' (try --help)\n";
+            return std::nullopt;
         }
-        break;
+        // An option the subcommand does not have is named as such (CLI11
+        // would first miss a required one).
+        if (const std::optional<std::string> unknown =
+                unknown_option(*app.get_subcommand(word), argc, argv, i + 1)) {
+            io.err << "game15 " << word << ": unknown option '" << host::printable(*unknown)
+                   << "' (try --help)\n";
+            return std::nullopt;
+        }
+        return "game15 " + word;
     }
-    return true;
+    return std::string("game15");
 }
 
 // act-preview's --at X,Y, on the screen.
@@ -192,13 +221,18 @@ int run(int argc, const char* const* argv, Streams& io) {
         ->required();
     add_force(c_new, fresh.force);
 
-    if (!names_a_subcommand(app, argc, argv, io)) return kStatusUsage;
+    const std::optional<std::string> command = command_name(app, argc, argv, io);
+    if (!command) return kStatusUsage;
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        const int status = app.exit(e, io.out, io.err);
-        return status == 0 ? kStatusOk : kStatusUsage;
+        if (e.get_exit_code() == 0) {
+            app.exit(e, io.out, io.err); // --help, --version
+            return kStatusOk;
+        }
+        io.err << *command << ": " << host::printable(e.what()) << " (try --help)\n";
+        return kStatusUsage;
     }
 
     try {
@@ -225,13 +259,16 @@ int run(int argc, const char* const* argv, Streams& io) {
             act_preview(preview, io);
         }
     } catch (const InputError& e) {
-        io.err << e.what() << '\n';
+        io.err << host::printable(e.what()) << '\n';
         return kStatusBadInput;
     } catch (const UsageError& e) {
-        io.err << "game15: " << e.what() << "\nRun with --help for more information.\n";
+        io.err << *command << ": " << host::printable(e.what()) << " (try --help)\n";
         return kStatusUsage;
     } catch (const std::bad_alloc&) {
         io.err << "game15: out of memory\n";
+        return kStatusBadInput;
+    } catch (const std::exception& e) {
+        io.err << *command << ": " << host::printable(e.what()) << '\n';
         return kStatusBadInput;
     }
     return kStatusOk;

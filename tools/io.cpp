@@ -2,8 +2,10 @@
 
 #include "errors.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "record/output_file.h"
+#include "record/printable.h"
+
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -26,18 +28,23 @@ std::string display_name(const std::string& path, bool output) {
 
 namespace {
 
-// Reads a stream to its end, refusing it past kMaxInputBytes: a name such as
+std::string size_text(std::size_t bytes) {
+    return bytes % (std::size_t{1} << 20) == 0 ? std::to_string(bytes >> 20) + " MiB"
+                                               : std::to_string(bytes) + " bytes";
+}
+
+// Reads a stream to its end, refusing it past `max_bytes`: a name such as
 // /dev/zero (or a pipe that never ends) would otherwise be read until memory
 // runs out.
-std::vector<std::uint8_t> read_all(const std::string& path, std::istream& in) {
+std::vector<std::uint8_t> read_all(const std::string& path, std::istream& in,
+                                   std::size_t max_bytes) {
     std::vector<std::uint8_t> bytes;
     char chunk[65536];
     while (in) {
         in.read(chunk, sizeof chunk);
         const auto got = static_cast<std::size_t>(in.gcount());
-        if (got > kMaxInputBytes - bytes.size())
-            throw InputError(display_name(path, false),
-                             "is larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB");
+        if (got > max_bytes - bytes.size())
+            throw InputError(display_name(path, false), "is larger than " + size_text(max_bytes));
         bytes.insert(bytes.end(), chunk, chunk + got);
     }
     if (in.bad()) throw InputError(display_name(path, false), "cannot be read");
@@ -46,97 +53,60 @@ std::vector<std::uint8_t> read_all(const std::string& path, std::istream& in) {
 
 } // namespace
 
-std::vector<std::uint8_t> read_input(const std::string& path, std::istream& in) {
-    if (path == "-") return read_all(path, in);
+std::vector<std::uint8_t> read_input(const std::string& path, std::istream& in,
+                                     std::size_t max_bytes) {
+    if (path == "-") return read_all(path, in, max_bytes);
     std::error_code ec;
     const fs::file_status st = fs::status(path, ec);
     if (!fs::exists(st)) throw InputError(path, "no such file");
     if (fs::is_directory(st)) throw InputError(path, "is a folder, not a file");
+    if (fs::is_regular_file(st)) {
+        const auto size = fs::file_size(path, ec);
+        if (!ec && size > max_bytes)
+            throw InputError(path, "is larger than " + size_text(max_bytes));
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) throw InputError(path, std::string("cannot be opened: ") + std::strerror(errno));
-    return read_all(path, file);
+    return read_all(path, file, max_bytes);
 }
 
 void check_output(const std::string& path, bool force) {
     if (path == "-") return;
     std::error_code ec;
-    const fs::file_status st = fs::symlink_status(path, ec);
-    if (!fs::exists(st)) return;
-    if (fs::is_directory(fs::status(path, ec)))
+    const fs::file_status st = fs::status(path, ec);
+    if (fs::is_directory(st))
         throw InputError(path, "is a folder; give a file name for the output");
-    if (!force) throw InputError(path, "already exists; give --force to overwrite it");
+    if (fs::is_regular_file(st) && !force)
+        throw InputError(path, "already exists; give --force to overwrite it");
+    // What is there already must be a file, a FIFO or a device (a name not
+    // there yet is judged when it is written: its folder may be made first).
+    if (!fs::exists(fs::symlink_status(path, ec))) return;
+    try {
+        host::OutputFile::check(path);
+    } catch (const host::OutputError& e) {
+        throw InputError(path, "cannot be written: " + e.reason());
+    }
 }
 
-namespace {
-
-// An output file under a temporary name, removed unless it was renamed into
-// place.
-class TemporaryFile {
-  public:
-    explicit TemporaryFile(const fs::path& final_path) {
-        std::random_device rd;
-        const fs::path folder = final_path.has_parent_path() ? final_path.parent_path() : ".";
-        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-            path_ = folder / ("." + final_path.filename().string() + ".tmp" + std::to_string(rd()));
-            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd_ < 0 && errno != EEXIST) break;
-        }
-        if (fd_ < 0)
-            throw InputError(final_path.string(),
-                             std::string("cannot be written: ") + std::strerror(errno));
-    }
-    ~TemporaryFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (!committed_) {
-            std::error_code ec;
-            fs::remove(path_, ec);
-        }
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    void write_all(std::span<const std::uint8_t> bytes, const std::string& name) {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0)
-                throw InputError(name, std::string("cannot be written: ") + std::strerror(errno));
-            done += static_cast<std::size_t>(n);
-        }
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0)
-            throw InputError(name, std::string("cannot be written: ") + std::strerror(errno));
-    }
-    void rename_to(const fs::path& final_path) {
-        std::error_code ec;
-        fs::rename(path_, final_path, ec);
-        if (ec) throw InputError(final_path.string(), "cannot be written: " + ec.message());
-        committed_ = true;
-    }
-
-  private:
-    fs::path path_;
-    int fd_ = -1;
-    bool committed_ = false;
-};
-
-} // namespace
-
 void write_output(const std::string& path, std::span<const std::uint8_t> bytes, bool force,
-                  std::ostream& out) {
+                  std::ostream& out, const std::string& shown) {
     if (path == "-") {
+        // A failure here is the stream's owner's to say (the command checks
+        // its standard output at the end, with the system's reason).
         out.write(reinterpret_cast<const char*>(bytes.data()),
                   static_cast<std::streamsize>(bytes.size()));
         out.flush();
-        if (!out) throw InputError("<stdout>", "cannot be written");
         return;
     }
     check_output(path, force);
-    TemporaryFile tmp{fs::path(path)};
-    tmp.write_all(bytes, path);
-    tmp.rename_to(path);
+    try {
+        host::OutputFile file{fs::path(path)};
+        // A failed write's reason comes with commit().
+        static_cast<void>(std::fwrite(bytes.data(), 1, bytes.size(), file.stream()));
+        file.commit();
+    } catch (const host::OutputError& e) {
+        throw InputError(shown.empty() ? path : shown, "cannot be written: " + e.reason());
+    }
 }
 
 OutputFolder::OutputFolder(const std::string& dir, bool force) : final_(dir) {
@@ -151,10 +121,20 @@ OutputFolder::OutputFolder(const std::string& dir, bool force) : final_(dir) {
     const fs::path parent = final_.has_parent_path() ? final_.parent_path() : fs::path(".");
     if (!fs::is_directory(parent, ec))
         throw InputError(dir, "cannot be made: no folder " + parent.string());
-    std::string tmpl = (parent / ("." + final_.filename().string() + ".tmpXXXXXX")).string();
-    if (!::mkdtemp(tmpl.data()))
-        throw InputError(dir, std::string("cannot be made: ") + std::strerror(errno));
-    folder_ = tmpl;
+    // A new folder beside it with the mode any new folder gets (mkdir's
+    // 0777 less the umask; mkdtemp would make it private), under a name not
+    // taken yet.
+    std::random_device random;
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    int e = EEXIST;
+    for (int attempt = 0; attempt < 100 && e == EEXIST; ++attempt) {
+        std::string suffix(6, 'x');
+        for (char& c : suffix)
+            c = letters[random() % (sizeof letters - 1)];
+        folder_ = parent / ("." + final_.filename().string() + ".tmp" + suffix);
+        e = ::mkdir(folder_.c_str(), 0777) == 0 ? 0 : errno;
+    }
+    if (e) throw InputError(dir, std::string("cannot be made: ") + std::strerror(e));
     temporary_ = true;
 }
 
@@ -174,8 +154,10 @@ void OutputFolder::write(const std::string& name, std::span<const std::uint8_t> 
             throw InputError((final_ / name).parent_path().string(),
                              "cannot be made: " + ec.message());
     }
+    // Named in messages as it will be when in place, never by the temporary
+    // folder's name.
     std::ostringstream unused;
-    write_output(path.string(), bytes, true, unused);
+    write_output(path.string(), bytes, true, unused, (final_ / name).string());
 }
 
 void OutputFolder::commit() {
@@ -187,7 +169,7 @@ void OutputFolder::commit() {
 }
 
 void warn(std::ostream& err, const std::string& file, const std::string& what) {
-    err << (file.empty() ? "" : file + ": ") << "warning: " << what << '\n';
+    err << host::printable((file.empty() ? "" : file + ": ") + "warning: " + what) << '\n';
 }
 
 } // namespace tools

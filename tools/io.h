@@ -1,9 +1,12 @@
 // Files in and out of the game15 command.
 //
-// Inputs are read whole into memory ("-" is standard input), so every check
-// is made before anything is written. Outputs are written under a temporary
-// name beside their final place and renamed when complete ("-" is standard
-// output); an existing output is only replaced when --force was given.
+// Inputs are read whole into memory ("-" is standard input), each kind up to
+// a bound checked while it is read, so every check is made before anything
+// is written. Outputs go through host::OutputFile ("-" is standard output):
+// a file is written to a temporary in its folder and renamed over it when
+// complete, a link's target is written and the link kept, a FIFO or a
+// character device is written directly; an existing file is only replaced
+// when --force was given.
 #pragma once
 
 #include <cstdint>
@@ -29,19 +32,26 @@ std::string display_name(const std::string& path, bool output = false);
 // The most an input may hold: more than any picture, sheet or act the tools
 // accept (a 4096 x 4096 RGBA sheet stored uncompressed is 64 MiB).
 constexpr std::size_t kMaxInputBytes = std::size_t{128} << 20;
+// The most a manifest or a sheet's JSON may hold: a manifest of 50 frames,
+// or a sheet's description of them, is a few tens of kilobytes.
+constexpr std::size_t kMaxTextBytes = std::size_t{1} << 20;
 
 // The whole content of an input file, or of standard input for "-". A
-// missing or unreadable file, or one larger than kMaxInputBytes, is an
+// missing or unreadable file, or one larger than `max_bytes`, is an
 // InputError naming it.
-std::vector<std::uint8_t> read_input(const std::string& path, std::istream& in);
+std::vector<std::uint8_t> read_input(const std::string& path, std::istream& in,
+                                     std::size_t max_bytes = kMaxInputBytes);
 
-// Refuses an existing output unless `force` (status 1, naming --force).
+// Refuses an existing output file unless `force` (status 1, naming
+// --force), and any output that is not a file, a FIFO or a character
+// device.
 void check_output(const std::string& path, bool force);
 
-// Writes `bytes` as the output file: to a temporary name in the same folder,
-// then renamed over `path`; "-" writes them to `out`.
+// Writes `bytes` as the output file (see above); "-" writes them to `out`,
+// whose owner checks it (as the command does its standard output).
+// `shown` names the output in messages when it is not `path`.
 void write_output(const std::string& path, std::span<const std::uint8_t> bytes, bool force,
-                  std::ostream& out);
+                  std::ostream& out, const std::string& shown = {});
 
 // Where a command writes a folder of files: straight into an existing
 // folder (refused when it is not empty, unless `force`), or into a new

@@ -87,6 +87,10 @@ class ManifestReader {
         }
         if (!root.contains("frame") || !root["frame"].is_array() || root["frame"].empty())
             fail("no [[frame]]: an act has 1 to 50 frames");
+        // Counted before any picture is read: each takes memory and time.
+        if (root["frame"].size() > static_cast<std::size_t>(kMaxFrames))
+            fail(std::to_string(root["frame"].size()) +
+                 " [[frame]] entries: the act has more than 50 frames");
         std::size_t e = 0;
         for (const Json& entry : root["frame"]) {
             const int line = e < doc.frame_lines.size() ? doc.frame_lines[e] : 0;
@@ -209,7 +213,10 @@ class ManifestReader {
                      std::nullopt});
         } else {
             const std::string name = name_of("sheet");
-            for (SheetFrame& f : read_sheet(base_ / name, (base_ / name).string()))
+            std::vector<SheetFrame> sheet = read_sheet(base_ / name, (base_ / name).string());
+            if (frames_.size() + sheet.size() > static_cast<std::size_t>(kMaxFrames))
+                fail(where + ": the act has more than 50 frames");
+            for (SheetFrame& f : sheet)
                 out.push_back({name + " \"" + f.label + "\"", std::move(f.image), f.duration_ms});
         }
         return out;
@@ -309,6 +316,8 @@ class ManifestReader {
     }
 
     void add_frame(const Json& merged, bool own_timing, Source& s, const std::string& where) {
+        if (frames_.size() >= static_cast<std::size_t>(kMaxFrames))
+            fail(where + ": the act has more than 50 frames");
         const std::string frame =
             where + ", frame " + std::to_string(frames_.size()) + " (" + s.label + ")";
         check_image_size(s.image.width, s.image.height,
@@ -324,8 +333,6 @@ class ManifestReader {
         else
             f.image = std::move(s.image);
         frames_.push_back(std::move(f));
-        if (frames_.size() > static_cast<std::size_t>(kMaxFrames))
-            fail(where + ": the act has more than 50 frames");
     }
 
     std::string display_;

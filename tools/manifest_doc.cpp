@@ -1,6 +1,7 @@
 #include "manifest_doc.h"
 
 #include "errors.h"
+#include "json_text.h"
 
 // toml++ 3.3 asks its generated Unicode tables whether a character is
 // whitespace at every place whitespace may stand, and for a character such
@@ -29,6 +30,11 @@ using Json = nlohmann::ordered_json;
 
 Json to_json(const toml::node& node, const std::string& display) {
     if (const toml::table* t = node.as_table()) {
+        // Each key is a search of the object: bounded as in JSON.
+        if (t->size() > kMaxJsonKeys)
+            throw InputError(display, "line " + std::to_string(node.source().begin.line) +
+                                          ": a table of more than " + std::to_string(kMaxJsonKeys) +
+                                          " keys");
         Json obj = Json::object();
         for (auto&& [key, value] : *t)
             obj[std::string(key.str())] = to_json(value, display);
@@ -55,11 +61,7 @@ ManifestDocument parse_manifest_document(std::span<const std::uint8_t> text, boo
     ManifestDocument doc;
     const std::string_view view(reinterpret_cast<const char*>(text.data()), text.size());
     if (json) {
-        try {
-            doc.root = Json::parse(view);
-        } catch (const Json::exception& e) {
-            throw InputError(display, std::string("is not valid JSON: ") + e.what());
-        }
+        doc.root = parse_json_text(view, display);
         if (!doc.root.is_object()) throw InputError(display, "is not a manifest (no JSON object)");
         return doc;
     }

@@ -4,6 +4,7 @@
 #include "errors.h"
 #include "frame_image.h"
 #include "io.h"
+#include "json_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -134,13 +135,10 @@ std::vector<SheetFrame> read_sheet(const std::filesystem::path& sheet_path,
                                    const std::string& display) {
     SheetReader reader(display);
     std::istringstream none;
-    const std::vector<std::uint8_t> text = read_input(sheet_path.string(), none);
-    Json doc;
-    try {
-        doc = Json::parse(text.begin(), text.end());
-    } catch (const Json::exception& e) {
-        reader.fail(std::string("is not valid JSON: ") + e.what());
-    }
+    const std::vector<std::uint8_t> text = read_input(sheet_path.string(), none, kMaxTextBytes);
+    const Json doc =
+        parse_json_text(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()),
+                        display, static_cast<std::size_t>(kMaxFrames));
     if (!doc.is_object()) reader.fail("is not a sprite sheet (no JSON object)");
     const auto meta = doc.find("meta");
     if (meta == doc.end() || !meta->is_object() || !meta->contains("image") ||

@@ -26,7 +26,8 @@ const char* check_act(const std::uint16_t* header, const std::uint8_t* data,
                       std::uint32_t data_size, char* why, std::size_t why_size) {
     const unsigned last = header[63];
     if (last > kMaxFrames - 1) {
-        std::snprintf(why, why_size, "header word 63 is %u: more than %d frames", last, kMaxFrames);
+        std::snprintf(why, why_size, "header word 63 is %u: that is %u frames, more than %d", last,
+                      last + 1, kMaxFrames);
         return why;
     }
     std::uint32_t at = 0;

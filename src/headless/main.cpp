@@ -13,16 +13,16 @@
 #include "pc/machine.h"
 #include "record/frame.h"
 #include "record/gif_recorder.h"
+#include "input/key_script_file.h"
 #include "record/output_file.h"
 #include "record/png_writer.h"
+#include "record/printable.h"
+#include "record/standard_output.h"
 #include "record/trace.h"
 #include "run/demo_run.h"
 #include "run/runner.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -44,9 +44,10 @@ void start_line() {
     if (::isatty(STDOUT_FILENO) && ::isatty(STDERR_FILENO)) std::fputc('\n', stderr);
 }
 
+// One line on standard error; outside bytes in it are shown escaped.
 void say(const std::string& line) {
     start_line();
-    std::fprintf(stderr, "i3demo: %s\n", line.c_str());
+    std::fprintf(stderr, "i3demo: %s\n", host::printable(line).c_str());
 }
 
 // "--a", "--a and --b", "--a, --b and --c".
@@ -58,17 +59,11 @@ std::string listed(const std::vector<std::string>& names) {
 }
 
 std::vector<host::KeyEvent> read_key_script(const std::string& name) {
-    std::string text;
-    if (name == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        if (std::cin.bad()) throw host::KeyScriptError("-: could not be read");
-    } else {
-        std::ifstream in(name, std::ios::binary);
-        if (!in) throw host::UsageError("--keys: cannot read '" + name + "'");
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) throw host::KeyScriptError(name + ": could not be read");
+    try {
+        return host::read_key_script_file(name);
+    } catch (const host::KeyScriptUnreadable& e) {
+        throw host::UsageError(e.what());
     }
-    return host::parse_key_script(text, name);
 }
 
 // --save-keys saves live keys, which only a run in a window has: without a
@@ -169,7 +164,7 @@ class Recordings {
     explicit Recordings(const host::Options& opts) : screenshot_(opts.screenshot) {
         if (opts.trace) trace_ = std::make_unique<host::TraceWriter>(*opts.trace);
         if (opts.record) gif_ = std::make_unique<host::GifRecorder>(*opts.record);
-        if (screenshot_) host::OutputFile(*screenshot_).discard();
+        if (screenshot_) host::OutputFile::check(*screenshot_);
     }
 
     void observe(pc::Machine& m) {
@@ -240,8 +235,7 @@ class Recordings {
 void keep_console(pc::Machine& m, host::StartFailure& failure) {
     m.set_console([&failure](std::string_view s) {
         failure.console += s;
-        std::fwrite(s.data(), 1, s.size(), stdout);
-        std::fflush(stdout);
+        host::write_standard_output(s);
         if (!s.empty()) g_console_line_open = s.back() != '\n';
     });
     m.set_diagnostics([&failure](std::string_view line) {
@@ -310,9 +304,7 @@ int run(host::Options opts) {
     return written ? outcome.status : kUsage;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int command(int argc, char** argv) {
     host::Options opts;
     try {
         opts = host::parse_options(argc, argv);
@@ -321,11 +313,11 @@ int main(int argc, char** argv) {
         return kUsage;
     }
     if (opts.help) {
-        std::fputs(host::help_text().c_str(), stdout);
+        host::write_standard_output(host::help_text());
         return 0;
     }
     if (opts.version) {
-        std::fputs(host::version_text().c_str(), stdout);
+        host::write_standard_output(host::version_text());
         return 0;
     }
     try {
@@ -333,9 +325,31 @@ int main(int argc, char** argv) {
     } catch (const host::UsageError& e) {
         say(e.what());
     } catch (const host::KeyScriptError& e) {
-        std::fprintf(stderr, "%s\n", e.what());
+        std::fprintf(stderr, "%s\n", host::printable(e.what()).c_str());
     } catch (const host::OutputError& e) {
+        say(e.what());
+    } catch (const std::bad_alloc&) {
+        say("out of memory");
+    } catch (const std::exception& e) {
         say(e.what());
     }
     return kUsage;
+}
+
+} // namespace
+
+// The command, then standard output checked: output lost there (a full
+// disk) is said and fails the run, which still played to its end.
+int main(int argc, char** argv) {
+    int status = kUsage;
+    try {
+        status = command(argc, argv);
+    } catch (...) {
+        say("failed for a reason it cannot name");
+    }
+    if (const std::optional<std::string> why = host::standard_output_failure()) {
+        say("cannot write standard output: " + *why);
+        if (status == 0) status = kUsage;
+    }
+    return status;
 }

@@ -9,7 +9,11 @@ constexpr const char* kLogHeader =
     "# i3demo --save-keys: a live session; replay it with --headless --keys FILE\n";
 } // namespace
 
-KeyLog::KeyLog(std::filesystem::path target) : out_(std::in_place, std::move(target)) {
+// Into NAME.partial, each line flushed as it comes, so that a run that is
+// killed or crashes leaves its session so far; renamed to NAME by finish().
+// A FIFO or a device is written directly.
+KeyLog::KeyLog(std::filesystem::path target)
+    : out_(std::in_place, std::move(target), OutputFile::Temporary::Partial) {
     put(kLogHeader);
 }
 
@@ -22,9 +26,10 @@ void KeyLog::add(std::uint64_t tick, bool down, const pc::KeyDef& key) {
 }
 
 void KeyLog::put(const std::string& line) {
-    if (out_)
+    if (out_) {
         std::fputs(line.c_str(), out_->stream());
-    else
+        std::fflush(out_->stream());
+    } else
         text_ += line;
 }
 

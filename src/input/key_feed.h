@@ -30,8 +30,9 @@
 
 namespace host {
 
-// Writes a key script, one event a line: into a file, under a temporary
-// name until finish(), or kept in memory (a host without files to write,
+// Writes a key script, one event a line: into a file, as NAME.partial
+// (flushed line by line, so that a killed run leaves what it had) until
+// finish() renames it to NAME, or kept in memory (a host without files to write,
 // the browser page), where text() is the script so far.
 class KeyLog {
   public:

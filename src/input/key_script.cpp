@@ -1,5 +1,7 @@
 #include "input/key_script.h"
 
+#include "record/printable.h"
+
 #include <algorithm>
 #include <charconv>
 #include <string_view>
@@ -9,6 +11,10 @@ namespace host {
 namespace {
 
 constexpr std::size_t kMaxLine = 4096;
+
+// Far more than a session of hours has, and few enough to sort in a few
+// tens of megabytes.
+constexpr std::size_t kMaxEvents = std::size_t{1} << 20;
 
 std::vector<std::string_view> fields(std::string_view line) {
     std::vector<std::string_view> out;
@@ -32,7 +38,7 @@ bool same_key(const pc::KeyDef& a, const pc::KeyDef& b) {
 
 std::vector<KeyEvent> parse_key_script(std::string_view script, const std::string& file_name) {
     auto error = [&](std::size_t line, const std::string& why) {
-        return KeyScriptError(file_name + ":" + std::to_string(line) + ": " + why);
+        return KeyScriptError(printable(file_name) + ":" + std::to_string(line) + ": " + why);
     };
     std::vector<KeyEvent> events;
     std::size_t number = 0;
@@ -61,9 +67,12 @@ std::vector<KeyEvent> parse_key_script(std::string_view script, const std::strin
         if (!digits || ec != std::errc() || end != f[0].data() + f[0].size() ||
             tick > 4294967295ull)
             throw error(number,
-                        "tick '" + std::string(f[0]) + "' is not a number from 0 to 4294967295");
+                        "tick '" + printable(f[0]) + "' is not a number from 0 to 4294967295");
+        if (events.size() >= kMaxEvents - 1)
+            throw error(number, "more than " + std::to_string(kMaxEvents) +
+                                    " key events, more than a key script may hold");
         const pc::KeyDef* key = pc::key_by_name(f[2]);
-        if (!key) throw error(number, "unknown key '" + std::string(f[2]) + "'");
+        if (!key) throw error(number, "unknown key '" + printable(f[2]) + "'");
         if (f[1] == "down") {
             events.push_back({tick, true, key, number});
         } else if (f[1] == "up") {
@@ -72,11 +81,13 @@ std::vector<KeyEvent> parse_key_script(std::string_view script, const std::strin
             events.push_back({tick, true, key, number});
             events.push_back({tick + 1, false, key, number});
         } else {
-            throw error(number, "action '" + std::string(f[1]) + "' is not down, up or tap");
+            throw error(number, "action '" + printable(f[1]) + "' is not down, up or tap");
         }
     }
-    // Due order: by tick, then by line (stable keeps a tap's down before its up).
-    std::stable_sort(events.begin(), events.end(), [](const KeyEvent& a, const KeyEvent& b) {
+    // Due order: by tick, then by line. No two events share both (a tap's
+    // up is a tick after its down), so a plain sort, which needs no room
+    // of its own, gives the one order.
+    std::sort(events.begin(), events.end(), [](const KeyEvent& a, const KeyEvent& b) {
         return a.tick != b.tick ? a.tick < b.tick : a.line < b.line;
     });
 

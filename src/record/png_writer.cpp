@@ -4,11 +4,29 @@
 
 #include <png.h>
 
+#include <cstring>
+
 namespace host {
+
+namespace {
+
+// libpng's failures come back here instead of onto standard error: the
+// caller says them in its own one line.
+void keep_error(png_structp png, png_const_charp message) {
+    auto* why = static_cast<std::string*>(png_get_error_ptr(png));
+    if (why && why->empty()) *why = message;
+    png_longjmp(png, 1);
+}
+
+void ignore_warning(png_structp, png_const_charp) {}
+
+} // namespace
 
 void write_png(const std::filesystem::path& target, const ScreenFrame& frame) {
     OutputFile out(target);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    std::string why;
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &why, keep_error, ignore_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_write_struct(&png, &info);
@@ -16,7 +34,9 @@ void write_png(const std::filesystem::path& target, const ScreenFrame& frame) {
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        throw OutputError("cannot write " + target.string());
+        // A failed write (a full disk) says why; anything else is libpng's.
+        throw OutputError(target.string(),
+                          out.write_error() ? std::strerror(out.write_error()) : "libpng: " + why);
     }
     png_init_io(png, out.stream());
     png_set_IHDR(png, info, 320, 200, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,

@@ -159,7 +159,7 @@ const Malformed kMalformed[] = {
          return act_file(fr);
      },
      "more than 63999"},
-    {"word 63 above 49", [] { return act_file({solid_frame(2, 2, 1)}, 50); }, "more than 50 frames"},
+    {"word 63 above 49", [] { return act_file({solid_frame(2, 2, 1)}, 50); }, "that is 51 frames, more than 50"},
     {"block smaller than its image",
      [] { return with_word(act_file({solid_frame(10, 10, 1), solid_frame(2, 2, 1)}), 0, 120); },
      "cannot hold its 10 x 10 image"},

@@ -425,9 +425,18 @@ test('a script that does not parse shows FILE:LINE: reason; by ?keys= the run do
   assert.equal(native.status, 2);
   assert.equal(native.stderr, "fixtures/keys/bad.keys:4: unknown key 'kp99'\n");
 
+  // Past the bound, streamed without a length; a NUL shown escaped.
+  fs.writeFileSync(path.join(dirs.keys, 'big.keys'), '0 tap kp4\n'.repeat((16 << 20) / 10 + 1));
+  fs.writeFileSync(path.join(dirs.keys, 'nul.keys'), '10 t\0ap kp7\n');
   const cases = [['?keys=fixtures/keys/bad.keys', native.stderr],
                  ['?keys=fixtures/keys/none.keys',
-                  "?keys: cannot read 'fixtures/keys/none.keys' (404 Not Found)\n"]];
+                  "?keys: cannot read 'fixtures/keys/none.keys' (404 Not Found)\n"],
+                 ['?keys=', '?keys: no key script given\n'],
+                 ['?keys=fixtures/keys/big.keys',
+                  "?keys: 'fixtures/keys/big.keys' holds more than 16 MiB, more than a key " +
+                  'script may\n'],
+                 ['?keys=fixtures/keys/nul.keys',
+                  "fixtures/keys/nul.keys:1: action 't\\x00ap' is not down, up or tap\n"]];
   for (const [query, says] of cases) {
     const s = await openPage({ query });
     try {
@@ -452,6 +461,15 @@ test('a script that does not parse shows FILE:LINE: reason; by ?keys= the run do
     await choose(s, '#play-keys', path.join(dirs.keys, 'bad.keys'));
     await h.until(s.page, () => !document.getElementById('stderr').hidden, null, 'the message');
     assert.equal(await s.page.textContent('#stderr'), "bad.keys:4: unknown key 'kp99'\n");
+    assert.match(await s.page.textContent('#makers-note'), /the run goes on as it was/);
+    assert.equal(await runs(s), 1);
+    // One past the bound: refused by its size, unread.
+    await choose(s, '#play-keys', path.join(dirs.keys, 'big.keys'));
+    await h.until(s.page, () => document.getElementById('stderr').textContent.includes('big.keys'),
+                  null, 'the refusal');
+    assert.equal(await s.page.textContent('#stderr'),
+                 "bad.keys:4: unknown key 'kp99'\n'big.keys' holds more than 16 MiB, more than a " +
+                 'key script may\n');
     assert.match(await s.page.textContent('#makers-note'), /the run goes on as it was/);
     assert.equal(await runs(s), 1);
     assertTrace(await crcsAt(s, [20, 40]), ownSet, 'the run going on');

@@ -166,7 +166,7 @@ BuiltSet build_set_files(const std::string& source, const std::optional<Palette>
                                          a.act_file + "; keep one");
         if (found.size() == 1) {
             act.manifest = found[0];
-            act.frames = manifest_frames(found[0], read_input(found[0], none), err);
+            act.frames = manifest_frames(found[0], read_input(found[0], none, kMaxTextBytes), err);
         } else {
             warn(err, source,
                  std::string("no ") + a.name + ".toml: " + a.act_file + " (" + a.what +

@@ -73,6 +73,52 @@ const I3 = (() => {
     return url;
   }
 
+  // The most the page reads of a file: a key script as the native --keys
+  // takes it, and a data file far larger than any back.pcx or act (the
+  // program reads 64 KiB of an act, and a PCX only until the screen is full).
+  const MAX_KEYS_BYTES = 16 << 20;
+  const MAX_DATA_BYTES = 16 << 20;
+
+  // The body of `response`, refused past `limit` bytes: by the length it
+  // announces, before anything is read, and while it streams (a length may
+  // be missing, or be that of a compressed body). `tooLarge` makes the error.
+  async function readBounded(response, limit, tooLarge) {
+    const announced = Number(response.headers.get('Content-Length'));
+    if (announced > limit) {
+      if (response.body) response.body.cancel().catch(() => {});
+      throw tooLarge();
+    }
+    const reader = response.body.getReader();
+    const parts = [];
+    let size = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      size += value.length;
+      if (size > limit) {
+        reader.cancel().catch(() => {});
+        throw tooLarge();
+      }
+      parts.push(value);
+    }
+    const bytes = new Uint8Array(size);
+    let at = 0;
+    for (const part of parts) {
+      bytes.set(part, at);
+      at += part.length;
+    }
+    return bytes;
+  }
+
+  const tooLargeData = name => () =>
+    new Error(`${name} holds more than ${MAX_DATA_BYTES >> 20} MiB, more than the page reads`);
+
+  // A file chosen or dropped, whose size is known before it is read.
+  async function readFileBounded(file, limit, tooLarge) {
+    if (file.size > limit) throw tooLarge();
+    return new Uint8Array(await file.arrayBuffer());
+  }
+
   // The eight files, a 404 as a missing file (null).
   // A folder other than the page's own (?data=) is always fetched from the
   // site, never from a cache: 'no-store' also tells the page's service
@@ -85,7 +131,7 @@ const I3 = (() => {
       const response = await fetch(new URL(name, folder), options);
       if (response.status === 404) return [name, null];
       if (!response.ok) throw new Error(`${name}: ${response.status} ${response.statusText}`);
-      return [name, new Uint8Array(await response.arrayBuffer())];
+      return [name, await readBounded(response, MAX_DATA_BYTES, tooLargeData(name))];
     }));
   }
 
@@ -406,5 +452,6 @@ const I3 = (() => {
   return { events, loadData, installData, restart, timing, get module() { return Module; },
            get runtimeReady() { return runtimeIsReady; }, ownFiles, setScaling,
            get scaling() { return scaling; }, drawFrame, setState, DATA_FILES,
-           holdStart: f => startHolds.push(f) };
+           holdStart: f => startHolds.push(f),
+           MAX_KEYS_BYTES, MAX_DATA_BYTES, readBounded, readFileBounded, tooLargeData };
 })();

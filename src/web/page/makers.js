@@ -117,7 +117,8 @@ const I3Makers = (() => {
     try {
       files = await Promise.all(ownSet.map(async ([name, own]) => {
         const mine = chosen.get(name);
-        return [name, mine ? new Uint8Array(await mine.file.arrayBuffer()) : own];
+        return [name, mine ? await I3.readFileBounded(mine.file, I3.MAX_DATA_BYTES,
+                                                      I3.tooLargeData(mine.path)) : own];
       }));
     } catch (e) {
       tell(`Could not read your files (${e.message}); nothing changed.`);
@@ -209,9 +210,10 @@ const I3Makers = (() => {
     }
     let bytes;
     try {
-      bytes = new Uint8Array(await file.arrayBuffer());
+      bytes = await I3.readFileBounded(file, I3.MAX_KEYS_BYTES, tooLargeKeys(file.name));
     } catch (e) {
-      tell(`Could not read ${file.name} (${e.message}).`);
+      say(e.message);
+      tell(`Could not read ${file.name} (${e.message}); the run goes on as it was.`);
       return;
     }
     const error = setScript(bytes, file.name);
@@ -230,15 +232,22 @@ const I3Makers = (() => {
     if (file) playKeys(file);
   });
 
+  // A key script past the bound, said as the native --keys says it.
+  const tooLargeKeys = name => () =>
+    new Error(`'${name}' holds more than ${I3.MAX_KEYS_BYTES >> 20} MiB, more than a key ` +
+              'script may');
+
   // ?keys=FILE: fetched (from the page's own site) and parsed before the
   // first run, which does not start when it cannot be had or parsed.
   async function fetchKeys(name) {
+    // An empty name would fetch the page itself.
+    if (name === '') throw new Error('no key script given');
     const url = new URL(name, location.href);
     if (url.origin !== location.origin)
       throw new Error(`cannot read '${name}' (not on this page's site)`);
     const response = await fetch(url, { credentials: 'same-origin' });
     if (!response.ok) throw new Error(`cannot read '${name}' (${response.status} ${response.statusText})`);
-    return new Uint8Array(await response.arrayBuffer());
+    return I3.readBounded(response, I3.MAX_KEYS_BYTES, tooLargeKeys(name));
   }
 
   I3.holdStart(async () => {

@@ -442,6 +442,19 @@ const I3 = (() => {
   start();
   fitView();
 
+  // An element with its attributes (`class`, `text` for its text) and
+  // children, for the page's scripts that build their parts.
+  const el = (tag, props = {}, ...children) => {
+    const e = document.createElement(tag);
+    for (const [k, v] of Object.entries(props)) {
+      if (k === 'class') e.className = v;
+      else if (k === 'text') e.textContent = v;
+      else e.setAttribute(k, v);
+    }
+    for (const c of children) e.append(c);
+    return e;
+  };
+
   // The demo's own eight files, as the page first loaded them (fetched from
   // the page's folder when the page was opened on another).
   async function ownFiles() {
@@ -452,6 +465,6 @@ const I3 = (() => {
   return { events, loadData, installData, restart, timing, get module() { return Module; },
            get runtimeReady() { return runtimeIsReady; }, ownFiles, setScaling,
            get scaling() { return scaling; }, drawFrame, setState, DATA_FILES,
-           holdStart: f => startHolds.push(f),
+           holdStart: f => startHolds.push(f), el,
            MAX_KEYS_BYTES, MAX_DATA_BYTES, readBounded, readFileBounded, tooLargeData };
 })();

@@ -23,16 +23,7 @@ const Learners = (() => {
   const WIDE = matchMedia('(min-width: 900px)');
 
   const $ = id => document.getElementById(id);
-  const el = (tag, props = {}, ...children) => {
-    const e = document.createElement(tag);
-    for (const [k, v] of Object.entries(props)) {
-      if (k === 'class') e.className = v;
-      else if (k === 'text') e.textContent = v;
-      else e.setAttribute(k, v);
-    }
-    for (const c of children) e.append(c);
-    return e;
-  };
+  const el = I3.el;
   const hex = (v, digits) => v.toString(16).toUpperCase().padStart(digits, '0');
   // The module, once its runtime can be called (before that its exports
   // are there but throw).

@@ -24,16 +24,7 @@ const I3Moments = (() => {
   const MAX_TICK = 4294967295;
 
   const $ = id => document.getElementById(id);
-  const el = (tag, props = {}, ...children) => {
-    const e = document.createElement(tag);
-    for (const [k, v] of Object.entries(props)) {
-      if (k === 'class') e.className = v;
-      else if (k === 'text') e.textContent = v;
-      else e.setAttribute(k, v);
-    }
-    for (const c of children) e.append(c);
-    return e;
-  };
+  const el = I3.el;
   // The module, once its runtime is up (its exports throw before).
   let live = false;
   const mod = () => (live ? Module : null);
@@ -398,15 +389,6 @@ const I3Moments = (() => {
     });
   }
 
-  function download(blob, name) {
-    const a = document.createElement('a');
-    a.href = URL.createObjectURL(blob);
-    a.download = name;
-    document.body.append(a);
-    a.click();
-    a.remove();
-    setTimeout(() => URL.revokeObjectURL(a.href), 60000);
-  }
 
   async function saveGif() {
     const M = mod();
@@ -424,7 +406,7 @@ const I3Moments = (() => {
         tell('No frame was shown yet: there is no GIF to save.');
         return;
       }
-      download(new Blob([gif], { type: 'image/gif' }), `i3demo-${ticks}.gif`);
+      I3Makers.download(new Blob([gif], { type: 'image/gif' }), `i3demo-${ticks}.gif`);
       tell(`The run from tick 0 to tick ${ticks} is in i3demo-${ticks}.gif (${gif.length.toLocaleString('en')} bytes).`);
     } catch (e) {
       tell(`Could not make the GIF (${e.message}).`);

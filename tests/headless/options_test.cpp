@@ -1,8 +1,11 @@
 // i3demo's command line: what each form of an option gives, and the one
 // line a bad command line gets.
 #include "headless/options.h"
+#include "parse_words.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 #include <string>
 #include <vector>
@@ -10,11 +13,7 @@
 namespace {
 
 host::Options parse(std::vector<std::string> words) {
-    words.insert(words.begin(), "i3demo");
-    std::vector<char*> argv;
-    for (std::string& w : words)
-        argv.push_back(w.data());
-    return host::parse_options(static_cast<int>(argv.size()), argv.data());
+    return parse_words(std::move(words));
 }
 
 std::string error_of(std::vector<std::string> words) {

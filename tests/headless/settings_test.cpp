@@ -2,10 +2,13 @@
 // one line for what is wrong; and the failure line that says what to do.
 #include "headless/failure.h"
 #include "headless/settings.h"
+#include "parse_words.h"
 
 #include "support/fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 #include <fstream>
 
@@ -14,11 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 host::Options parse(std::vector<std::string> words) {
-    words.insert(words.begin(), "i3demo");
-    std::vector<char*> argv;
-    for (std::string& w : words)
-        argv.push_back(w.data());
-    return host::parse_options(static_cast<int>(argv.size()), argv.data());
+    return parse_words(std::move(words));
 }
 
 const host::XdgEnvironment kEnv{fs::path("/home/u"), std::nullopt, std::nullopt};

@@ -170,5 +170,44 @@ function dataWithout(missing) {
   return dir;
 }
 
+// A drop of a folder as a file manager gives it, on `selector`: a
+// DataTransfer whose items give FileSystemEntry objects (made up here, as a
+// page cannot make real ones), the folder's entries read in batches of
+// three, in name order.
+async function dropFolder(page, dir, selector = '#screen') {
+  const walk = d => fs.readdirSync(d).sort().map(name => {
+    const p = path.join(d, name);
+    return fs.statSync(p).isDirectory() ? { name, dir: walk(p) }
+                                        : { name, b64: fs.readFileSync(p).toString('base64') };
+  });
+  const tree = { name: path.basename(dir), dir: walk(dir) };
+  await page.evaluate(([root, sel]) => {
+    const entry = (node, parent) => {
+      const fullPath = `${parent}/${node.name}`;
+      if (!node.dir) {
+        const file = new File([Uint8Array.from(atob(node.b64), c => c.charCodeAt(0))], node.name);
+        return { isFile: true, isDirectory: false, name: node.name, fullPath,
+                 file: ok => Promise.resolve().then(() => ok(file)) };
+      }
+      const children = node.dir.map(child => entry(child, fullPath));
+      return { isFile: false, isDirectory: true, name: node.name, fullPath,
+               createReader: () => {
+                 let at = 0;
+                 return { readEntries: ok => {
+                   const batch = children.slice(at, at + 3);
+                   at += batch.length;
+                   Promise.resolve().then(() => ok(batch));
+                 } };
+               } };
+    };
+    const top = entry(root, '');
+    const dataTransfer = { types: ['Files'], files: [], dropEffect: 'none',
+                           items: [{ kind: 'file', webkitGetAsEntry: () => top }] };
+    const e = new Event('drop', { bubbles: true, cancelable: true });
+    Object.defineProperty(e, 'dataTransfer', { value: dataTransfer });
+    document.querySelector(sel).dispatchEvent(e);
+  }, [tree, selector]);
+}
+
 module.exports = { SITE, OUT, TICK_MS, serve, launch, openPage, until, waitRunning, runToTick,
-                   frameCrc, headlessTrace, dataWithout };
+                   frameCrc, headlessTrace, dataWithout, dropFolder };

@@ -80,42 +80,6 @@ function unzip(bytes) {
   return files;
 }
 
-// A folder dropped as a file manager gives it (FileSystemEntry objects,
-// made up here as a page cannot make real ones) on `selector`.
-async function dropFolder(page, dir, selector) {
-  const walk = d => fs.readdirSync(d).sort().map(name => {
-    const p = path.join(d, name);
-    return fs.statSync(p).isDirectory() ? { name, dir: walk(p) }
-                                        : { name, b64: fs.readFileSync(p).toString('base64') };
-  });
-  const tree = { name: path.basename(dir), dir: walk(dir) };
-  await page.evaluate(([root, sel]) => {
-    const entry = (node, parent) => {
-      const fullPath = `${parent}/${node.name}`;
-      if (!node.dir) {
-        const file = new File([Uint8Array.from(atob(node.b64), c => c.charCodeAt(0))], node.name);
-        return { isFile: true, isDirectory: false, name: node.name, fullPath,
-                 file: ok => Promise.resolve().then(() => ok(file)) };
-      }
-      const children = node.dir.map(child => entry(child, fullPath));
-      return { isFile: false, isDirectory: true, name: node.name, fullPath,
-               createReader: () => {
-                 let done = false;
-                 return { readEntries: ok => {
-                   const batch = done ? [] : children;
-                   done = true;
-                   Promise.resolve().then(() => ok(batch));
-                 } };
-               } };
-    };
-    const dataTransfer = { types: ['Files'], files: [], dropEffect: 'none',
-                           items: [{ kind: 'file', webkitGetAsEntry: () => entry(root, '') }] };
-    const e = new Event('drop', { bubbles: true, cancelable: true });
-    Object.defineProperty(e, 'dataTransfer', { value: dataTransfer });
-    document.querySelector(sel).dispatchEvent(e);
-  }, [tree, selector]);
-}
-
 // The key script for the next run, parsed by the module as Play keys does.
 async function nextRunKeys(page, text) {
   const ok = await page.evaluate(t => {
@@ -180,7 +144,7 @@ test('a SRC folder dropped on Make a set plays as i3demo plays what game15 build
     assert.equal(await h.runToTick(s, 10), 10);
     const before = await s.page.evaluate(() => I3Makers.runs);
     await nextRunKeys(s.page, KEYS);
-    await dropFolder(s.page, path.join(tmp, 'myset'), '#make-set');
+    await h.dropFolder(s.page, path.join(tmp, 'myset'), '#make-set');
     await nextRun(s, before);
     assert.equal(await s.page.evaluate(() => Module._ticks()), 0, 'the set plays from tick 0');
     for (const [t, crc] of await crcsAt(s, CHECKPOINTS))
@@ -219,7 +183,7 @@ test('a SRC with a bad manifest shows game15 build-set\'s message and the run go
     await h.waitRunning(s.page);
     assert.equal(await h.runToTick(s, 30), 30);
     const before = await s.page.evaluate(() => I3Makers.runs);
-    await dropFolder(s.page, path.join(tmp, 'badset'), '#make-set');
+    await h.dropFolder(s.page, path.join(tmp, 'badset'), '#make-set');
     await h.until(s.page, () => !document.getElementById('set-log').hidden, null, 'the message');
     assert.equal(await s.page.textContent('#set-log'), native.out + native.err);
     assert.match(await s.page.textContent('#makers-note'), /could not be built.*the run goes on/);

@@ -157,45 +157,6 @@ async function drop(s, files) {
   }, payload);
 }
 
-// A drop of a folder as a file manager gives it: a DataTransfer whose items
-// give FileSystemEntry objects (made up here, as a page cannot make real
-// ones), the folder's entries read in batches of three.
-async function dropFolder(s, dir) {
-  const walk = (d, rel) => fs.readdirSync(d).map(name => {
-    const p = path.join(d, name);
-    return fs.statSync(p).isDirectory()
-      ? { name, dir: walk(p, `${rel}/${name}`) }
-      : { name, b64: fs.readFileSync(p).toString('base64') };
-  });
-  const tree = { name: path.basename(dir), dir: walk(dir, '') };
-  await s.page.evaluate(root => {
-    const entry = (node, parent) => {
-      const fullPath = `${parent}/${node.name}`;
-      if (!node.dir) {
-        const file = new File([Uint8Array.from(atob(node.b64), c => c.charCodeAt(0))], node.name);
-        return { isFile: true, isDirectory: false, name: node.name, fullPath,
-                 file: ok => Promise.resolve().then(() => ok(file)) };
-      }
-      const children = node.dir.map(child => entry(child, fullPath));
-      return { isFile: false, isDirectory: true, name: node.name, fullPath,
-               createReader: () => {
-                 let at = 0;
-                 return { readEntries: ok => {
-                   const batch = children.slice(at, at + 3);
-                   at += batch.length;
-                   Promise.resolve().then(() => ok(batch));
-                 } };
-               } };
-    };
-    const top = entry(root, '');
-    const dataTransfer = { types: ['Files'], files: [], dropEffect: 'none',
-                           items: [{ kind: 'file', webkitGetAsEntry: () => top }] };
-    const e = new Event('drop', { bubbles: true, cancelable: true });
-    Object.defineProperty(e, 'dataTransfer', { value: dataTransfer });
-    document.getElementById('screen').dispatchEvent(e);
-  }, tree);
-}
-
 const topFiles = dir => fs.readdirSync(dir).map(f => path.join(dir, f))
   .filter(p => fs.statSync(p).isFile());
 
@@ -207,7 +168,7 @@ const WAYS = {
   'the file chooser': s => choose(s, '#load-files', topFiles(dirs.upload)),
   'the folder chooser, by keyboard': s => choose(s, '#load-folder', dirs.upload, true),
   'a drop': s => drop(s, topFiles(dirs.upload).map(p => [path.basename(p), p])),
-  'a drop of the folder': s => dropFolder(s, dirs.upload),
+  'a drop of the folder': s => h.dropFolder(s.page, dirs.upload),
 };
 
 for (const [way, load] of Object.entries(WAYS)) {

@@ -2,6 +2,7 @@
 // also prints --help.
 #include "commands.h"
 #include "errors.h"
+#include "help_format.h"
 
 #include "record/printable.h"
 
@@ -112,6 +113,8 @@ int run(int argc, const char* const* argv, Streams& io) {
                  "again. Start with 'game15 new-set DIR'; the guide is making-a-set.md (in "
                  "docs/, or installed in share/doc/i3demo/).",
                  "game15"};
+    // Before the subcommands, which take their parent's formatter.
+    app.formatter(std::make_shared<FoldingFormatter>());
     app.require_subcommand(1);
     // At once when parsed, so that no subcommand is needed with it.
     app.set_version_flag("-V,--version", "game15 " I3_VERSION, "Print the version and exit")

@@ -227,6 +227,26 @@ TEST(Command, HelpFitsEightyColumnsAndNamesTheKeys) {
         EXPECT_NE(help.out.find(key), std::string::npos) << key;
 }
 
+// game15's --help and each subcommand's fit 80 columns too.
+TEST(Command, Game15HelpFitsEightyColumns) {
+    for (const char* sub : {"", "pcx2png", "png2pcx", "act-info", "act-build", "act-unpack",
+                            "act-preview", "build-set", "new-set"}) {
+        std::vector<std::string> argv{test::bin_path("game15").string()};
+        if (*sub) argv.push_back(sub);
+        argv.push_back("--help");
+        const auto help = run_process(argv);
+        ASSERT_EQ(help.status, 0) << sub;
+        std::istringstream lines(help.out);
+        std::string line;
+        int count = 0;
+        while (std::getline(lines, line)) {
+            EXPECT_LE(line.size(), 79u) << sub << ": " << line;
+            ++count;
+        }
+        EXPECT_GT(count, 3) << sub;
+    }
+}
+
 // Window options do nothing headless, and a headless run says so in one
 // line; it runs all the same.
 TEST(Command, WindowOptionsWithHeadlessAreOneLine) {

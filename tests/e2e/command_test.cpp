@@ -9,6 +9,8 @@
 
 #include <csignal>
 #include <thread>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -392,14 +394,29 @@ TEST_F(DemoRun, SigtermDuringARecordingLeavesACompleteGif) {
         {test::bin_path("i3demo").string(), "--headless", "--dir", dir.path().string(), "--record",
          gif.string(), "--trace", trace.string(), "--max-ticks", "4294967295"},
         "", std::chrono::seconds(60), [&](int pid) {
-            // Wait until the run is well under way (its trace, still under
-            // its temporary name, has lines), however slow the machine.
+            // Wait until the run is well under way, however slow the
+            // machine: a file it is writing in the folder (the trace, which
+            // has no name until it is complete) holds lines. Its open files
+            // are read through /proc, as the temporary may have no name.
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
             auto started = [&] {
-                for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-                    if (e.path().filename().string().rfind(".t.txt.", 0) == 0 &&
-                        std::filesystem::file_size(e.path()) > 0)
+                std::error_code ec;
+                for (const auto& e : std::filesystem::directory_iterator(fds, ec)) {
+                    const auto target = std::filesystem::read_symlink(e.path(), ec);
+                    if (ec || target.string().rfind(dir.path().string() + "/", 0) != 0) continue;
+                    // Open for writing (not one of the data files it reads).
+                    std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/" +
+                                       e.path().filename().string());
+                    std::string word;
+                    unsigned long flags = 0;
+                    while (info >> word)
+                        if (word == "flags:" && info >> std::oct >> flags) break;
+                    if ((flags & O_ACCMODE) == O_RDONLY) continue;
+                    struct stat st {};
+                    if (::stat(e.path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
                         return true;
+                }
                 return false;
             };
             while (!started() && std::chrono::steady_clock::now() < deadline)

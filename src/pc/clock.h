@@ -5,10 +5,10 @@
 // cycles, 18.2065 times a second. Tick n (n >= 1) is due at cycle
 // n * 65 536; there is no tick 0.
 //
-// Virtual clock (headless, tests): time moves only inside the program's
+// Virtual clock (recordings, tests): time moves only inside the program's
 // waits; all code between two waits runs at one cycle, and a wait jumps
-// straight to the next due event. Real-time clock (a window): the same
-// schedule runs against the host's steady clock.
+// straight to the next due event. Real-time clock (a host with a user at
+// it): the same schedule runs against the host's steady clock.
 #pragma once
 
 #include <cstdint>
@@ -27,9 +27,9 @@ constexpr Cycles ms_to_cycles(std::uint64_t ms) { return ms * kTimerHz / 1000; }
 
 enum class ClockMode { Virtual, RealTime };
 
-// A front end that runs the machine in real time supplies the host's clock
+// A host that runs the machine in real time supplies the host's clock
 // and its wait. `wait_until` sleeps until the host clock reaches `due` or
-// host input arrives (which the front end feeds to the machine's keyboard,
+// host input arrives (which the host feeds to the machine's keyboard,
 // due at the host's current cycle); it returns true when `due` was reached.
 class RealTimeHost {
 public:

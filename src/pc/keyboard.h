@@ -45,7 +45,7 @@ public:
     // Whether the key is down once every event given so far has happened.
     bool is_down(const KeyDef& k) const;
     // Every key that is down goes up (in the order they went down), as
-    // when a window loses the keyboard.
+    // when the host loses the keyboard.
     void release_all(Cycles at);
 
     // Queues one raw byte, due at cycle `at` (with the same ordering rule
@@ -58,7 +58,7 @@ public:
 
     std::uint8_t port60() const { return port60_; }
 
-    // The last bytes latched in port 60h, oldest first, for a front end
+    // The last bytes latched in port 60h, oldest first, for a host
     // that shows them: at most kRecentBytes, fewer before that many have
     // been sent. Keeping them changes nothing the program sees.
     static constexpr std::size_t kRecentBytes = 16;

@@ -1,7 +1,7 @@
 // The keys of a 101/102-key PC keyboard and what each one sends: a key's
 // script name and the scan code set 1 bytes it sends going down (make) and
-// coming up (break). Each front end maps its own host codes to these keys
-// in its own folder (the window's SDL scancodes, the page's browser codes).
+// coming up (break). Each host maps its own key codes to these keys
+// in code of its own.
 //
 // The grey keys (the separate Home, End, arrows, Insert, Delete, Page Up and
 // Down, keypad Enter and /, right Ctrl and Alt, the Windows and menu keys)

@@ -44,9 +44,10 @@ struct ProgramExit {
     int status; // 0-255, as DOS reports it
 };
 
-// Why the host ended a run from outside the program; None while it has not
+// Why the host ended a run from outside the program (HostClosed: its user
+// closed the host, or the host ended the run); None while it has not
 // (and, in a run's outcome, when the program ended by itself).
-enum class StopReason { None, TickLimit, Interrupt, Terminate, WindowClosed };
+enum class StopReason { None, TickLimit, Interrupt, Terminate, HostClosed };
 
 // Thrown at the next wait after the host asked the run to end.
 struct HostStop {
@@ -167,7 +168,7 @@ public:
     // DOS keeps the scan code of an extended key between two getch() calls.
     int& pending_scan() { return pending_scan_; }
 
-    // True while the program sits in getch()'s wait for a key: a front end
+    // True while the program sits in getch()'s wait for a key: a host
     // shows that a key is awaited (the ending's last wait).
     bool waiting_for_key() const { return waiting_for_key_; }
     void set_waiting_for_key(bool on) { waiting_for_key_ = on; }

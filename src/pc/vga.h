@@ -20,7 +20,7 @@
 //             16 bits. The BIOS's grey-scale summing (0040:0089) is not
 //             emulated: it is never on.
 //
-// For front ends the card offers the visible picture as RGB and a change
+// For hosts the card offers the visible picture as RGB and a change
 // counter that moves whenever video memory or the DAC may have changed.
 #pragma once
 

@@ -78,4 +78,16 @@ void TraceWriter::finish(const std::string& end_line) {
     out_.commit();
 }
 
+std::string end_line(const RunOutcome& o) {
+    std::string s = "end tick=" + std::to_string(o.ticks);
+    switch (o.stop) {
+    case pc::StopReason::None: return s + " status=" + std::to_string(o.status);
+    case pc::StopReason::TickLimit: return s + " limit";
+    case pc::StopReason::Interrupt: return s + " signal=SIGINT";
+    case pc::StopReason::Terminate: return s + " signal=SIGTERM";
+    case pc::StopReason::HostClosed: return s + " closed";
+    }
+    return s;
+}
+
 } // namespace host

@@ -6,13 +6,10 @@
 #pragma once
 
 #include "record/output_file.h"
+#include "record/run_end.h"
 
 #include <cstdint>
 #include <string>
-
-namespace pc {
-class Machine;
-}
 
 namespace host {
 
@@ -30,5 +27,8 @@ class TraceWriter {
     // a frame costs its formatting and a copy.
     std::string lines_;
 };
+
+// The trace's last line for an outcome ("end tick=T status=S", ...).
+std::string end_line(const RunOutcome& o);
 
 } // namespace host

@@ -37,18 +37,6 @@ RunOutcome run_demo(pc::Machine& m) {
     return o;
 }
 
-std::string end_line(const RunOutcome& o) {
-    std::string s = "end tick=" + std::to_string(o.ticks);
-    switch (o.stop) {
-    case pc::StopReason::None: return s + " status=" + std::to_string(o.status);
-    case pc::StopReason::TickLimit: return s + " limit";
-    case pc::StopReason::Interrupt: return s + " signal=SIGINT";
-    case pc::StopReason::Terminate: return s + " signal=SIGTERM";
-    case pc::StopReason::WindowClosed: return s + " closed";
-    }
-    return s;
-}
-
 SignalStop::SignalStop(pc::Machine& m) {
     g_signal_machine = &m;
     struct sigaction sa {};

@@ -2,25 +2,13 @@
 #pragma once
 
 #include "pc/machine.h"
-
-#include <cstdint>
-#include <string>
+#include "record/run_end.h"
 
 namespace host {
-
-struct RunOutcome {
-    // Why the host stopped the run; None when the program ended by itself.
-    pc::StopReason stop = pc::StopReason::None;
-    int status = 0;          // the exit status to report
-    std::uint64_t ticks = 0; // timer ticks delivered
-};
 
 // Loads the program on `m` (every global at its start value), runs it to
 // its end or until the host stops it, and reports the end.
 RunOutcome run_demo(pc::Machine& m);
-
-// The trace's last line for an outcome ("end tick=T status=S", ...).
-std::string end_line(const RunOutcome& o);
 
 // SIGINT and SIGTERM ask the machine to stop at its next wait, for as long
 // as this lives.

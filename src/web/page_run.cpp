@@ -42,7 +42,7 @@ host::RunOutcome PageRun::run() {
 }
 
 void PageRun::stop() {
-    machine_.request_stop(pc::StopReason::WindowClosed);
+    machine_.request_stop(pc::StopReason::HostClosed);
     stopping_ = true;
 }
 

@@ -102,14 +102,14 @@ ViewConfig view_config(const i3_window_config& c) {
     ViewConfig v;
     if (holds(c, &i3_window_config::scale)) v.scale = std::max(c.scale, 1);
     if (holds(c, &i3_window_config::filter))
-        v.filter = c.filter == I3_WINDOW_NEAREST ? Filter::Nearest : Filter::SharpBilinear;
+        v.filter = c.filter == I3_WINDOW_NEAREST ? I3_WINDOW_NEAREST : I3_WINDOW_SHARP_BILINEAR;
     if (holds(c, &i3_window_config::integer)) v.integer = c.integer != 0;
     if (holds(c, &i3_window_config::no_aspect)) v.no_aspect = c.no_aspect != 0;
     if (holds(c, &i3_window_config::fullscreen)) v.fullscreen = c.fullscreen != 0;
     if (holds(c, &i3_window_config::render))
-        v.render = c.render == I3_WINDOW_RENDER_GPU         ? Render::Gpu
-                   : c.render == I3_WINDOW_RENDER_PROCESSOR ? Render::Processor
-                                                            : Render::Auto;
+        v.render = c.render == I3_WINDOW_RENDER_GPU         ? I3_WINDOW_RENDER_GPU
+                   : c.render == I3_WINDOW_RENDER_PROCESSOR ? I3_WINDOW_RENDER_PROCESSOR
+                                                            : I3_WINDOW_RENDER_AUTO;
     // A size of another window's making: within what a window can be.
     constexpr int kLargest = 16384;
     if (holds(c, &i3_window_config::height) && c.width > 0 && c.height > 0)

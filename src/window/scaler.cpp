@@ -11,11 +11,11 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 200;
 } // namespace
 
-std::vector<Scaler::Tap> Scaler::taps(int in, int out, Filter filter) {
+std::vector<Scaler::Tap> Scaler::taps(int in, int out, i3_window_filter filter) {
     std::vector<Tap> t(static_cast<std::size_t>(std::max(out, 0)));
     if (out <= 0 || in <= 0) return t;
     const std::int64_t m = out;
-    if (filter == Filter::Nearest) {
+    if (filter == I3_WINDOW_NEAREST) {
         for (std::int64_t i = 0; i < m; ++i) {
             const auto a = static_cast<std::uint16_t>(
                 std::min<std::int64_t>((2 * i + 1) * in / (2 * m), in - 1));
@@ -43,7 +43,7 @@ std::vector<Scaler::Tap> Scaler::taps(int in, int out, Filter filter) {
     return t;
 }
 
-void Scaler::configure(Size out, Filter filter) {
+void Scaler::configure(Size out, i3_window_filter filter) {
     if (out == size_ && filter == filter_ && !cols_.empty()) return;
     size_ = out;
     filter_ = filter;

@@ -16,7 +16,7 @@
 // Pixels are 32-bit 0x00RRGGBB (SDL's RGB888).
 #pragma once
 
-#include "headless/options.h"
+#include "window/module.h"
 #include "window/layout.h"
 
 #include <cstddef>
@@ -36,11 +36,11 @@ class Scaler {
     };
 
     // The taps of an axis of `in` source pixels scaled to `out` (>= 1).
-    static std::vector<Tap> taps(int in, int out, Filter filter);
+    static std::vector<Tap> taps(int in, int out, i3_window_filter filter);
 
     // Makes the tables for an output of `out` pixels (nothing when they are
     // already made for it).
-    void configure(Size out, Filter filter);
+    void configure(Size out, i3_window_filter filter);
     Size size() const { return size_; }
 
     // Scales the part of the output that source rectangle `part` reaches
@@ -53,7 +53,7 @@ class Scaler {
 
   private:
     Size size_;
-    Filter filter_ = Filter::SharpBilinear;
+    i3_window_filter filter_ = I3_WINDOW_SHARP_BILINEAR;
     std::vector<Tap> cols_, rows_;
     std::vector<std::uint32_t> across_; // source rows scaled across
 };

@@ -1,6 +1,5 @@
 #include "window/view.h"
 
-#include "pc/vga.h"
 #include "window/icon_pixels.h"
 
 #include <SDL.h>
@@ -17,8 +16,8 @@ namespace host {
 
 namespace {
 
-constexpr int kWidth = pc::Vga::kWidth;
-constexpr int kHeight = pc::Vga::kHeight;
+constexpr int kWidth = I3_WINDOW_PICTURE_WIDTH;
+constexpr int kHeight = I3_WINDOW_PICTURE_HEIGHT;
 
 std::string sdl_error() {
     return SDL_GetError();
@@ -245,9 +244,9 @@ void WindowView::make_renderer() {
     // asked, whatever it runs on; --render processor takes none; otherwise
     // one is tried only where there is a GPU device, and kept only where it
     // runs on the GPU.
-    const bool asked = render_ == Render::Gpu ||
-                       (render_ == Render::Auto && SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr);
-    const bool try_gpu = asked || (render_ == Render::Auto && has_gpu_device());
+    const bool asked = render_ == I3_WINDOW_RENDER_GPU ||
+                       (render_ == I3_WINDOW_RENDER_AUTO && SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr);
+    const bool try_gpu = asked || (render_ == I3_WINDOW_RENDER_AUTO && has_gpu_device());
     renderer_ = try_gpu ? SDL_CreateRenderer(window_, -1, 0) : nullptr;
     if (renderer_) {
         SDL_RendererInfo info;
@@ -309,7 +308,7 @@ void WindowView::redraw() {
 // the same).
 SDL_Texture* WindowView::gpu_scaled(const Rect& r) {
     const Size pre = prescaled_size({r.w, r.h});
-    if (filter_ != Filter::SharpBilinear || pre == Size{r.w, r.h}) return picture_;
+    if (filter_ != I3_WINDOW_SHARP_BILINEAR || pre == Size{r.w, r.h}) return picture_;
     if (!prescaled_ || pre != prescaled_size_) {
         destroy(prescaled_);
         prescaled_ = make_texture(renderer_, SDL_TEXTUREACCESS_TARGET, pre, SDL_ScaleModeLinear);

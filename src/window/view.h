@@ -24,8 +24,7 @@
 // resized.
 #pragma once
 
-#include "headless/options.h"
-#include "pc/vga.h"
+#include "window/module.h"
 #include "window/layout.h"
 #include "window/scaler.h"
 #include "window/unavailable.h"
@@ -53,11 +52,11 @@ struct Point {
 // the last run's window).
 struct ViewConfig {
     int scale = 3; // the window's size, in whole multiples of the picture
-    Filter filter = Filter::SharpBilinear;
+    i3_window_filter filter = I3_WINDOW_SHARP_BILINEAR;
     bool integer = false;
     bool no_aspect = false;
     bool fullscreen = false;
-    Render render = Render::Auto;
+    i3_window_render render = I3_WINDOW_RENDER_AUTO;
     std::optional<Size> size;   // instead of scale's (never below the smallest)
     std::optional<Point> place; // where it opens, if it can be reached there
 };
@@ -129,8 +128,8 @@ class WindowView {
     void cpu_update();
 
     const Layout layout_;
-    const Filter filter_;
-    const Render render_;
+    const i3_window_filter filter_;
+    const i3_window_render render_;
     ViewGeometry windowed_; // its fullscreen unused
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr; // none when the processor scales
@@ -144,10 +143,10 @@ class WindowView {
     Scaler scaler_;
     Rect place_;                        // of the picture in the window
     std::vector<std::uint32_t> scaled_; // the picture at its size there
-    std::array<std::uint32_t, pc::Vga::kScreenBytes> scaled_from_{};
+    std::array<std::uint32_t, I3_WINDOW_PICTURE_WIDTH * I3_WINDOW_PICTURE_HEIGHT> scaled_from_{};
     bool scaled_valid_ = false;
 
-    std::array<std::uint32_t, pc::Vga::kScreenBytes> pixels_{}; // 0x00RRGGBB
+    std::array<std::uint32_t, I3_WINDOW_PICTURE_WIDTH * I3_WINDOW_PICTURE_HEIGHT> pixels_{}; // 0x00RRGGBB
 };
 
 } // namespace host

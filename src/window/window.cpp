@@ -43,7 +43,7 @@ std::optional<PadControl> pad_control(int control) {
 
 } // namespace
 
-i3_window_config window_config(const Options& opts, const std::optional<WindowState>& last) {
+i3_window_config window_config(const WindowOptions& opts, const std::optional<WindowState>& last) {
     i3_window_config c{};
     c.size = sizeof c;
     c.scale = opts.scale;
@@ -78,7 +78,7 @@ std::optional<WindowState> last_state(const XdgEnvironment& xdg) {
 
 } // namespace
 
-Window::Window(const i3_window_module& module, const Options& opts, const XdgEnvironment& xdg)
+Window::Window(const i3_window_module& module, const WindowOptions& opts, const XdgEnvironment& xdg)
     : module_(module), map_(opts.key_map), xdg_(xdg),
       screenshot_dir_(screenshot_dir(opts.screenshot_dir, xdg_)) {
     const i3_window_config config = window_config(opts, last_state(xdg_));
@@ -194,7 +194,7 @@ bool Window::wait_events(pc::Cycles until) {
 bool Window::handle(const i3_window_event& e) {
     switch (e.type) {
     case I3_WINDOW_CLOSED:
-        machine_->request_stop(pc::StopReason::WindowClosed);
+        machine_->request_stop(pc::StopReason::HostClosed);
         return true;
     case I3_WINDOW_FOCUS_LOST:
         live_->release_all();

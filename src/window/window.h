@@ -37,10 +37,10 @@
 // (window_state.h), unless an option or the settings give the scale or
 // fullscreen; when it goes, what it is then is kept for the next run.
 //
-// Closing the window ends the run at the next wait (StopReason::WindowClosed).
+// Closing the window ends the run at the next wait (StopReason::HostClosed).
 #pragma once
 
-#include "headless/options.h"
+#include "window/window_options.h"
 #include "input/key_feed.h"
 #include "input/live_keys.h"
 #include "pc/machine.h"
@@ -65,7 +65,7 @@ class Window : public pc::RealTimeHost, private HostEvents {
     // run's window was unless `opts` says otherwise; what the window
     // keeps and where F12 saves are found by `xdg`. Throws
     // WindowUnavailable.
-    Window(const i3_window_module& module, const Options& opts,
+    Window(const i3_window_module& module, const WindowOptions& opts,
            const XdgEnvironment& xdg = xdg_here());
     ~Window() override;
     Window(const Window&) = delete;
@@ -118,6 +118,6 @@ class Window : public pc::RealTimeHost, private HostEvents {
 
 // The module's configuration for `opts`, opening where `last` was (the
 // last run's window) unless `opts` gives the scale or fullscreen.
-i3_window_config window_config(const Options& opts, const std::optional<WindowState>& last);
+i3_window_config window_config(const WindowOptions& opts, const std::optional<WindowState>& last);
 
 } // namespace host

@@ -218,7 +218,7 @@ public:
     pc::Cycles now() override { return now_; }
     bool wait_until(pc::Cycles due) override {
         seen.push_back(m_.waiting_for_key());
-        if (stop_at_wait) m_.request_stop(pc::StopReason::WindowClosed);
+        if (stop_at_wait) m_.request_stop(pc::StopReason::HostClosed);
         now_ = due;
         return true;
     }

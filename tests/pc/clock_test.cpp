@@ -202,12 +202,12 @@ TEST(TickLimit, ZeroStopsAtTheFirstTick) {
 }
 
 TEST_F(ClockTest, AStopAskedForEndsTheNextWait) {
-    m.request_stop(pc::StopReason::WindowClosed);
+    m.request_stop(pc::StopReason::HostClosed);
     try {
         m.halt();
         FAIL() << "no stop";
     } catch (const pc::HostStop& stop) {
-        EXPECT_EQ(stop.reason, pc::StopReason::WindowClosed);
+        EXPECT_EQ(stop.reason, pc::StopReason::HostClosed);
     }
     EXPECT_EQ(m.now(), 0u);
 }

@@ -4,6 +4,7 @@
 #include "input/key_script.h"
 #include "pc/clock.h"
 #include "pc/keytable.h"
+#include "record/trace.h"
 #include "run/demo_run.h"
 #include "support/demo_data.h"
 #include "support/fixture.h"
@@ -71,7 +72,7 @@ TEST(RunSetUp, EachEndHasItsLine) {
         {pc::StopReason::TickLimit, 0, "end tick=9 limit"},
         {pc::StopReason::Interrupt, 130, "end tick=9 signal=SIGINT"},
         {pc::StopReason::Terminate, 143, "end tick=9 signal=SIGTERM"},
-        {pc::StopReason::WindowClosed, 0, "end tick=9 closed"},
+        {pc::StopReason::HostClosed, 0, "end tick=9 closed"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(host::end_line({c.stop, c.status, 9}), c.line);

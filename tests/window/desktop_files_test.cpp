@@ -64,7 +64,7 @@ TEST(WindowState, TheLastRunsWindowUnlessTheOptionsSayOtherwise) {
         {"fullscreen = false", {"--fullscreen"}, false, placed, 500, 420, 1, 100, -20, 0},
     };
     for (const auto& c : cases) {
-        host::Options o;
+        host::WindowOptions o;
         o.scale = 2;
         o.given = c.given;
         o.fullscreen = c.fullscreen_option;
@@ -95,7 +95,7 @@ TEST(WindowState, TheLookGoesAsTheModulesValues) {
          I3_WINDOW_SHARP_BILINEAR, I3_WINDOW_RENDER_PROCESSOR},
     };
     for (const auto& c : cases) {
-        host::Options o;
+        host::WindowOptions o;
         o.filter = c.filter;
         o.render = c.render;
         o.integer = c.integer;

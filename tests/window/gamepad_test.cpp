@@ -180,7 +180,7 @@ class GamepadTest : public ::testing::Test {
         std::thread watchdog([&] {
             for (int i = 0; i < 600 && !over; ++i)
                 std::this_thread::sleep_for(100ms);
-            if (!over) m.request_stop(pc::StopReason::WindowClosed);
+            if (!over) m.request_stop(pc::StopReason::HostClosed);
         });
         const host::RunOutcome outcome = host::run_demo(m);
         over = true;
@@ -210,7 +210,7 @@ class GamepadTest : public ::testing::Test {
 };
 
 TEST_F(GamepadTest, APadPlaysTheKeysAndReplaysToTheSameTrace) {
-    host::Options opts;
+    host::WindowOptions opts;
     opts.scale = 1;
     host::Window window(host::sdl_window_module(), opts);
     auto pad = std::make_unique<VirtualPad>(); // plugged in with the window open
@@ -294,7 +294,7 @@ TEST_F(GamepadTest, APadPlaysTheKeysAndReplaysToTheSameTrace) {
 // headless to the same trace. The punch, the ending and the final key wait
 // are all played by such taps.
 TEST_F(GamepadTest, ShortPressesPlayForATickAndReplay) {
-    host::Options opts;
+    host::WindowOptions opts;
     opts.scale = 1;
     host::Window window(host::sdl_window_module(), opts);
     std::atomic<bool> over{false};

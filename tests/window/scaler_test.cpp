@@ -7,7 +7,6 @@
 
 namespace {
 
-using host::Filter;
 using host::Rect;
 using host::Scaler;
 using host::Size;
@@ -25,7 +24,7 @@ TEST(ScalerMix, KeepsChannelsApartAndEndsExact) {
 
 // At a whole multiple, sharp bilinear is pure blocks.
 TEST(ScalerTaps, WholeMultipleIsBlocks) {
-    for (Filter f : {Filter::SharpBilinear, Filter::Nearest}) {
+    for (i3_window_filter f : {I3_WINDOW_SHARP_BILINEAR, I3_WINDOW_NEAREST}) {
         const auto t = Scaler::taps(320, 960, f);
         ASSERT_EQ(t.size(), 960u);
         for (std::size_t i = 0; i < t.size(); ++i) {
@@ -50,7 +49,7 @@ class SharpAxisTest : public ::testing::TestWithParam<AxisCase> {};
 // plain bilinear.)
 TEST_P(SharpAxisTest, BlendsOnlyAtEdges) {
     const AxisCase c = GetParam();
-    const auto t = Scaler::taps(c.in, c.out, Filter::SharpBilinear);
+    const auto t = Scaler::taps(c.in, c.out, I3_WINDOW_SHARP_BILINEAR);
     ASSERT_EQ(t.size(), static_cast<std::size_t>(c.out));
     std::vector<int> blended(static_cast<std::size_t>(c.in), 0);
     std::vector<int> shown(static_cast<std::size_t>(c.in), 0);
@@ -86,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SharpAxisTest,
                                            AxisCase{320, 333}, AxisCase{200, 399}));
 
 TEST(ScalerTaps, NearestNeverBlendsAndBlocksDifferByOne) {
-    const auto t = Scaler::taps(200, 720, Filter::Nearest);
+    const auto t = Scaler::taps(200, 720, I3_WINDOW_NEAREST);
     std::vector<int> run(200, 0);
     for (const Scaler::Tap& tap : t) {
         EXPECT_EQ(tap.weight, 0);
@@ -129,7 +128,7 @@ struct Output {
 TEST(ScalerScale, PixelCentresShowTheirSourcePixel) {
     const auto picture = noise(1);
     Scaler s;
-    s.configure({960, 720}, Filter::SharpBilinear);
+    s.configure({960, 720}, I3_WINDOW_SHARP_BILINEAR);
     Output out({960, 720});
     EXPECT_EQ(s.scale(picture.data(), out.px.data(), out.pitch()), (Rect{0, 0, 960, 720}));
     for (int y = 0; y < kH; ++y)
@@ -143,7 +142,7 @@ TEST(ScalerScale, PixelCentresShowTheirSourcePixel) {
 TEST(ScalerScale, SquarePixelsAtAWholeMultipleAreExactBlocks) {
     const auto picture = noise(2);
     Scaler s;
-    s.configure({640, 400}, Filter::SharpBilinear);
+    s.configure({640, 400}, I3_WINDOW_SHARP_BILINEAR);
     Output out({640, 400});
     s.scale(picture.data(), out.px.data(), out.pitch());
     for (int y = 0; y < 400; ++y)
@@ -153,11 +152,11 @@ TEST(ScalerScale, SquarePixelsAtAWholeMultipleAreExactBlocks) {
 
 struct PartCase {
     Size size;
-    Filter filter;
+    i3_window_filter filter;
 
     friend void PrintTo(const PartCase& c, std::ostream* os) {
         *os << c.size.w << " x " << c.size.h
-            << (c.filter == Filter::Nearest ? " nearest" : " sharp");
+            << (c.filter == I3_WINDOW_NEAREST ? " nearest" : " sharp");
     }
 };
 
@@ -198,12 +197,12 @@ TEST_P(PartialScaleTest, MatchesAWholeScale) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PartialScaleTest,
-                         ::testing::Values(PartCase{{960, 720}, Filter::SharpBilinear},
-                                           PartCase{{1440, 1080}, Filter::SharpBilinear},
-                                           PartCase{{667, 500}, Filter::SharpBilinear},
-                                           PartCase{{200, 150}, Filter::SharpBilinear},
-                                           PartCase{{960, 720}, Filter::Nearest},
-                                           PartCase{{333, 201}, Filter::Nearest}));
+                         ::testing::Values(PartCase{{960, 720}, I3_WINDOW_SHARP_BILINEAR},
+                                           PartCase{{1440, 1080}, I3_WINDOW_SHARP_BILINEAR},
+                                           PartCase{{667, 500}, I3_WINDOW_SHARP_BILINEAR},
+                                           PartCase{{200, 150}, I3_WINDOW_SHARP_BILINEAR},
+                                           PartCase{{960, 720}, I3_WINDOW_NEAREST},
+                                           PartCase{{333, 201}, I3_WINDOW_NEAREST}));
 
 TEST(ChangedPart, BoundsEveryDifference) {
     const auto a = noise(5);

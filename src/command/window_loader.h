@@ -1,7 +1,7 @@
 // The window module (window/module.h), opened when a window is to open.
 #pragma once
 
-#include "headless/options.h"
+#include "command/options.h"
 #include "window/window.h"
 
 #include <memory>

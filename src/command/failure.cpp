@@ -1,4 +1,4 @@
-#include "headless/failure.h"
+#include "command/failure.h"
 
 #include <string_view>
 

@@ -1,7 +1,7 @@
 // The settings file: each key as its option, the command line over it, and
 // one line for what is wrong; and the failure line that says what to do.
-#include "headless/failure.h"
-#include "headless/settings.h"
+#include "command/failure.h"
+#include "command/settings.h"
 #include "parse_words.h"
 
 #include "support/fixture.h"

@@ -1,6 +1,6 @@
 // i3demo's command line: what each form of an option gives, and the one
 // line a bad command line gets.
-#include "headless/options.h"
+#include "command/options.h"
 #include "parse_words.h"
 
 #include <gtest/gtest.h>

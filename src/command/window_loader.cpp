@@ -1,6 +1,6 @@
-#include "headless/window_loader.h"
+#include "command/window_loader.h"
 
-#include "headless/data_dir.h"
+#include "command/data_dir.h"
 
 #include <dlfcn.h>
 

@@ -2,7 +2,7 @@
 // in options.cpp, which also prints --help.
 #pragma once
 
-#include "input/live_keys.h"
+#include "window/window_options.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -14,14 +14,8 @@
 
 namespace host {
 
-enum class Filter { SharpBilinear, Nearest };
-
-// Who scales the window's picture: the GPU (through SDL's renderer), the
-// processor (into the window's own framebuffer), or, by default, the GPU
-// only where the machine has one.
-enum class Render { Auto, Gpu, Processor };
-
-struct Options {
+// Every option of the command; the window's own are WindowOptions'.
+struct Options : WindowOptions {
     std::optional<std::filesystem::path> dir;
     bool headless = false;
     bool window = false;
@@ -33,30 +27,10 @@ struct Options {
     std::optional<std::uint64_t> max_ticks;
     bool no_xms = false;
     std::optional<std::uint32_t> xms_kb;
-    // Window
-    int scale = 3;
-    Filter filter = Filter::SharpBilinear;
-    bool integer = false;
-    bool no_aspect = false;
-    bool fullscreen = false;
-    KeyMap key_map;                                      // live keys: host key -> PC key (--map)
-    bool gui_errors = false;                             // a start-up failure in a message box too
-    std::optional<std::filesystem::path> screenshot_dir; // F12's folder
-    Render render = Render::Auto;
+    bool gui_errors = false; // a start-up failure in a message box too
     // Settings
     std::optional<std::filesystem::path> config; // another settings file
     bool no_config = false;
-
-    // The options given on the command line or in the settings file
-    // ("--scale", ...), each once, in the order the table has them.
-    // (Inline: the window's half of the executable reads it, and links no
-    // command line.)
-    std::vector<std::string> given;
-    bool was_given(std::string_view option) const {
-        for (const std::string& g : given)
-            if (g == option) return true;
-        return false;
-    }
 
     bool help = false;
     bool version = false;

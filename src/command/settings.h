@@ -19,7 +19,7 @@
 // for that key (for every key, when the file cannot be read as TOML).
 #pragma once
 
-#include "headless/options.h"
+#include "command/options.h"
 #include "window/xdg.h"
 
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "headless/options.h"
+#include "command/options.h"
 
 #include <CLI/CLI.hpp>
 

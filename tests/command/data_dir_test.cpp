@@ -1,4 +1,4 @@
-#include "headless/data_dir.h"
+#include "command/data_dir.h"
 
 #include "support/fixture.h"
 

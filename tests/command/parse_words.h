@@ -1,7 +1,7 @@
 // i3demo's command line from a list of words, as main() gets it.
 #pragma once
 
-#include "headless/options.h"
+#include "command/options.h"
 
 #include <string>
 #include <vector>

@@ -3,11 +3,11 @@
 // reports its exit status. Standard output carries only the program's
 // console output (and --help / --version); everything the command itself
 // says goes to standard error.
-#include "headless/data_dir.h"
-#include "headless/failure.h"
-#include "headless/options.h"
-#include "headless/settings.h"
-#include "headless/window_loader.h"
+#include "command/data_dir.h"
+#include "command/failure.h"
+#include "command/options.h"
+#include "command/settings.h"
+#include "command/window_loader.h"
 #include "input/key_feed.h"
 #include "input/key_script.h"
 #include "pc/machine.h"

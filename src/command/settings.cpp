@@ -1,4 +1,4 @@
-#include "headless/settings.h"
+#include "command/settings.h"
 
 #include <toml++/toml.h>
 

@@ -8,6 +8,7 @@
 #include "command/options.h"
 #include "command/settings.h"
 #include "command/window_loader.h"
+#include "headless/headless.h"
 #include "input/key_feed.h"
 #include "input/key_script.h"
 #include "pc/machine.h"
@@ -20,6 +21,7 @@
 #include "record/standard_output.h"
 #include "record/trace.h"
 #include "run/demo_run.h"
+#include "run/host_run.h"
 #include "run/runner.h"
 
 #include <cstdio>
@@ -144,15 +146,16 @@ DataDir data_dir(const host::Options& opts, std::vector<std::string>& notes) {
 }
 
 pc::MachineSettings machine_settings(const host::Options& opts, std::filesystem::path dir,
-                                     bool in_window) {
+                                     const host::Host& host) {
+    const bool real_time = host.clock_mode() == pc::ClockMode::RealTime;
     pc::MachineSettings settings;
     settings.xms_installed = !opts.no_xms;
     if (opts.xms_kb) settings.xms_free_kb = *opts.xms_kb;
     settings.current_dir = std::move(dir);
-    settings.clock = in_window ? pc::ClockMode::RealTime : pc::ClockMode::Virtual;
-    // A window runs for as long as its user likes.
+    settings.clock = host.clock_mode();
+    // A run in real time goes on for as long as its user likes.
     settings.max_ticks = opts.max_ticks ? opts.max_ticks
-                         : in_window    ? std::nullopt
+                         : real_time    ? std::nullopt
                                         : std::optional<std::uint64_t>(65536);
     return settings;
 }
@@ -259,8 +262,9 @@ int run(host::Options opts) {
     std::unique_ptr<host::KeyLog> key_log;
     if (opts.save_keys) key_log = std::make_unique<host::KeyLog>(*opts.save_keys);
 
-    const pc::MachineSettings settings =
-        machine_settings(opts, std::move(data.dir), window != nullptr);
+    host::HeadlessHost headless;
+    host::Host& host = window ? static_cast<host::Host&>(*window) : headless;
+    const pc::MachineSettings settings = machine_settings(opts, std::move(data.dir), host);
     host::DemoRun run(settings, std::move(script), key_log.get());
     pc::Machine& m = run.machine();
     host::StartFailure failure;
@@ -268,17 +272,16 @@ int run(host::Options opts) {
     failure.xms_free_kb = settings.xms_free_kb;
     failure.looked_in = std::move(data.looked_in);
     keep_console(m, failure);
-    if (window) window->attach(m, run.keys());
     recordings.observe(m);
+    host::HostRun driver(host, run, opts.key_map);
 
     for (const std::string& note : notes)
         say(note);
     host::RunOutcome outcome;
     {
         const host::SignalStop signals(m);
-        outcome = run.run();
+        outcome = driver.run();
     }
-    if (window) window->show_final();
 
     bool written = true;
     if (key_log) {

@@ -1,11 +1,12 @@
 // One run of the demo in the page: the emulated PC in real time against the
 // page's clock, its picture drawn on the page and its keys from the page.
 //
-// Time: cycle 0 is the start of the run. Every wait of the program sleeps
-// (emscripten_sleep, yielding to the browser) until the next due event, so
-// nothing spins; a host that falls whole ticks behind drops them, as the
-// window does (host::RealTimeClock::catch_up). The page's PageClock can
-// pause the run or change its speed.
+// The page is a host of the run (run/host.h), driven by the one driver
+// (run/host_run.h). Time: cycle 0 is the start of the run. Every wait of
+// the program sleeps (emscripten_sleep, yielding to the browser) until the
+// next due event, so nothing spins; a host that falls whole ticks behind
+// drops them, as the window does (host::RealTimeClock::catch_up). The
+// page's PageClock can pause the run or change its speed.
 //
 // Input: the one live-input path of every front end (host::LiveKeys): a
 // key, on-screen button or gamepad change that the page hands over while k
@@ -13,13 +14,12 @@
 // (k + 1) * 65536, where a key script's line `k+1 down KEY` puts it, so a
 // session plays the same as its saved script; a button let go before its
 // tick has come is held for it. A PC key held from several sources (a key,
-// a button, a gamepad) goes up when the last lets go. The wait is the
-// shared real-time wait (run/pacing.h).
+// a button, a gamepad) goes up when the last lets go.
 //
-// Picture: at each wake, when video memory or the DAC changed and the card
-// is in mode 13h, the screen goes to the page as RGBA, unless it is the
-// picture the page shows already; in text mode (after the program's end)
-// the last picture stays.
+// Picture: at each wait at which the driver sees the screen changed, when
+// the card is in mode 13h, the screen goes to the page as RGBA, unless it
+// is the picture the page shows already; in text mode (after the program's
+// end) the last picture stays.
 #pragma once
 
 #include "input/key_feed.h"
@@ -27,9 +27,8 @@
 #include "input/live_keys.h"
 #include "pc/machine.h"
 #include "run/demo_run.h"
-#include "run/pacing.h"
-#include "run/real_time_clock.h"
-#include "run/runner.h"
+#include "run/host.h"
+#include "run/host_run.h"
 #include "web/page_clock.h"
 
 #include <array>
@@ -41,7 +40,7 @@
 
 namespace web {
 
-class PageRun final : public pc::RealTimeHost, private host::HostEvents {
+class PageRun final : private host::Host {
   public:
     // A run on the data in `dir`, its script's keys joining the live ones as
     // their ticks come (the script in due order, as parse_key_script gives).
@@ -51,12 +50,12 @@ class PageRun final : public pc::RealTimeHost, private host::HostEvents {
     // Runs the program to its end (or until stop()).
     host::RunOutcome run();
 
-    pc::Machine& machine() { return machine_; }
-    bool running() const { return running_; }
+    pc::Machine& machine() { return run_.machine(); }
+    bool running() const { return driver_.running(); }
 
     // The run's live keys (the page's keyboard, on-screen keys and
     // gamepads go there); nullptr when the run is not going.
-    host::LiveKeys* live() { return running_ ? &live_ : nullptr; }
+    host::LiveKeys* live() { return running() ? &driver_.live() : nullptr; }
     // Ends the run at its next wait.
     void stop();
     // While the page's clock is paused: moves it on to the moment the next
@@ -73,38 +72,29 @@ class PageRun final : public pc::RealTimeHost, private host::HostEvents {
     // Then its frame is shown, the page told (page_caught_up) and the run
     // stays paused there. Called before run().
     void catch_up_to(std::uint64_t tick);
-    bool catching_up() const { return catch_up_to_.has_value(); }
+    bool catching_up() const { return driver_.catching_up(); }
     // The first live key that changes what is down (or a release of held
     // keys) drops what is left of the script: the run goes on as a new
     // branch, and `on_branch` is told the ticks delivered then.
     void branch_on_live_keys(std::function<void(std::uint64_t)> on_branch);
-    std::vector<host::KeyEvent> script_left() const { return keys_.script_left(); }
-
-    pc::Cycles now() override;
-    bool wait_until(pc::Cycles due) override;
+    std::vector<host::KeyEvent> script_left() { return run_.keys().script_left(); }
 
   private:
-    bool take_events() override;
-    bool wait_events(pc::Cycles until) override;
-    bool catch_up_wait(pc::Cycles due);
-    void caught_up();
-    void show_if_changed();
+    std::chrono::nanoseconds time() override;
+    void take_events(host::HostRun& run) override;
+    void wait_events(host::HostRun& run, std::chrono::nanoseconds left) override;
+    void show(pc::Machine& m) override;
+    void skip(std::chrono::nanoseconds t) override;
+    void caught_up(host::HostRun& run) override;
 
     PageClock& page_clock_;
     host::DemoRun run_;
-    pc::Machine& machine_; // run_'s
-    host::RealTimeClock clock_;
-    host::KeyFeed& keys_; // run_'s
-    host::LiveKeys live_;
-    bool running_ = false;
-    bool stopping_ = false; // stop() came: the wait ends to let the machine see it
-    std::optional<std::uint64_t> catch_up_to_;
-    std::optional<std::uint64_t> shown_generation_;
-    std::array<std::uint8_t, pc::Vga::kRgbBytes> rgb_{};
+    host::HostRun driver_;
     // What the page shows: video memory and the DAC it was made from.
     std::array<std::uint8_t, pc::Vga::kScreenBytes> shown_video_{};
     std::array<pc::DacEntry, 256> shown_dac_{};
     bool shown_once_ = false;
+    std::array<std::uint8_t, pc::Vga::kRgbBytes> rgb_{};
     std::array<std::uint8_t, pc::Vga::kScreenBytes * 4> rgba_{};
 };
 

@@ -112,17 +112,6 @@ void Window::keep_state() {
         std::fprintf(stderr, "i3demo: the window's size is not kept: %s\n", why->c_str());
 }
 
-void Window::attach(pc::Machine& m, KeyFeed& keys) {
-    machine_ = &m;
-    live_.emplace(keys, map_, [&m] { return m.timer().ticks(); });
-    clock_ = RealTimeClock();
-    m.set_real_time_host(this);
-}
-
-void Window::show_final() {
-    show_if_changed();
-}
-
 bool Window::show_failure(const std::string& text, std::string& why) {
     char reason[1024] = "";
     if (module_.message_box(window_, "i3demo: start-up failure", text.c_str(), reason,
@@ -132,21 +121,18 @@ bool Window::show_failure(const std::string& text, std::string& why) {
     return false;
 }
 
-pc::Cycles Window::now() {
-    return clock_.now();
+std::chrono::nanoseconds Window::time() {
+    return RealTimeClock::steady_source()();
 }
 
-void Window::show_if_changed() {
-    const std::uint64_t g = machine_->vga().generation();
-    if (shown_generation_ == g) return;
-    shown_generation_ = g;
-    machine_->vga().visible_rgb(rgb_.data());
+void Window::show(pc::Machine& m) {
+    m.vga().visible_rgb(rgb_.data());
     module_.show(window_, rgb_.data());
 }
 
 // The title: a notice for its two seconds, else "press a key" while the
 // program waits for one in getch, else the name.
-std::optional<std::chrono::steady_clock::duration> Window::update_title() {
+std::optional<std::chrono::steady_clock::duration> Window::update_title(const pc::Machine& m) {
     const auto now = std::chrono::steady_clock::now();
     std::optional<std::chrono::steady_clock::duration> left;
     std::string title = "i3demo";
@@ -155,7 +141,7 @@ std::optional<std::chrono::steady_clock::duration> Window::update_title() {
         left = notice_until_ - now;
     } else {
         notice_.reset();
-        if (machine_ && machine_->waiting_for_key()) title += " - press a key";
+        if (m.waiting_for_key()) title += " - press a key";
     }
     if (title != title_) {
         title_ = title;
@@ -164,68 +150,62 @@ std::optional<std::chrono::steady_clock::duration> Window::update_title() {
     return left;
 }
 
-bool Window::wait_until(pc::Cycles due) {
-    show_if_changed();
-    return wait_in_real_time(clock_, *live_, *this, due);
-}
-
-bool Window::take_events() {
-    bool news = false;
+void Window::take_events(HostRun& run) {
     i3_window_event e;
-    update_title();
+    update_title(run.machine());
     while (module_.next_event(window_, 0, &e))
-        news |= handle(e);
-    return news;
+        handle(run, e);
 }
 
-bool Window::wait_events(pc::Cycles until) {
-    int ms = wait_ms(clock_.until(until));
+void Window::wait_events(HostRun& run, std::chrono::nanoseconds left) {
+    int ms = wait_ms(left);
     // A notice in the title goes when its time is up.
-    if (const auto notice_left = update_title())
+    if (const auto notice_left = update_title(run.machine()))
         ms = std::clamp(
             static_cast<int>(
                 std::chrono::duration_cast<std::chrono::milliseconds>(*notice_left).count()) +
                 1,
             1, ms);
     i3_window_event e;
-    return module_.next_event(window_, ms, &e) && handle(e);
+    if (module_.next_event(window_, ms, &e)) handle(run, e);
 }
 
-bool Window::handle(const i3_window_event& e) {
+void Window::handle(HostRun& run, const i3_window_event& e) {
+    LiveKeys& live = run.live();
     switch (e.type) {
     case I3_WINDOW_CLOSED:
-        machine_->request_stop(pc::StopReason::HostClosed);
-        return true;
+        run.stop(pc::StopReason::HostClosed);
+        break;
     case I3_WINDOW_FOCUS_LOST:
-        live_->release_all();
-        return false;
+        live.release_all();
+        break;
     case I3_WINDOW_SCREENSHOT:
-        screenshot();
-        return false;
+        screenshot(run.machine());
+        break;
     case I3_WINDOW_KEY:
-        if (const pc::KeyDef* key = key_by_sdl(e.scancode)) live_->host_key(*key, e.down != 0);
-        return false;
+        if (const pc::KeyDef* key = key_by_sdl(e.scancode)) live.host_key(*key, e.down != 0);
+        break;
     case I3_WINDOW_PAD_GONE:
-        live_->pad_gone(e.pad);
-        return false;
+        live.pad_gone(e.pad);
+        break;
     case I3_WINDOW_PAD_BUTTON:
         if (const std::optional<PadControl> c = pad_control(e.control))
-            live_->pad_control(e.pad, *c, e.down != 0);
-        return false;
+            live.pad_control(e.pad, *c, e.down != 0);
+        break;
     case I3_WINDOW_PAD_STICK:
-        live_->pad_stick(e.pad, std::clamp(e.stick, -1.0, 1.0));
-        return false;
+        live.pad_stick(e.pad, std::clamp(e.stick, -1.0, 1.0));
+        break;
     default:
-        return false;
+        break;
     }
 }
 
-void Window::screenshot() {
-    const ScreenshotResult r = window_screenshot(*machine_, screenshot_dir_, xdg_);
+void Window::screenshot(pc::Machine& m) {
+    const ScreenshotResult r = window_screenshot(m, screenshot_dir_, xdg_);
     std::fprintf(stderr, "i3demo: %s\n", r.line.c_str());
     notice_ = r.line;
     notice_until_ = std::chrono::steady_clock::now() + kNoticeTime;
-    update_title();
+    update_title(m);
 }
 
 } // namespace host

@@ -3,16 +3,13 @@
 // window module's window (module.h) and takes its keys from the host's
 // keyboard and gamepads there.
 //
-// Every wait of the program (the halt of a polling loop, delay(), getch())
-// sleeps in the module's event wait until the next due event of the
-// machine or of the live keys (a key script's event, a held-back release),
-// or until host input comes; nothing spins. The wait is the shared
-// real-time wait of the window and the page (run/pacing.h).
-// At each wait the window shows the picture again if video memory or the
-// DAC has changed since it last did: the program writes video memory only
-// in its present step, a whole copy between two waits, so a frame is never
-// shown half old and half new, and the picture is sent at most once per
-// present.
+// The window is a host of the run (run/host.h): the one driver
+// (run/host_run.h) runs the machine's waits in the module's event wait,
+// until the next due event of the machine or of the live keys (a key
+// script's event, a held-back release), or until host input comes; nothing
+// spins. At each wait the driver has the window show the picture again if
+// video memory or the DAC has changed since it last did, so the picture is
+// sent at most once per present.
 //
 // Keys: every key of a PC keyboard goes to the emulated keyboard by its
 // SDL scancode (sdl_keys.h), through the key map (--map; by default
@@ -27,7 +24,7 @@
 //
 // Gamepads: their controls play PC keys as live_keys.h's table says. Keys
 // and controls take the one live-input path of every front end
-// (host::LiveKeys): a change reaches the emulated keyboard at the next tick
+// (host::LiveKeys, the driver's): a change reaches the emulated keyboard at the next tick
 // boundary, and a button let go before its tick has come is held for it.
 //
 // While the program waits for a key in getch (its ending), the title says
@@ -41,11 +38,10 @@
 #pragma once
 
 #include "window/window_options.h"
-#include "input/key_feed.h"
 #include "input/live_keys.h"
 #include "pc/machine.h"
-#include "run/pacing.h"
-#include "run/real_time_clock.h"
+#include "run/host.h"
+#include "run/host_run.h"
 #include "window/module.h"
 #include "window/unavailable.h"
 #include "window/window_state.h"
@@ -59,7 +55,7 @@
 
 namespace host {
 
-class Window : public pc::RealTimeHost, private HostEvents {
+class Window final : public Host {
   public:
     // Opens the window (black) through the module's calls, where the last
     // run's window was unless `opts` says otherwise; what the window
@@ -71,31 +67,23 @@ class Window : public pc::RealTimeHost, private HostEvents {
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    // From now on `m` runs in real time in this window, its keys from
-    // `keys` (and the host's keyboard and gamepads); the clock starts at
-    // cycle 0 here.
-    void attach(pc::Machine& m, KeyFeed& keys);
-    // After the run: shows what the screen holds at the end (black in text
-    // mode).
-    void show_final();
+    // The key map its keys are played through (--map).
+    const KeyMap& key_map() const { return map_; }
     // Shows `text` in a message box titled "i3demo: start-up failure" and
     // returns when the user has closed it. False (and SDL's reason in
     // `why`) when no box could be shown.
     bool show_failure(const std::string& text, std::string& why);
 
-    pc::Cycles now() override;
-    bool wait_until(pc::Cycles due) override;
+    std::chrono::nanoseconds time() override;
+    void take_events(HostRun& run) override;
+    void wait_events(HostRun& run, std::chrono::nanoseconds left) override;
+    void show(pc::Machine& m) override;
 
   private:
-    bool take_events() override;
-    bool wait_events(pc::Cycles until) override;
-    // Handles one host event; true when the machine has something new to
-    // look at (a request to stop; the keys report theirs themselves).
-    bool handle(const i3_window_event& e);
-    void show_if_changed();
-    void screenshot();
+    void handle(HostRun& run, const i3_window_event& e);
+    void screenshot(pc::Machine& m);
     // Shows the title as it now is; how long the notice in it has left.
-    std::optional<std::chrono::steady_clock::duration> update_title();
+    std::optional<std::chrono::steady_clock::duration> update_title(const pc::Machine& m);
     // Keeps the window's size, place and fullscreen for the next run.
     void keep_state();
 
@@ -103,11 +91,7 @@ class Window : public pc::RealTimeHost, private HostEvents {
 
     const i3_window_module& module_;
     i3_window* window_ = nullptr; // the module's, closed with it
-    RealTimeClock clock_;
     const KeyMap map_;
-    pc::Machine* machine_ = nullptr;
-    std::optional<LiveKeys> live_;
-    std::optional<std::uint64_t> shown_generation_;
     std::array<std::uint8_t, pc::Vga::kRgbBytes> rgb_{};
     const XdgEnvironment xdg_;
     const std::filesystem::path screenshot_dir_;

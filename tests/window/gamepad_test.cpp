@@ -169,7 +169,7 @@ class GamepadTest : public ::testing::Test {
         pc::Machine m(settings);
         host::KeyLog log(keys_path());
         host::KeyFeed feed(m.keyboard(), {}, &log);
-        window.attach(m, feed);
+        host::HostRun driver(window, m, feed, window.key_map());
         host::TraceWriter trace(trace_path());
         std::uint64_t presents = 0;
         m.set_present_observer([&] {
@@ -182,7 +182,7 @@ class GamepadTest : public ::testing::Test {
                 std::this_thread::sleep_for(100ms);
             if (!over) m.request_stop(pc::StopReason::HostClosed);
         });
-        const host::RunOutcome outcome = host::run_demo(m);
+        const host::RunOutcome outcome = driver.run();
         over = true;
         watchdog.join();
         log.finish();

@@ -1,13 +1,14 @@
 // act-preview: an act played once by the library's own player over a
 // background picture, one GIF image per tick, made by the recorder that
-// i3demo --record uses (so that its delays are rounded the same way: tick k
-// is shown from k * 65536 timer cycles on).
+// i3demo --record uses, through the same capture point (so that its delays
+// are rounded the same way: tick k is shown from k * 65536 timer cycles on).
 #include "act_file.h"
 #include "commands.h"
 #include "errors.h"
 #include "game15/game15.h"
 #include "pc/vga.h"
 #include "pcx_file.h"
+#include "record/capture.h"
 #include "record/gif_recorder.h"
 #include "session.h"
 
@@ -70,7 +71,8 @@ void act_preview(const ActPreviewOptions& o, Streams& io) {
     }
 
     host::GifMemorySink sink;
-    host::GifRecorder gif(sink);
+    host::Capture capture;
+    capture.add(name, host::gif_output(sink));
     int ticks = 0;
     session.call(
         name,
@@ -83,7 +85,7 @@ void act_preview(const ActPreviewOptions& o, Streams& io) {
                 game15::Do_act();
                 std::memcpy(screen.pixels.data(), game15::ScrBuf, kScreenPixels);
                 screen.cycle = pc::tick_due(static_cast<std::uint64_t>(tick));
-                gif.add(screen);
+                capture.add_frame(screen);
                 ticks = tick + 1;
                 // The frame loop's restore: page 0 back over ScrBuf.
                 game15::xms_move(static_cast<std::int32_t>(kScreenPixels), game15::XMS_xp, 0, 0,
@@ -92,7 +94,7 @@ void act_preview(const ActPreviewOptions& o, Streams& io) {
             }
         },
         act_file);
-    gif.finish(pc::tick_due(static_cast<std::uint64_t>(ticks)));
+    capture.finish({{}, pc::tick_due(static_cast<std::uint64_t>(ticks))});
     write_output(o.output, sink.bytes(), o.force, io.out);
 }
 

@@ -12,14 +12,11 @@
 #include "input/key_feed.h"
 #include "input/key_script.h"
 #include "pc/machine.h"
-#include "record/frame.h"
-#include "record/gif_recorder.h"
 #include "input/key_script_file.h"
+#include "record/capture.h"
 #include "record/output_file.h"
-#include "record/png_writer.h"
 #include "record/printable.h"
 #include "record/standard_output.h"
-#include "record/trace.h"
 #include "run/demo_run.h"
 #include "run/host_run.h"
 #include "run/runner.h"
@@ -162,75 +159,12 @@ pc::MachineSettings machine_settings(const host::Options& opts, std::filesystem:
 
 // The run's recordings (--trace, --record, --screenshot), opened before
 // anything runs and filled in as the program presents its frames.
-class Recordings {
-  public:
-    explicit Recordings(const host::Options& opts) : screenshot_(opts.screenshot) {
-        if (opts.trace) trace_ = std::make_unique<host::TraceWriter>(*opts.trace);
-        if (opts.record) gif_ = std::make_unique<host::GifRecorder>(*opts.record);
-        if (screenshot_) host::OutputFile::check(*screenshot_);
-    }
-
-    void observe(pc::Machine& m) {
-        m.set_present_observer([this, &m] { present(m); });
-    }
-
-    // Writes what the run recorded. False when an output failed (said on
-    // standard error); the others are written all the same.
-    bool finish(const pc::Machine& m, const host::RunOutcome& outcome) {
-        bool ok = true;
-        auto finish = [&](const char* what, auto&& f) {
-            try {
-                f();
-            } catch (const host::OutputError& e) {
-                say(std::string(what) + ": " + e.what());
-                ok = false;
-            }
-        };
-        if (trace_) finish("--trace", [&] { trace_->finish(host::end_line(outcome)); });
-        if (gif_error_) {
-            say("--record: " + *gif_error_);
-            ok = false;
-        }
-        if (gif_)
-            finish("--record", [&] {
-                if (!gif_->finish(m.now())) say("--record: no frame was presented; no GIF written");
-            });
-        if (screenshot_)
-            finish("--screenshot", [&] {
-                if (last_)
-                    host::write_png(*screenshot_, *last_);
-                else
-                    say("--screenshot: no frame was presented; no PNG written");
-            });
-        return ok;
-    }
-
-  private:
-    void present(pc::Machine& m) {
-        ++presents_;
-        if (trace_) trace_->frame(m, presents_);
-        if (gif_ || screenshot_) capture_frame(m, frame_);
-        if (gif_) {
-            // A recording that cannot go on (a full disk) is dropped, and
-            // said after the run; the run and the other outputs go on.
-            try {
-                gif_->add(frame_);
-            } catch (const host::OutputError& e) {
-                gif_error_ = e.what();
-                gif_.reset();
-            }
-        }
-        if (screenshot_) last_ = frame_;
-    }
-
-    std::unique_ptr<host::TraceWriter> trace_;
-    std::unique_ptr<host::GifRecorder> gif_;
-    std::optional<std::filesystem::path> screenshot_;
-    std::optional<std::string> gif_error_;
-    std::uint64_t presents_ = 0;
-    host::ScreenFrame frame_;
-    std::optional<host::ScreenFrame> last_;
-};
+host::Capture recordings(const host::Options& opts) {
+    host::Capture capture;
+    for (const host::OutputChoice& c : opts.outputs)
+        capture.add(c.option, c.make(c.file));
+    return capture;
+}
 
 // What the program writes on its console and the machine's reasons,
 // written as always and kept in `failure`, to say what to do should the
@@ -257,7 +191,7 @@ int run(host::Options opts) {
     settle_options(opts, notes);
     DataDir data = data_dir(opts, notes);
 
-    Recordings recordings(opts);
+    host::Capture capture = recordings(opts);
     std::unique_ptr<host::Window> window = open_window(opts, notes);
     std::unique_ptr<host::KeyLog> key_log;
     if (opts.save_keys) key_log = std::make_unique<host::KeyLog>(*opts.save_keys);
@@ -272,7 +206,7 @@ int run(host::Options opts) {
     failure.xms_free_kb = settings.xms_free_kb;
     failure.looked_in = std::move(data.looked_in);
     keep_console(m, failure);
-    recordings.observe(m);
+    capture.observe(m);
     host::HostRun driver(host, run, opts.key_map);
 
     for (const std::string& note : notes)
@@ -292,7 +226,12 @@ int run(host::Options opts) {
             written = false;
         }
     }
-    written &= recordings.finish(m, outcome);
+    // What the run recorded; an output that failed is said, and the others
+    // are written all the same.
+    const host::Capture::Finished recorded = capture.finish({outcome, m.now()});
+    for (const std::string& line : recorded.lines)
+        say(line);
+    written &= recorded.ok;
     // The program's own failure at start-up (it says why on its console):
     // what to do, after the reasons; and, for a user who started it from a
     // menu, all of it in a box, the run ending when the box is closed.

@@ -1,5 +1,9 @@
 #include "command/options.h"
 
+#include "record/gif_recorder.h"
+#include "record/png_writer.h"
+#include "record/trace.h"
+
 #include <CLI/CLI.hpp>
 
 #include <charconv>
@@ -30,7 +34,15 @@ struct OptionDef {
     bool repeatable = false; // every value applies, in order (otherwise the last)
     bool window = false;     // has no effect on a headless run
     const char* short_name = nullptr;
+    OutputMaker output = nullptr; // a recording: the format that writes it
 };
+
+// An option that asks for a recording into FILE, written by `format`.
+OptionDef output_option(const char* name, const char* arg, const char* help, OutputMaker format) {
+    OptionDef d{name, arg, help, nullptr};
+    d.output = format;
+    return d;
+}
 
 const std::vector<OptionDef>& table() {
     static const std::vector<OptionDef> defs = {
@@ -42,12 +54,13 @@ const std::vector<OptionDef>& table() {
          [](Options& o, std::string_view) { o.window = true; }},
         {"--keys", "FILE", "a key script ('TICK down|up|tap KEY' lines), - for standard input",
          [](Options& o, std::string_view v) { o.keys = std::string(v); }},
-        {"--trace", "FILE", "one line per presented frame, and an end line",
-         [](Options& o, std::string_view v) { o.trace = std::filesystem::path(v); }},
-        {"--record", "FILE.gif", "an animated GIF of every presented frame",
-         [](Options& o, std::string_view v) { o.record = std::filesystem::path(v); }},
-        {"--screenshot", "FILE.png", "the last presented frame as a PNG",
-         [](Options& o, std::string_view v) { o.screenshot = std::filesystem::path(v); }},
+        // The recordings: each is one line here and one format of record/.
+        output_option("--trace", "FILE", "one line per presented frame, and an end line",
+                      trace_output),
+        output_option("--record", "FILE.gif", "an animated GIF of every presented frame",
+                      gif_output),
+        output_option("--screenshot", "FILE.png", "the last presented frame as a PNG",
+                      screenshot_output),
         {"--save-keys", "FILE", "write every key event of a live run as a key script",
          [](Options& o, std::string_view v) { o.save_keys = std::filesystem::path(v); }},
         {"--max-ticks", "N",
@@ -133,9 +146,27 @@ const OptionDef* find_option(std::string_view name) {
     return nullptr;
 }
 
+// Where `d` stands in the table.
+std::size_t table_index(const OptionDef& d) {
+    return static_cast<std::size_t>(&d - table().data());
+}
+
+// A recording into `file`, in the table's order among the others; a second
+// value of the same option replaces the first.
+void choose_output(Options& o, const OptionDef& d, std::string_view file) {
+    auto at = o.outputs.begin();
+    while (at != o.outputs.end() && table_index(*find_option(at->option)) < table_index(d))
+        ++at;
+    if (at != o.outputs.end() && at->option == d.name) at = o.outputs.erase(at);
+    o.outputs.insert(at, {d.name, std::filesystem::path(file), d.output});
+}
+
 // Applies one value of `d`, and notes that it was given.
 void apply(Options& o, const OptionDef& d, std::string_view value) {
-    d.apply(o, value);
+    if (d.output)
+        choose_output(o, d, value);
+    else
+        d.apply(o, value);
     if (!o.was_given(d.name)) o.given.emplace_back(d.name);
 }
 

@@ -2,10 +2,12 @@
 // in options.cpp, which also prints --help.
 #pragma once
 
+#include "record/capture.h"
 #include "window/window_options.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -14,15 +16,24 @@
 
 namespace host {
 
+// A recording asked for: its option ("--record"), its file, and the format
+// that writes it (an output of record/capture.h).
+using OutputMaker = std::unique_ptr<CaptureOutput> (*)(const std::filesystem::path&);
+struct OutputChoice {
+    std::string option;
+    std::filesystem::path file;
+    OutputMaker make = nullptr;
+};
+
 // Every option of the command; the window's own are WindowOptions'.
 struct Options : WindowOptions {
     std::optional<std::filesystem::path> dir;
     bool headless = false;
     bool window = false;
     std::optional<std::string> keys; // a key script, "-" for standard input
-    std::optional<std::filesystem::path> trace;
-    std::optional<std::filesystem::path> record;     // GIF
-    std::optional<std::filesystem::path> screenshot; // PNG
+    // The recordings (--trace, --record, --screenshot), in the order the
+    // option table has them.
+    std::vector<OutputChoice> outputs;
     std::optional<std::filesystem::path> save_keys;
     std::optional<std::uint64_t> max_ticks;
     bool no_xms = false;
@@ -34,6 +45,13 @@ struct Options : WindowOptions {
 
     bool help = false;
     bool version = false;
+
+    // The file of the recording `option` asks for, if it was given.
+    std::optional<std::filesystem::path> output(std::string_view option) const {
+        for (const OutputChoice& c : outputs)
+            if (c.option == option) return c.file;
+        return std::nullopt;
+    }
 };
 
 // A usage error: one line for standard error, exit status 2.

@@ -246,4 +246,30 @@ bool GifRecorder::finish(pc::Cycles end_cycle) {
     return true;
 }
 
+namespace {
+
+class GifOutput final : public CaptureOutput {
+  public:
+    template <class Where> explicit GifOutput(Where& where) : gif_(where) {}
+    void present(const Presented& p) override { gif_.add(p.frame()); }
+    std::optional<std::string> finish(const CaptureEnd& end) override {
+        if (!gif_.finish(end.cycle)) return "no frame was presented; no GIF written";
+        return std::nullopt;
+    }
+
+  private:
+    GifRecorder gif_;
+};
+
+} // namespace
+
+std::unique_ptr<CaptureOutput> gif_output(const std::filesystem::path& target) {
+    std::filesystem::path where = target;
+    return std::make_unique<GifOutput>(where);
+}
+
+std::unique_ptr<CaptureOutput> gif_output(GifSink& sink) {
+    return std::make_unique<GifOutput>(sink);
+}
+
 } // namespace host

@@ -23,6 +23,7 @@
 // hands the finished file to its user).
 #pragma once
 
+#include "record/capture.h"
 #include "record/frame.h"
 #include "record/output_file.h"
 
@@ -130,5 +131,10 @@ class GifRecorder {
     std::vector<std::uint8_t> pixels_; // the image being written
     std::vector<std::uint8_t> bytes_;  // and its bytes
 };
+
+// The GIF as an output of the capture point: into the file `target`
+// (opened now), or into `sink`, which must outlive the output.
+std::unique_ptr<CaptureOutput> gif_output(const std::filesystem::path& target);
+std::unique_ptr<CaptureOutput> gif_output(GifSink& sink);
 
 } // namespace host

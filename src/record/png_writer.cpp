@@ -53,4 +53,29 @@ void write_png(const std::filesystem::path& target, const ScreenFrame& frame) {
     out.commit();
 }
 
+namespace {
+
+class ScreenshotOutput final : public CaptureOutput {
+  public:
+    explicit ScreenshotOutput(const std::filesystem::path& target) : target_(target) {
+        OutputFile::check(target_);
+    }
+    void present(const Presented& p) override { last_ = p.frame(); }
+    std::optional<std::string> finish(const CaptureEnd&) override {
+        if (!last_) return "no frame was presented; no PNG written";
+        write_png(target_, *last_);
+        return std::nullopt;
+    }
+
+  private:
+    std::filesystem::path target_;
+    std::optional<ScreenFrame> last_;
+};
+
+} // namespace
+
+std::unique_ptr<CaptureOutput> screenshot_output(const std::filesystem::path& target) {
+    return std::make_unique<ScreenshotOutput>(target);
+}
+
 } // namespace host

@@ -90,4 +90,27 @@ std::string end_line(const RunOutcome& o) {
     return s;
 }
 
+namespace {
+
+class TraceOutput final : public CaptureOutput {
+  public:
+    explicit TraceOutput(const std::filesystem::path& target) : trace_(target) {}
+    void present(const Presented& p) override {
+        if (p.machine()) trace_.frame(*p.machine(), p.number());
+    }
+    std::optional<std::string> finish(const CaptureEnd& end) override {
+        trace_.finish(end_line(end.outcome));
+        return std::nullopt;
+    }
+
+  private:
+    TraceWriter trace_;
+};
+
+} // namespace
+
+std::unique_ptr<CaptureOutput> trace_output(const std::filesystem::path& target) {
+    return std::make_unique<TraceOutput>(target);
+}
+
 } // namespace host

@@ -5,6 +5,7 @@
 // bytes of video memory), and one last line for how the run ended.
 #pragma once
 
+#include "record/capture.h"
 #include "record/output_file.h"
 #include "record/run_end.h"
 
@@ -30,5 +31,8 @@ class TraceWriter {
 
 // The trace's last line for an outcome ("end tick=T status=S", ...).
 std::string end_line(const RunOutcome& o);
+
+// The trace as an output of the capture point: into `target`, opened now.
+std::unique_ptr<CaptureOutput> trace_output(const std::filesystem::path& target);
 
 } // namespace host

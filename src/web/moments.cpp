@@ -4,7 +4,7 @@
 #include "web/moments.h"
 
 #include "input/key_feed.h"
-#include "record/frame.h"
+#include "record/capture.h"
 #include "record/gif_recorder.h"
 #include "run/demo_run.h"
 #include "web/makers.h"
@@ -12,6 +12,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <memory>
 #include <cstdint>
 #include <optional>
 
@@ -31,6 +32,22 @@ std::uint64_t g_furthest = 0;            // the furthest tick of the timeline
 std::vector<std::uint8_t> g_gif;
 
 constexpr std::uint64_t kMaxTick = 0xFFFFFFFFu; // a key script's largest tick
+
+// The GIF's progress for the page, every 100 ticks, as frames are recorded.
+class GifProgress final : public host::CaptureOutput {
+  public:
+    void present(const host::Presented& p) override {
+        const std::uint64_t t = p.machine()->timer().ticks();
+        if (t >= told_ + 100) {
+            told_ = t;
+            i3_gif_progress(static_cast<double>(t));
+        }
+    }
+    std::optional<std::string> finish(const host::CaptureEnd&) override { return std::nullopt; }
+
+  private:
+    std::uint64_t told_ = 0;
+};
 
 std::uint64_t tick_of(double t) {
     if (!(t > 0)) return 0;
@@ -136,20 +153,13 @@ EMSCRIPTEN_KEEPALIVE double moments_gif(double max_ticks) {
     m.set_diagnostics([](std::string_view) {});
 
     host::GifMemorySink sink;
-    host::GifRecorder gif(sink);
-    host::ScreenFrame frame;
-    std::uint64_t told = 0;
-    m.set_present_observer([&] {
-        capture_frame(m, frame);
-        gif.add(frame);
-        const std::uint64_t t = m.timer().ticks();
-        if (t >= told + 100) {
-            told = t;
-            i3_gif_progress(static_cast<double>(t));
-        }
-    });
-    run.run();
-    if (!gif.finish(m.now())) return 0;
+    host::Capture capture;
+    capture.add("gif", host::gif_output(sink));
+    capture.add("progress", std::make_unique<GifProgress>());
+    capture.observe(m);
+    const host::RunOutcome outcome = run.run();
+    capture.finish({outcome, m.now()});
+    if (sink.bytes().empty()) return 0; // no frame was presented
     g_gif = sink.take();
     return static_cast<double>(g_gif.size());
 }

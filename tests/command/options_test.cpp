@@ -35,7 +35,7 @@ TEST(Options, ValuesAsSeparateWordsOrAfterAnEqualsSign) {
     EXPECT_EQ(o.scale, 2);
     EXPECT_EQ(o.filter, host::Filter::Nearest);
     EXPECT_EQ(o.keys, "-");
-    EXPECT_EQ(o.trace, std::filesystem::path("t.txt"));
+    EXPECT_EQ(o.output("--trace"), std::filesystem::path("t.txt"));
     EXPECT_EQ(o.xms_kb, 0u);
     EXPECT_TRUE(o.integer && o.no_aspect && o.fullscreen && o.headless && o.no_xms);
     EXPECT_FALSE(o.window || o.gui_errors || o.help || o.version);

@@ -5,6 +5,7 @@
 // says goes to standard error.
 #include "command/data_dir.h"
 #include "command/failure.h"
+#include "command/option_table.h"
 #include "command/options.h"
 #include "command/settings.h"
 #include "command/window_loader.h"
@@ -47,14 +48,6 @@ void start_line() {
 void say(const std::string& line) {
     start_line();
     std::fprintf(stderr, "i3demo: %s\n", host::printable(line).c_str());
-}
-
-// "--a", "--a and --b", "--a, --b and --c".
-std::string listed(const std::vector<std::string>& names) {
-    std::string s;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        s += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
-    return s;
 }
 
 std::vector<host::KeyEvent> read_key_script(const std::string& name) {
@@ -112,7 +105,7 @@ void settle_options(host::Options& opts, std::vector<std::string>& notes) {
     if (opts.headless) {
         const std::vector<std::string> unused = host::window_options_given(opts);
         if (!unused.empty())
-            notes.push_back(listed(unused) + (unused.size() == 1 ? " has" : " have") +
+            notes.push_back(host::listed(unused) + (unused.size() == 1 ? " has" : " have") +
                             " no effect with --headless");
         return;
     }

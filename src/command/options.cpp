@@ -1,8 +1,6 @@
 #include "command/options.h"
 
-#include "record/gif_recorder.h"
-#include "record/png_writer.h"
-#include "record/trace.h"
+#include "command/option_table.h"
 
 #include <CLI/CLI.hpp>
 
@@ -15,140 +13,9 @@ namespace host {
 
 namespace {
 
-std::uint64_t parse_number(std::string_view option, std::string_view text, std::uint64_t lo,
-                           std::uint64_t hi) {
-    std::uint64_t v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < lo || v > hi)
-        throw UsageError(std::string(option) + ": expected a whole number from " +
-                         std::to_string(lo) + " to " + std::to_string(hi) + ", got '" +
-                         std::string(text) + "'");
-    return v;
-}
-
-struct OptionDef {
-    const char* name;
-    const char* arg; // nullptr for a flag
-    const char* help;
-    std::function<void(Options&, std::string_view)> apply;
-    bool repeatable = false; // every value applies, in order (otherwise the last)
-    bool window = false;     // has no effect on a headless run
-    const char* short_name = nullptr;
-    OutputMaker output = nullptr; // a recording: the format that writes it
-};
-
-// An option that asks for a recording into FILE, written by `format`.
-OptionDef output_option(const char* name, const char* arg, const char* help, OutputMaker format) {
-    OptionDef d{name, arg, help, nullptr};
-    d.output = format;
-    return d;
-}
-
-const std::vector<OptionDef>& table() {
-    static const std::vector<OptionDef> defs = {
-        {"--dir", "DIR", "the program's current directory: where back.pcx and the ACT files are",
-         [](Options& o, std::string_view v) { o.dir = std::filesystem::path(v); }},
-        {"--headless", nullptr, "no window; the virtual clock (deterministic, as fast as it goes)",
-         [](Options& o, std::string_view) { o.headless = true; }},
-        {"--window", nullptr, "insist on a window (status 2 when none can be opened)",
-         [](Options& o, std::string_view) { o.window = true; }},
-        {"--keys", "FILE", "a key script ('TICK down|up|tap KEY' lines), - for standard input",
-         [](Options& o, std::string_view v) { o.keys = std::string(v); }},
-        // The recordings: each is one line here and one format of record/.
-        output_option("--trace", "FILE", "one line per presented frame, and an end line",
-                      trace_output),
-        output_option("--record", "FILE.gif", "an animated GIF of every presented frame",
-                      gif_output),
-        output_option("--screenshot", "FILE.png", "the last presented frame as a PNG",
-                      screenshot_output),
-        {"--save-keys", "FILE", "write every key event of a live run as a key script",
-         [](Options& o, std::string_view v) { o.save_keys = std::filesystem::path(v); }},
-        {"--max-ticks", "N",
-         "run at most N timer ticks (1 to 4294967295; headless default 65536, about an hour)",
-         [](Options& o, std::string_view v) {
-             o.max_ticks = parse_number("--max-ticks", v, 1, 4294967295ull);
-         }},
-        {"--no-xms", nullptr, "machine setting: no XMS driver installed",
-         [](Options& o, std::string_view) { o.no_xms = true; }},
-        {"--xms-kb", "N", "machine setting: free extended memory in KB (default 16384)",
-         [](Options& o, std::string_view v) {
-             o.xms_kb = static_cast<std::uint32_t>(parse_number("--xms-kb", v, 0, 65535));
-         }},
-        {"--scale", "N", "window: initial size as a multiple of 320 x 240 (default 3)",
-         [](Options& o, std::string_view v) {
-             o.scale = static_cast<int>(parse_number("--scale", v, 1, 16));
-         },
-         false, true},
-        {"--filter", "sharp|nearest",
-         "window: sharp bilinear (default) or pure nearest-neighbour blocks",
-         [](Options& o, std::string_view v) {
-             if (v == "sharp" || v == "sharp-bilinear")
-                 o.filter = Filter::SharpBilinear;
-             else if (v == "nearest")
-                 o.filter = Filter::Nearest;
-             else
-                 throw UsageError("--filter: expected 'sharp' or 'nearest', got '" +
-                                  std::string(v) + "'");
-         },
-         false, true},
-        {"--integer", nullptr, "window: whole-number scaling only",
-         [](Options& o, std::string_view) { o.integer = true; }, false, true},
-        {"--no-aspect", nullptr, "window: square pixels (no 4:3 aspect correction)",
-         [](Options& o, std::string_view) { o.no_aspect = true; }, false, true},
-        {"--fullscreen", nullptr, "window: start in desktop fullscreen (Alt+Enter toggles)",
-         [](Options& o, std::string_view) { o.fullscreen = true; }, false, true},
-        {"--map", "HOST=PC",
-         "window: host key HOST plays PC key PC (repeatable; default up=kp7 down=kp5; "
-         "none: no default)",
-         [](Options& o, std::string_view v) {
-             if (const auto why = o.key_map.add(v)) throw UsageError("--map: " + *why);
-         },
-         true, true},
-        {"--gui-errors", nullptr,
-         "window: a start-up failure also shows the console text in a message box",
-         [](Options& o, std::string_view) { o.gui_errors = true; }, false, true},
-        {"--screenshot-dir", "DIR",
-         "window: where F12 saves its PNGs (default: the pictures folder's i3demo/)",
-         [](Options& o, std::string_view v) { o.screenshot_dir = std::filesystem::path(v); }, false,
-         true},
-        {"--render", "auto|gpu|processor",
-         "window: who scales the picture: the GPU through SDL's renderer, the "
-         "processor, or auto (the GPU only where there is a GPU device)",
-         [](Options& o, std::string_view v) {
-             if (v == "auto")
-                 o.render = Render::Auto;
-             else if (v == "gpu")
-                 o.render = Render::Gpu;
-             else if (v == "processor")
-                 o.render = Render::Processor;
-             else
-                 throw UsageError("--render: expected 'auto', 'gpu' or 'processor', got '" +
-                                  std::string(v) + "'");
-         },
-         false, true},
-        {"--config", "FILE",
-         "window: read the settings from FILE, not from "
-         "$XDG_CONFIG_HOME/i3demo/i3demo.toml",
-         [](Options& o, std::string_view v) { o.config = std::filesystem::path(v); }, false, true},
-        {"--no-config", nullptr, "window: read no settings file",
-         [](Options& o, std::string_view) { o.no_config = true; }, false, true},
-        {"--help", nullptr, "print this help and exit",
-         [](Options& o, std::string_view) { o.help = true; }, false, false, "-h"},
-        {"--version", nullptr, "print the version and exit",
-         [](Options& o, std::string_view) { o.version = true; }, false, false, "-V"},
-    };
-    return defs;
-}
-
-const OptionDef* find_option(std::string_view name) {
-    for (const OptionDef& d : table())
-        if (name == d.name || (d.short_name && name == d.short_name)) return &d;
-    return nullptr;
-}
-
 // Where `d` stands in the table.
 std::size_t table_index(const OptionDef& d) {
-    return static_cast<std::size_t>(&d - table().data());
+    return static_cast<std::size_t>(&d - option_table().data());
 }
 
 // A recording into `file`, in the table's order among the others; a second
@@ -194,6 +61,17 @@ std::string wrapped(std::string_view text, std::size_t indent, std::size_t width
     return out;
 }
 
+// The settings file's paragraph of --help, its keys from the table.
+std::string settings_help() {
+    return wrapped("Settings: a window run reads $XDG_CONFIG_HOME/i3demo/i3demo.toml (by default "
+                   "~/.config/i3demo/i3demo.toml), whose keys " +
+                       listed(setting_keys()) +
+                       " stand for the options above; the command line wins. A headless run "
+                       "reads none.",
+                   0, 79) +
+           "\n";
+}
+
 // --help: the usage, one line per option (the name and its value on the
 // left, in 26 columns, or on a line of their own when longer; what it does
 // wrapped within 80 columns), the keys, the settings file, the exit
@@ -231,11 +109,8 @@ class HelpFormatter : public CLI::FormatterBase {
              "  F12                     window: the screen as a PNG in the screenshot folder\n"
              "A gamepad plays them too: d-pad or left stick left and right, south button\n"
              "punch, east button or d-pad up jump, Start or Back Escape.\n"
-             "\n"
-             "Settings: a window run reads $XDG_CONFIG_HOME/i3demo/i3demo.toml (by default\n"
-             "~/.config/i3demo/i3demo.toml), whose keys scale, filter, aspect, integer,\n"
-             "fullscreen, map, screenshot_dir and render stand for the options above; the\n"
-             "command line wins. A headless run reads none.\n"
+             "\n" +
+             settings_help() +
              "\n"
              "Exit status: the program's own (0, or 255 after a start-up failure); 0 at the\n"
              "tick limit or when the window is closed; 130/143 after SIGINT/SIGTERM; 2 for a\n"
@@ -252,8 +127,8 @@ void describe(CLI::App& app, Options& o) {
     app.set_help_flag();
     app.allow_extras();
     app.formatter(std::make_shared<HelpFormatter>());
-    for (const OptionDef& d : table()) {
-        if (d.arg) {
+    for (const OptionDef& d : option_table()) {
+        if (d.takes_value()) {
             app.add_option(
                    d.name,
                    [&o, &d](const CLI::results_t& values) {
@@ -266,8 +141,7 @@ void describe(CLI::App& app, Options& o) {
                 ->multi_option_policy(d.repeatable ? CLI::MultiOptionPolicy::TakeAll
                                                    : CLI::MultiOptionPolicy::TakeLast);
         } else {
-            const std::string names =
-                d.short_name ? std::string(d.short_name) + "," + d.name : d.name;
+            const std::string names = d.short_name ? std::string(d.short_name) + "," + d.name : d.name;
             app.add_flag_callback(
                    names, [&o, &d] { apply(o, d, {}); }, d.help)
                 ->disable_flag_override();
@@ -285,7 +159,7 @@ void describe(CLI::App& app, Options& o) {
             const auto eq = a.find('=');
             const OptionDef* d = find_option(a.substr(0, eq));
             if (!d) continue;
-            if (d->arg) {
+            if (d->takes_value()) {
                 if (eq != std::string_view::npos && eq + 1 < a.size()) continue;
                 if (i + 1 == argc) throw UsageError(std::string(d->name) + ": missing " + d->arg);
                 ++i; // its value
@@ -333,7 +207,7 @@ void apply_option(Options& o, std::string_view option, std::string_view value) {
 
 std::vector<std::string> window_options_given(const Options& o) {
     std::vector<std::string> names;
-    for (const OptionDef& d : table())
+    for (const OptionDef& d : option_table())
         if (d.window && o.was_given(d.name)) names.emplace_back(d.name);
     return names;
 }

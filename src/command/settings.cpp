@@ -1,5 +1,7 @@
 #include "command/settings.h"
 
+#include "command/option_table.h"
+
 #include <toml++/toml.h>
 
 #include <cerrno>
@@ -67,49 +69,66 @@ std::vector<std::string> apply_settings(const std::string& text, const std::stri
         const std::string where =
             name + ":" + std::to_string(key_node.source().begin.line) + ": " + key + ": ";
         // The key's option, and what it says on the command line.
-        std::string option;
+        const OptionDef* d = find_setting(key);
+        if (!d) {
+            std::string keys;
+            for (const std::string& k : setting_keys())
+                keys += (keys.empty() ? "" : ", ") + k;
+            notes.push_back(where + "not a setting (" + keys + "); ignored");
+            continue;
+        }
+        const std::string& option = d->name;
+        const bool given = o.was_given(option);
         try {
-            if (key == "scale") {
-                option = "--scale";
+            switch (d->setting_kind) {
+            case SettingKind::Number: {
                 const auto n = value.value_exact<std::int64_t>();
-                if (!n) throw Bad{"expected a whole number from 1 to 16"};
-                if (!o.was_given(option)) apply_option(o, option, std::to_string(*n));
-            } else if (key == "filter" || key == "render") {
-                option = "--" + key;
+                if (!n)
+                    throw Bad{"expected a whole number from " + std::to_string(d->lo) + " to " +
+                              std::to_string(d->hi)};
+                if (!given) apply_option(o, option, std::to_string(*n));
+                break;
+            }
+            case SettingKind::Text: {
                 const std::string v = string_of(value);
-                if (!o.was_given(option)) apply_option(o, option, v);
-            } else if (key == "aspect" || key == "integer" || key == "fullscreen") {
-                option = key == "aspect" ? "--no-aspect" : "--" + key;
+                if (!given) apply_option(o, option, v);
+                break;
+            }
+            case SettingKind::Flag:
+            case SettingKind::FlagWhenFalse: {
                 const bool on = bool_of(value);
-                if (o.was_given(option)) continue;
+                if (given) break;
                 // aspect = false is --no-aspect; a setting that says no to a
                 // flag still says it (the last run's fullscreen is not used).
-                if (on == (key != "aspect"))
+                if (on == (d->setting_kind == SettingKind::Flag))
                     apply_option(o, option, "");
                 else
                     o.given.push_back(option);
-            } else if (key == "map") {
-                option = "--map";
-                std::vector<std::string> pairs;
+                break;
+            }
+            case SettingKind::List: {
+                std::vector<std::string> values;
                 if (const toml::array* list = value.as_array()) {
                     for (const toml::node& item : *list)
-                        pairs.push_back(string_of(item));
+                        values.push_back(string_of(item));
                 } else {
-                    pairs.push_back(string_of(value));
+                    values.push_back(string_of(value));
                 }
-                if (o.was_given(option)) continue;
-                Options trial = o; // all of the map, or none of it
-                for (const std::string& p : pairs)
-                    apply_option(trial, option, p);
+                if (given) break;
+                Options trial = o; // all of the list, or none of it
+                for (const std::string& v : values)
+                    apply_option(trial, option, v);
                 o = std::move(trial);
-            } else if (key == "screenshot_dir") {
-                option = "--screenshot-dir";
+                break;
+            }
+            case SettingKind::Folder: {
                 const std::string v = string_of(value);
                 if (v.empty()) throw Bad{"expected a folder"};
-                if (!o.was_given(option)) apply_option(o, option, expand_home(v, env).string());
-            } else {
-                notes.push_back(where + "not a setting (scale, filter, aspect, integer, "
-                                        "fullscreen, map, screenshot_dir, render); ignored");
+                if (!given) apply_option(o, option, expand_home(v, env).string());
+                break;
+            }
+            case SettingKind::None:
+                break;
             }
         } catch (const Bad& b) {
             notes.push_back(where + b.why + "; the default is used");

@@ -47,13 +47,11 @@ i3_window_config window_config(const WindowOptions& opts, const std::optional<Wi
     i3_window_config c{};
     c.size = sizeof c;
     c.scale = opts.scale;
-    c.filter = opts.filter == Filter::Nearest ? I3_WINDOW_NEAREST : I3_WINDOW_SHARP_BILINEAR;
+    c.filter = static_cast<int>(opts.filter);
     c.integer = opts.integer;
     c.no_aspect = opts.no_aspect;
     c.fullscreen = opts.fullscreen;
-    c.render = opts.render == Render::Gpu         ? I3_WINDOW_RENDER_GPU
-               : opts.render == Render::Processor ? I3_WINDOW_RENDER_PROCESSOR
-                                                  : I3_WINDOW_RENDER_AUTO;
+    c.render = static_cast<int>(opts.render);
     // The last run's size and place, unless a scale is asked for (on the
     // command line or in the settings); its fullscreen, unless that is.
     if (last && !opts.was_given("--scale")) {

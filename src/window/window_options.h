@@ -3,6 +3,7 @@
 #pragma once
 
 #include "input/live_keys.h"
+#include "window/module.h"
 
 #include <filesystem>
 #include <optional>
@@ -12,12 +13,17 @@
 
 namespace host {
 
-enum class Filter { SharpBilinear, Nearest };
+// The module's own values (module.h), handed to it as they are.
+enum class Filter { SharpBilinear = I3_WINDOW_SHARP_BILINEAR, Nearest = I3_WINDOW_NEAREST };
 
 // Who scales the window's picture: the GPU (through SDL's renderer), the
 // processor (into the window's own framebuffer), or, by default, the GPU
 // only where the machine has one.
-enum class Render { Auto, Gpu, Processor };
+enum class Render {
+    Auto = I3_WINDOW_RENDER_AUTO,
+    Gpu = I3_WINDOW_RENDER_GPU,
+    Processor = I3_WINDOW_RENDER_PROCESSOR
+};
 
 struct WindowOptions {
     int scale = 3;

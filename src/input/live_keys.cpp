@@ -40,30 +40,6 @@ const pc::KeyDef& KeyMap::apply(const pc::KeyDef& host) const {
     return host;
 }
 
-const pc::KeyDef* pad_key(PadControl c) {
-    switch (c) {
-    case PadControl::DpadLeft:
-    case PadControl::StickLeft:
-        return pc::key_by_name("kp4");
-    case PadControl::DpadRight:
-    case PadControl::StickRight:
-        return pc::key_by_name("kp6");
-    case PadControl::South:
-        return pc::key_by_name("kp5");
-    case PadControl::East:
-    case PadControl::DpadUp:
-        return pc::key_by_name("kp7");
-    case PadControl::Start:
-    case PadControl::Back:
-        return pc::key_by_name("esc");
-    case PadControl::DpadDown:
-    case PadControl::West:
-    case PadControl::North:
-        return nullptr;
-    }
-    return nullptr;
-}
-
 bool HeldKeys::press(const pc::KeyDef& key, std::uint32_t source) {
     const auto it = std::find_if(held_.begin(), held_.end(),
                                  [&](const Held& h) { return same_key(*h.key, key); });

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "input/key_feed.h"
+#include "input/pad_table.h"
 #include "pc/keytable.h"
 
 #include <cstdint>
@@ -50,26 +51,6 @@ class KeyMap {
   private:
     std::vector<std::pair<const pc::KeyDef*, const pc::KeyDef*>> pairs_;
 };
-
-// A gamepad's controls, as SDL's game controller and the browser's standard
-// mapping both name them.
-enum class PadControl {
-    DpadLeft,
-    DpadRight,
-    DpadUp,
-    DpadDown,
-    South,
-    East,
-    West,
-    North,
-    Start,
-    Back,
-    StickLeft,
-    StickRight
-};
-
-// The PC key a control plays, nullptr when it plays none.
-const pc::KeyDef* pad_key(PadControl c);
 
 // The left stick's dead zone, as a fraction of full deflection: crossing it
 // outwards presses the stick's key, coming back inside releases it.

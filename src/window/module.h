@@ -97,7 +97,9 @@ enum i3_window_event_type {
     I3_WINDOW_PAD_GONE = 7    /* a gamepad was unplugged */
 };
 
-/* A gamepad's controls, as SDL's game controller names them. */
+/* A gamepad's controls, as SDL's game controller names them, numbered as
+   the executable's pad table (input/pad_table.h) has them; that table says
+   what each plays. */
 enum i3_window_pad_control {
     I3_PAD_DPAD_LEFT,
     I3_PAD_DPAD_RIGHT,

@@ -13,32 +13,23 @@ namespace {
 static_assert(I3_WINDOW_PICTURE_WIDTH == pc::Vga::kWidth &&
               I3_WINDOW_PICTURE_HEIGHT == pc::Vga::kHeight);
 
-// The live input's control for the module's.
+// The module's controls are the pad table's, by number.
+static_assert(I3_PAD_DPAD_LEFT == static_cast<int>(PadControl::DpadLeft) &&
+              I3_PAD_DPAD_RIGHT == static_cast<int>(PadControl::DpadRight) &&
+              I3_PAD_DPAD_UP == static_cast<int>(PadControl::DpadUp) &&
+              I3_PAD_DPAD_DOWN == static_cast<int>(PadControl::DpadDown) &&
+              I3_PAD_SOUTH == static_cast<int>(PadControl::South) &&
+              I3_PAD_EAST == static_cast<int>(PadControl::East) &&
+              I3_PAD_WEST == static_cast<int>(PadControl::West) &&
+              I3_PAD_NORTH == static_cast<int>(PadControl::North) &&
+              I3_PAD_START == static_cast<int>(PadControl::Start) &&
+              I3_PAD_BACK == static_cast<int>(PadControl::Back));
+
+// The live input's control for the module's; nothing for a number of
+// another build.
 std::optional<PadControl> pad_control(int control) {
-    switch (control) {
-    case I3_PAD_DPAD_LEFT:
-        return PadControl::DpadLeft;
-    case I3_PAD_DPAD_RIGHT:
-        return PadControl::DpadRight;
-    case I3_PAD_DPAD_UP:
-        return PadControl::DpadUp;
-    case I3_PAD_DPAD_DOWN:
-        return PadControl::DpadDown;
-    case I3_PAD_SOUTH:
-        return PadControl::South;
-    case I3_PAD_EAST:
-        return PadControl::East;
-    case I3_PAD_WEST:
-        return PadControl::West;
-    case I3_PAD_NORTH:
-        return PadControl::North;
-    case I3_PAD_START:
-        return PadControl::Start;
-    case I3_PAD_BACK:
-        return PadControl::Back;
-    default:
-        return std::nullopt;
-    }
+    if (control < I3_PAD_DPAD_LEFT || control > I3_PAD_BACK) return std::nullopt;
+    return static_cast<PadControl>(control);
 }
 
 } // namespace

@@ -29,16 +29,15 @@ test-asan: deps
 test: test-default test-asan test-web
 
 # The browser page (emscripten) in build/web/, with the demo's data that the
-# native build makes; its tests run it in headless Chromium.
+# native build makes (the page's build copies it); its tests run it in
+# headless Chromium.
 WEB_ENV = EMSDK_PYTHON=/usr/bin/python3 NODE_PATH=/usr/share/nodejs
-DATA_FILES = back.pcx z0.act z1.act z2.act z3.act z4.act zz.act z5.act
 
 web: configure
 	cmake --build --preset default --target i3_data
 	$(WEB_ENV) emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release \
-		-DI3_WEB_OUT=$(CURDIR)/build/web
+		-DI3_WEB_OUT=$(CURDIR)/build/web -DI3_DATA_DIR=$(CURDIR)/build/data
 	$(WEB_ENV) cmake --build build-web
-	cd build/data && cp $(DATA_FILES) $(CURDIR)/build/web/
 	@# The service worker: it caches every file the page serves, and is named
 	@# by a hash of them all, so that a new build replaces the last one's cache.
 	cd build/web && rm -f sw.js sw.js.tmp && files=$$(ls | LC_ALL=C sort) && \

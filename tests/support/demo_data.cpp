@@ -4,9 +4,6 @@
 
 namespace test {
 
-const char* const kActFiles[7] = {"z0.act", "z1.act", "z2.act", "z3.act",
-                                  "z4.act", "zz.act", "z5.act"};
-
 DemoAct simple_act(int act, int frames, std::uint8_t repeat, std::int8_t dx, std::int8_t dy) {
     DemoAct a;
     for (int f = 0; f < frames; ++f)
@@ -57,7 +54,7 @@ void write_demo(const std::filesystem::path& dir, const DemoData& data) {
         out.write(reinterpret_cast<const char*>(bytes.data()),
                   static_cast<std::streamsize>(bytes.size()));
     };
-    write("back.pcx", background_pcx());
+    write(demo_data::kDataFiles[0], background_pcx());
     for (int a = 0; a < 7; ++a) write(kActFiles[a], act_file(data.acts[a].frames));
 }
 

@@ -6,6 +6,8 @@
 // on each of its ticks.
 #pragma once
 
+#include "data_files.h"
+
 #include "support/act_writer.h"
 
 #include <array>
@@ -28,7 +30,8 @@ struct DemoData {
     DemoData();
 };
 
-extern const char* const kActFiles[7];
+// The ACT file of each act (the build's one list of the demo's files).
+using demo_data::kActFiles;
 
 // A 320 x 200 PCX with a 256-colour trailer: pixel (x, y) = (x + y) % 160,
 // palette entry i = (i, 255 - i, 2 * i) mod 256.

@@ -9,6 +9,8 @@
 #include "set/demo_set.h"
 #include "set/set_palette.h"
 
+#include "data_files.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <ostream>
@@ -17,13 +19,13 @@
 namespace tools {
 
 const SetAct kSetActs[7] = {
-    {"idle", "z0.act", "act 0, idle: played whenever no other act plays"},
-    {"jump", "z1.act", "act 1, keypad 7: the jump"},
-    {"walk", "z2.act", "act 2, keypad 4: the walk to the left"},
-    {"flykick", "z3.act", "act 3, keypad 7 held at the jump's top: the flying kick"},
-    {"punch", "z4.act", "act 4, keypad 5: the punch"},
-    {"opening", "zz.act", "act 5: the opening, from (250, 50)"},
-    {"ending", "z5.act", "act 6, after Escape: the ending, from (138, 60)"},
+    {"idle", demo_data::kActFiles[0], "act 0, idle: played whenever no other act plays"},
+    {"jump", demo_data::kActFiles[1], "act 1, keypad 7: the jump"},
+    {"walk", demo_data::kActFiles[2], "act 2, keypad 4: the walk to the left"},
+    {"flykick", demo_data::kActFiles[3], "act 3, keypad 7 held at the jump's top: the flying kick"},
+    {"punch", demo_data::kActFiles[4], "act 4, keypad 5: the punch"},
+    {"opening", demo_data::kActFiles[5], "act 5: the opening, from (250, 50)"},
+    {"ending", demo_data::kActFiles[6], "act 6, after Escape: the ending, from (138, 60)"},
 };
 
 namespace {
@@ -242,7 +244,7 @@ BuiltSet build_set_files(const std::string& source, const std::optional<Palette>
         break;
     }
 
-    built.files.push_back({"back.pcx", encode_pcx(colours.indices[0], colours.palette)});
+    built.files.push_back({demo_data::kDataFiles[0], encode_pcx(colours.indices[0], colours.palette)});
     std::size_t k = 1;
     for (std::size_t a = 0; a < acts.size(); ++a) {
         std::vector<ActFrame> frames;

@@ -33,8 +33,7 @@
 var Module; // emscripten's, global: i3demo.js fills it in
 
 const I3 = (() => {
-  const DATA_FILES = ['back.pcx', 'z0.act', 'z1.act', 'z2.act', 'z3.act', 'z4.act', 'zz.act',
-                      'z5.act'];
+  const DATA_FILES = I3_DATA_FILES; // data_files.js, made by the build
   const DATA_DIR = '/data';
 
   const $ = id => document.getElementById(id);

@@ -1,15 +1,11 @@
 #include "command/settings.h"
 
 #include "command/option_table.h"
+#include "input/bounded_file.h"
 
 #include <toml++/toml.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <system_error>
 
 namespace host {
@@ -146,16 +142,15 @@ std::vector<std::string> read_settings(Options& o, const XdgEnvironment& env) {
     std::error_code ec;
     const bool there = fs::exists(*file, ec);
     if (!there && !o.config) return {}; // no settings: the defaults
-    std::ifstream in(*file, std::ios::binary);
-    if (!in || fs::is_directory(*file, ec)) {
-        const std::string why = !there                        ? "no such file"
-                                : fs::is_directory(*file, ec) ? "is a folder, not a file"
-                                                              : std::strerror(errno);
-        if (o.config) throw UsageError("--config: cannot read " + file->string() + ": " + why);
-        return {file->string() + ": cannot be read (" + why + "); the defaults are used"};
+    std::string why;
+    const std::optional<std::string> text = read_small_file(*file, kMaxSettingsBytes, why);
+    if (!text) {
+        if (!there) why = "no such file";
+        const std::string shown = file->string();
+        if (o.config) throw UsageError("--config: cannot read " + shown + ": " + why);
+        return {shown + ": cannot be read (" + why + "); the defaults are used"};
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return apply_settings(text, file->string(), o, env);
+    return apply_settings(*text, file->string(), o, env);
 }
 
 } // namespace host

@@ -41,8 +41,13 @@ std::filesystem::path expand_home(const std::string& path, const XdgEnvironment&
 std::vector<std::string> apply_settings(const std::string& text, const std::string& name,
                                         Options& o, const XdgEnvironment& env);
 
-// The settings of a window run, read as `o` says (--config, --no-config);
-// the lines to say. A --config FILE that cannot be read is a UsageError.
+// A settings file is a few lines: one larger than this is refused.
+constexpr std::size_t kMaxSettingsBytes = std::size_t{64} << 10;
+
+// The settings of a window run, read as `o` says (--config, --no-config):
+// a regular file of at most kMaxSettingsBytes, opened without blocking (a
+// FIFO, a device or /dev/zero is refused at once); the lines to say. A
+// --config FILE that cannot be read is a UsageError.
 std::vector<std::string> read_settings(Options& o, const XdgEnvironment& env);
 
 } // namespace host

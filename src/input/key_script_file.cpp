@@ -1,5 +1,6 @@
 #include "input/key_script_file.h"
 
+#include "input/bounded_file.h"
 #include "record/printable.h"
 
 #include <cerrno>
@@ -52,17 +53,10 @@ std::string read_key_script_text(const std::string& name) {
     if (S_ISDIR(st.st_mode)) unreadable(name, EISDIR);
     if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > kMaxKeyScriptBytes)
         too_large(name);
-    std::string text;
-    char chunk[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) unreadable(name, errno);
-        if (n == 0) break;
-        if (static_cast<std::size_t>(n) > kMaxKeyScriptBytes - text.size()) too_large(name);
-        text.append(chunk, static_cast<std::size_t>(n));
-    }
-    return text;
+    BoundedText r = read_bounded(fd, kMaxKeyScriptBytes);
+    if (r.error) unreadable(name, r.error);
+    if (r.too_large) too_large(name);
+    return std::move(r.text);
 }
 
 std::vector<KeyEvent> read_key_script_file(const std::string& name) {

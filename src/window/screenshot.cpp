@@ -1,5 +1,6 @@
 #include "window/screenshot.h"
 
+#include "input/bounded_file.h"
 #include "pc/machine.h"
 #include "record/frame.h"
 #include "record/output_file.h"
@@ -31,14 +32,10 @@ fs::path screenshot_name(const fs::path& dir) {
     return name;
 }
 
-std::string read_small_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::string text;
-    char c;
-    // user-dirs.dirs is a few lines.
-    while (text.size() < 65536 && in.get(c))
-        text += c;
-    return text;
+// user-dirs.dirs is a few lines; nothing when it cannot be read.
+std::string read_user_dirs(const fs::path& p) {
+    std::string why;
+    return read_small_file(p, std::size_t{64} << 10, why).value_or("");
 }
 
 } // namespace
@@ -73,7 +70,7 @@ fs::path screenshot_dir(const std::optional<fs::path>& asked, const XdgEnvironme
     const std::optional<fs::path> config = env.config_home ? env.config_home
                                            : env.home      ? std::optional(*env.home / ".config")
                                                            : std::nullopt;
-    const std::string user_dirs = config ? read_small_file(*config / "user-dirs.dirs") : "";
+    const std::string user_dirs = config ? read_user_dirs(*config / "user-dirs.dirs") : "";
     if (const auto pictures = pictures_dir(user_dirs, env)) return *pictures / "i3demo";
     return ".";
 }

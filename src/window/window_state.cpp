@@ -1,11 +1,10 @@
 #include "window/window_state.h"
 
+#include "input/bounded_file.h"
 #include "record/output_file.h"
 
 #include <toml++/toml.h>
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace host {
@@ -43,16 +42,12 @@ std::optional<WindowState> parse_window_state(const std::string& text) {
 }
 
 std::optional<WindowState> read_window_state(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text;
-    // A state file is a few lines: anything much longer is not one.
+    // A state file is a few lines: anything much longer is not one, nor is
+    // anything but a regular file.
     constexpr std::size_t kLimit = 4096;
-    char c;
-    while (text.size() <= kLimit && in.get(c))
-        text += c;
-    if (text.size() > kLimit) return std::nullopt;
-    return parse_window_state(text);
+    std::string why;
+    const std::optional<std::string> text = read_small_file(file, kLimit, why);
+    return text ? parse_window_state(*text) : std::nullopt;
 }
 
 std::string format_window_state(const WindowState& s) {

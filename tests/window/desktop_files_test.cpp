@@ -10,6 +10,8 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -40,6 +42,20 @@ TEST(WindowState, WhatIsNotAStateIsNone) {
     ASSERT_TRUE(s);
     EXPECT_EQ(s->x, std::nullopt);
     EXPECT_EQ(s->width, 400);
+}
+
+// A kept state that is no small regular file is none, and is had at once:
+// a FIFO nobody writes does not hang the start, /dev/zero is not read.
+TEST(WindowState, WhatIsNotASmallFileIsNoneAtOnce) {
+    const test::TempDir d;
+    const auto fifo = d.path() / "window.toml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(host::read_window_state(fifo), std::nullopt);
+    EXPECT_EQ(host::read_window_state("/dev/zero"), std::nullopt);
+    EXPECT_EQ(host::read_window_state(d.path()), std::nullopt);
+    const auto big = d.path() / "big.toml";
+    std::ofstream(big) << "width = 400\nheight = 300\n" << std::string(5000, '#') << "\n";
+    EXPECT_EQ(host::read_window_state(big), std::nullopt);
 }
 
 // What the module is asked to open: the options' look, and the last run's

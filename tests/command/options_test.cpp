@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 
 #include <string>
@@ -48,6 +49,35 @@ TEST(Options, TheLastValueWinsAndEveryMapCounts) {
     ASSERT_EQ(o.key_map.pairs().size(), 2u);
     EXPECT_EQ(o.key_map.pairs()[0].first->name, "w");
     EXPECT_EQ(o.key_map.pairs()[1].second->name, "kp5");
+}
+
+// The recordings asked for, each once (its last file), in the option
+// table's order whatever the command line's: the order their outputs are
+// opened, filled in and said in.
+TEST(Options, RecordingsInTheTablesOrderEachOnce) {
+    const host::Options o = parse({"--screenshot", "s.png", "--record", "a.gif", "--trace",
+                                   "t.txt", "--record", "b.gif"});
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const host::OutputChoice& c : o.outputs) {
+        got.emplace_back(c.option, c.file.string());
+        EXPECT_NE(c.make, nullptr) << c.option;
+    }
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
+                       {"--trace", "t.txt"}, {"--record", "b.gif"}, {"--screenshot", "s.png"}}));
+    EXPECT_EQ(o.output("--save-keys"), std::nullopt);
+}
+
+// --help's settings paragraph names every key of the settings file, as the
+// option table has them.
+TEST(Options, HelpNamesEverySetting) {
+    std::string help = host::help_text();
+    help = help.substr(help.find("Settings:"));
+    std::replace(help.begin(), help.end(), '\n', ' ');
+    for (const char* key : {"scale", "filter", "aspect", "integer", "fullscreen", "map",
+                            "screenshot_dir", "render"})
+        EXPECT_TRUE(help.find(std::string(" ") + key + ",") != std::string::npos ||
+                    help.find(std::string(" ") + key + " ") != std::string::npos)
+            << key << " in: " << help;
 }
 
 TEST(Options, AValueMayLookLikeAnOption) {

@@ -57,6 +57,9 @@ struct BuildSetOptions {
     std::string source, output;
     std::optional<std::string> palette;
     bool force = false;
+    // How the colour advice names the palette option (the page has its own).
+    std::string pin_palette = "give --palette FILE";
+    std::string unpin_palette = "build without --palette";
 };
 // back.pcx and the seven acts from a folder of PNGs and manifests, on one
 // palette (set/build_set.h).

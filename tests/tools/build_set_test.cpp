@@ -314,17 +314,23 @@ TEST_F(BuildSet, APinnedPaletteMapsToTheNearestAndSaysHowToKeepTheColours) {
         return std::array<std::uint8_t, 4>{255, 255, 255, 255};
     });
     write_rgba_png(path("src/idle/00-guard.png"), 4, 4, white);
-    write_indexed_png(path("grey.png"), 1, 1, Bytes{0},
-                      {{0, 0, 0}, {100, 100, 100}, {200, 200, 190}});
-    const Result r = build("src", "out", {"--palette", str("grey.png")});
+    // The demo's own palette, which holds every colour but the white.
+    const Result r = build("src", "out", {"--palette", str("src/back.png")});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find(str("src/idle.toml") + ": warning: [[frame]] 1 (line 6), frame 0 "
-                                                "(idle/00-guard.png): 1 colour moved: #ffffff "
-                                                "to index 2 (#c8c8be) by 101.4"),
-              std::string::npos)
-        << r.err;
-    EXPECT_NE(r.err.find("or build without --palette"), std::string::npos);
-    EXPECT_NE(r.out.find("on the palette of " + str("grey.png")), std::string::npos);
+    // One line for the act, whichever of its frames the colour is in, and
+    // the advice, naming where the largest error is.
+    EXPECT_EQ(r.err, str("src/idle.toml") +
+                         ": warning: in 1 of its 4 frames, 1 colour moved: #ffffff to index 6 "
+                         "(#fffbeb) by 20.4\n" +
+                         str("src") + ": warning: 1 colour of the set is not in " +
+                         str("src/back.png") +
+                         " and moved to its nearest; the largest error is 20.4, in " +
+                         str("src/idle.toml") +
+                         ", [[frame]] 1 (line 6), frame 0 (idle/00-guard.png). Add them to " +
+                         str("src/back.png") +
+                         ", or build without --palette to have one palette made for the "
+                         "whole set\n");
+    EXPECT_NE(r.out.find("on the palette of " + str("src/back.png")), std::string::npos);
 }
 
 TEST(MedianCut, KeepsFewColoursAndFindsClusters) {

@@ -33,21 +33,21 @@ std::vector<std::uint8_t> frame_indices(const Image& image, const std::optional<
         std::array<bool, 256> used{};
         for (const std::uint8_t i : image.pixels)
             used[i] = true;
-        for (std::size_t i = 0; i < 256; ++i) {
-            if (!used[i]) continue;
-            const auto index = static_cast<std::uint8_t>(i);
-            const std::uint8_t a = index_alpha(image, index);
-            if ((a == 0) != (i == 0))
-                throw InputError(
-                    file,
-                    what + ": " +
-                        (i == 0 ? std::string("index 0 is opaque in the PNG's tRNS")
-                                : "entry " + std::to_string(i) + " is the transparent one (tRNS)") +
-                        ", but act-build keeps an indexed picture's indices and the "
-                        "player leaves only index 0 undrawn; save it with entry 0 "
-                        "transparent, or build the set with game15 build-set, which "
-                        "takes the PNG's own transparency");
-        }
+        // The entry that is transparent, else index 0 when it is opaque.
+        std::optional<std::size_t> wrong;
+        for (std::size_t i = 1; i < 256 && !wrong; ++i)
+            if (used[i] && index_alpha(image, static_cast<std::uint8_t>(i)) == 0) wrong = i;
+        if (!wrong && used[0] && index_alpha(image, 0) != 0) wrong = 0;
+        if (wrong)
+            throw InputError(file,
+                             what + ": " +
+                                 (*wrong == 0 ? std::string("index 0 is opaque in the PNG's tRNS")
+                                              : "entry " + std::to_string(*wrong) +
+                                                    " is the transparent one (tRNS)") +
+                                 ", but act-build keeps an indexed picture's indices and the "
+                                 "player leaves only index 0 undrawn; save it with entry 0 "
+                                 "transparent, or build the set with game15 build-set, which "
+                                 "takes the PNG's own transparency");
         for (const std::uint8_t i : image.pixels) {
             const std::uint8_t a = index_alpha(image, i);
             partial += a != 0 && a != 255 ? 1 : 0;

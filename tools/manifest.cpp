@@ -238,7 +238,8 @@ class ManifestReader {
                      std::to_string(matches.size()) + " files" +
                      (frames_.empty()
                           ? ""
-                          : ", after the " + std::to_string(frames_.size()) + " frames before it") +
+                          : ", after the " + std::to_string(frames_.size()) +
+                                (frames_.size() == 1 ? " frame" : " frames") + " before it") +
                      ": the act has more than 50 frames");
             for (const std::string& match : matches)
                 out.push_back(

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <map>
 #include <set>
+#include <sstream>
 
 namespace tooltest {
 namespace {
@@ -358,6 +359,32 @@ TEST_F(BuildSet, ThreeHundredColoursAreReducedTheSameWayEveryTime) {
         EXPECT_EQ(read_bytes(path(std::string("out1/") + f)),
                   read_bytes(path(std::string("out2/") + f)))
             << f;
+}
+
+// A new background alone moves a few of the demo's colours in every one of
+// its frames: one line says which, for all the demo's acts together, rather
+// than a line a frame; then the background's line and the advice.
+TEST_F(BuildSet, ColourAdviceIsOneLinePerPicture) {
+    write_rgba_png(path("src/back.png"), 320, 200, rgba_fill(320, 200, [](int x, int y) {
+                       return std::array<std::uint8_t, 4>{
+                           static_cast<std::uint8_t>(x * 4), static_cast<std::uint8_t>(y * 5),
+                           static_cast<std::uint8_t>((x + y) * 3), 255};
+                   }));
+    const Result r = build();
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines;
+    std::istringstream text(r.err);
+    for (std::string line; std::getline(text, line);)
+        if (line.find(": warning: no ") == std::string::npos) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u) << r.err;
+    EXPECT_EQ(lines[0].rfind(str("src/back.png") + ": warning: ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("(the demo's set): warning: its idle, jump, walk, flykick, punch, "
+                             "opening and ending, standing in on the set's palette: in ",
+                             0),
+              0u)
+        << lines[1];
+    EXPECT_NE(lines[1].find(" of their 55 frames, "), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("or give --palette FILE with the colours to use"), std::string::npos);
 }
 
 TEST_F(BuildSet, AMissingActIsTheDemosOwnOnTheSetsPalette) {

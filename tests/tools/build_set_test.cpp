@@ -362,8 +362,8 @@ TEST_F(BuildSet, ThreeHundredColoursAreReducedTheSameWayEveryTime) {
 }
 
 // A new background alone moves a few of the demo's colours in every one of
-// its frames: one line says which, for all the demo's acts together, rather
-// than a line a frame; then the background's line and the advice.
+// its frames: one line says which, for all the acts' frames together,
+// rather than a line a frame; then the background's line and the advice.
 TEST_F(BuildSet, ColourAdviceIsOneLinePerPicture) {
     write_rgba_png(path("src/back.png"), 320, 200, rgba_fill(320, 200, [](int x, int y) {
                        return std::array<std::uint8_t, 4>{
@@ -378,12 +378,11 @@ TEST_F(BuildSet, ColourAdviceIsOneLinePerPicture) {
         if (line.find(": warning: no ") == std::string::npos) lines.push_back(line);
     ASSERT_EQ(lines.size(), 3u) << r.err;
     EXPECT_EQ(lines[0].rfind(str("src/back.png") + ": warning: ", 0), 0u) << lines[0];
-    EXPECT_EQ(lines[1].rfind("(the demo's set): warning: its idle, jump, walk, flykick, punch, "
-                             "opening and ending, standing in on the set's palette: in ",
-                             0),
-              0u)
+    EXPECT_EQ(lines[1].rfind(str("src") + ": warning: the acts' frames: in ", 0), 0u) << lines[1];
+    EXPECT_NE(lines[1].find(" of their 55 frames (idle, jump, walk, flykick, punch, opening and "
+                            "ending, the demo's own), "),
+              std::string::npos)
         << lines[1];
-    EXPECT_NE(lines[1].find(" of their 55 frames, "), std::string::npos) << lines[1];
     EXPECT_NE(lines[2].find("or give --palette FILE with the colours to use"), std::string::npos);
 }
 
@@ -504,11 +503,11 @@ TEST_F(BuildSet, APinnedPaletteMapsToTheNearestAndSaysHowToKeepTheColours) {
     // The demo's own palette, which holds every colour but the white.
     const Result r = build("src", "out", {"--palette", str("src/back.png")});
     ASSERT_EQ(r.status, 0) << r.err;
-    // One line for the act, whichever of its frames the colour is in, and
-    // the advice, naming where the largest error is.
-    EXPECT_EQ(r.err, str("src/idle.toml") +
-                         ": warning: in 1 of its 4 frames, 1 colour moved: #ffffff to index 6 "
-                         "(#fffbeb) by 20.4\n" +
+    // One line for the frames, whichever of them the colour is in, and the
+    // advice, naming where the largest error is.
+    EXPECT_EQ(r.err, str("src") +
+                         ": warning: the acts' frames: in 1 of their 55 frames (idle), 1 colour "
+                         "moved: #ffffff to index 6 (#fffbeb) by 20.4\n" +
                          str("src") + ": warning: 1 colour of the set is not in " +
                          str("src/back.png") +
                          " and moved to its nearest; the largest error is 20.4, in " +

@@ -290,10 +290,8 @@ BuiltSet build_set_files(const std::string& source, const std::optional<Palette>
         throw InputError(pinned_name, "the palette has no colour besides index 0 (transparent)");
     const SetColours colours = make_set_colours(pictures, pinned);
 
-    // What moved: one line for the background, one for each act of the
-    // set's own, one for the demo's acts that stand in (their colours move
-    // with the set's palette, the same few in every frame), and the largest
-    // error of all.
+    // What moved: one line for the background, one for the frames of all
+    // the acts, and the largest error of all.
     std::uint32_t worst = 0;
     std::size_t worst_at = 0, moved_total = 0;
     std::map<std::uint32_t, bool> moved_colours;
@@ -310,28 +308,32 @@ BuiltSet build_set_files(const std::string& source, const std::optional<Palette>
     constexpr std::size_t kShown = 5;
     if (!colours.moved[0].empty())
         warn(err, names[0].file, moved_text(colours.moved[0], colours.palette, kShown));
-    MovedInGroup demo_acts;
-    std::vector<std::string> demo_names;
-    std::size_t demo_frames = 0, k = 1;
+    // The frames of every act together: the same few colours move in all
+    // of them when the background changes the palette.
+    MovedInGroup frames;
+    std::vector<std::string> moved_acts;
+    std::size_t frame_count = 0, k = 1;
+    bool all_demo = true;
     for (std::size_t a = 0; a < acts.size(); ++a) {
-        MovedInGroup own;
+        const std::size_t before = frames.pictures();
         for (std::size_t f = 0; f < acts[a].frames.size(); ++f, ++k)
-            (acts[a].demo ? demo_acts : own).add(colours.moved[k]);
-        if (acts[a].demo) {
-            demo_names.push_back(kSetActs[a].name);
-            demo_frames += acts[a].frames.size();
-        } else if (own.pictures() > 0) {
-            warn(err, acts[a].manifest,
-                 "in " + std::to_string(own.pictures()) + " of its " +
-                     std::to_string(acts[a].frames.size()) + " frames, " +
-                     moved_text(own.sorted(), colours.palette, kShown));
-        }
+            frames.add(colours.moved[k]);
+        frame_count += acts[a].frames.size();
+        if (frames.pictures() == before) continue;
+        moved_acts.push_back(kSetActs[a].name);
+        all_demo = all_demo && acts[a].demo;
+        if (acts[a].demo) moved_acts.back() += " (the demo's own)";
     }
-    if (demo_acts.pictures() > 0)
-        warn(err, kDemoSet,
-             "its " + act_names(demo_names) + ", standing in on the set's palette: in " +
-                 std::to_string(demo_acts.pictures()) + " of their " + std::to_string(demo_frames) +
-                 " frames, " + moved_text(demo_acts.sorted(), colours.palette, kShown));
+    if (frames.pictures() > 0) {
+        if (all_demo)
+            for (std::string& name : moved_acts)
+                name.resize(name.size() - std::string(" (the demo's own)").size());
+        warn(err, source,
+             "the acts' frames: in " + std::to_string(frames.pictures()) + " of their " +
+                 std::to_string(frame_count) + " frames (" + act_names(moved_acts) +
+                 (all_demo ? ", the demo's own" : "") + "), " +
+                 moved_text(frames.sorted(), colours.palette, kShown));
+    }
     const auto where = [&](std::size_t i) {
         return names[i].file + (names[i].what.empty() ? "" : ", " + names[i].what);
     };

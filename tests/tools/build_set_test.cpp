@@ -468,6 +468,49 @@ TEST_F(BuildSet, KeepsExistingOutputsUnlessForcedAndNamesStrayManifests) {
     EXPECT_EQ(read_bytes(path("out/z1.act")), read_bytes(built_data() / "z1.act"));
 }
 
+// A new act of another frame count and width: ten frames of 76 x 80 fit
+// the act's 63999 bytes (71 + 76 x 80 a frame), and play; ten of 80 x 80
+// do not, and the message says what a frame takes.
+TEST_F(BuildSet, ANewActOfTenWiderFramesBuildsAndPlaysWhereTenOf80x80DoNot) {
+    ASSERT_EQ(run_tool({"new-set", str("src")}).status, 0);
+    for (const int w : {76, 80}) {
+        std::string manifest;
+        for (int f = 0; f < 10; ++f) {
+            const Bytes robot = rgba_fill(w, 80, [f](int x, int y) {
+                const bool body = x >= 12 + f && x < 60 && y >= 4;
+                return std::array<std::uint8_t, 4>{150, 160, static_cast<std::uint8_t>(170 + f),
+                                                   static_cast<std::uint8_t>(body ? 255 : 0)};
+            });
+            const std::string name =
+                "robot/" + std::to_string(w) + "-" + std::to_string(f) + ".png";
+            write_rgba_png(path("src/" + name), w, 80, robot);
+            manifest += "[[frame]]\nimage = \"" + name + "\"\n" +
+                        (f == 1   ? "pairs = [[-12, 0]]\n"
+                         : f == 9 ? "pairs = [[12, 0]]\n"
+                                  : "");
+        }
+        write_text("src/punch.toml", manifest);
+        const Result r = build("src", "out" + std::to_string(w));
+        if (w == 80) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, str("src/punch.toml") +
+                                 ": the act data would be 64710 bytes, more than 63999 (each "
+                                 "frame takes 71 + width x height); use smaller images or fewer "
+                                 "frames\n");
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Result info = run_tool({"act-info", str("out76/z4.act")});
+        EXPECT_EQ(info.status, 0) << info.out;
+        EXPECT_NE(info.out.find("61510 bytes of act data"), std::string::npos) << info.out;
+        EXPECT_NE(info.out.find("10 frames"), std::string::npos) << info.out;
+        const Result played =
+            run_tool({"act-preview", str("out76/z4.act"), "--background", str("out76/back.pcx"),
+                      "--at", "246,60", "-o", str("punch.gif")});
+        EXPECT_EQ(played.status, 0) << played.err;
+    }
+}
+
 // A manifest misspelt where an act has none would leave the demo's own act
 // in its place unseen: refused, with the name it was meant to have. A
 // name near no missing act is only a warning.

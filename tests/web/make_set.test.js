@@ -228,7 +228,7 @@ test('a project folder with .vscode/settings.json and package.json beside myset/
       const t = document.getElementById('makers-note').textContent;
       return t.startsWith('Built') || t.includes('could not') ? t : null;
     }, null, 'the build');
-    assert.match(note, /^Built project\/myset, the folder that holds 8 files of a set \(back\.png and the acts' manifests, by their names\), with game15 build-set, and playing it/);
+    assert.match(note, /^Built project\/myset, the folder holding back\.png and 7 act manifests, with game15 build-set, and playing it/);
     assert.equal(await s.page.textContent('#set-log'), native.out + native.err);
     const files = await downloadedSet(s.page);
     for (const f of DATA_FILES)

@@ -88,8 +88,13 @@ const I3MakeSet = (() => {
       const parts = path.split('/');
       const base = parts[parts.length - 1].toLowerCase();
       const dir = parts.slice(0, -1).join('/');
-      const f = folders.get(dir) || { dir, depth: parts.length, held: 0, manifests: 0 };
-      if (SET_NAMES.has(base)) ++f.held;
+      const f = folders.get(dir) || { dir, depth: parts.length, held: 0, back: false, acts: 0,
+                                      manifests: 0 };
+      if (SET_NAMES.has(base)) {
+        ++f.held;
+        if (base === 'back.png') f.back = true;
+        else ++f.acts;
+      }
       if (/\.(toml|json)$/.test(base) && !parts.slice(0, -1).some(p => p.startsWith('.')))
         ++f.manifests;
       folders.set(dir, f);
@@ -150,9 +155,9 @@ const I3MakeSet = (() => {
     }
     const root = found.dir;
     const shown = root === '' ? 'the folder given' : root;
-    const held = found.held === 0 ? 'no file of a set by its name'
-      : `${found.held} file${found.held === 1 ? '' : 's'} of a set (back.png and the acts' ` +
-        'manifests, by their names)';
+    const acts = `${found.acts} act manifest${found.acts === 1 ? '' : 's'}`;
+    const held = found.held === 0 ? 'no back.png and no act manifest by its name'
+      : found.back && found.acts > 0 ? `back.png and ${acts}` : found.back ? 'back.png' : acts;
     const name = root === '' ? 'set' : root.split('/').pop();
     const prefix = root === '' ? '' : root + '/';
     // Only plain relative names: no part may be empty, "." or "..", so that
@@ -209,7 +214,7 @@ const I3MakeSet = (() => {
     zipButton.hidden = false;
     I3.installData(built.files);
     I3.restart();
-    tell(`Built ${shown}, the folder that holds ${held}, with game15 build-set` +
+    tell(`Built ${shown}, the folder holding ${held}, with game15 build-set` +
          (palette ? ` on the palette of ${palette.name}` : '') + ', and playing it from the ' +
          `start; Download set gives its eight files as ${name}-data.zip.`);
     return status;

@@ -318,9 +318,14 @@ TEST_F(BuildSet, AFailedWriteLeavesTheOldSetAsItWas) {
     EXPECT_EQ(names, std::set<std::string>(std::begin(kDataFiles), std::end(kDataFiles)));
     for (const char* f : kDataFiles)
         EXPECT_EQ(read_bytes(path(std::string("out/") + f)), old[f]) << f;
-    // And the same build, with room, replaces them all.
+    // And the same build, with room, replaces them all, with nothing left
+    // beside them.
     ASSERT_EQ(build("src", "out", {"--force"}).status, 0);
     EXPECT_NE(read_bytes(path("out/back.pcx")), old["back.pcx"]);
+    names.clear();
+    for (const auto& e : fs::directory_iterator(path("out")))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>(std::begin(kDataFiles), std::end(kDataFiles)));
 }
 
 // 300 colours: reduced, the largest errors named, the same bytes every run.

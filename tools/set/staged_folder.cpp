@@ -96,7 +96,15 @@ void StagedFolder::write(const std::string& name, std::span<const std::uint8_t> 
     const fs::path place = place_of(path, shown);
     int fd = -1;
     fs::path temp;
-    for (int attempt = 0; attempt < 100; ++attempt) {
+#if defined(__linux__) && defined(O_TMPFILE)
+    fd = ::open(folder_of(place).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    // A file system without O_TMPFILE says EOPNOTSUPP, a kernel without it
+    // EISDIR: a named temporary then.
+    const bool named = fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR);
+#else
+    const bool named = true;
+#endif
+    for (int attempt = 0; named && attempt < 100; ++attempt) {
         temp = beside(place, "new");
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0 || errno != EEXIST) break;
@@ -104,7 +112,7 @@ void StagedFolder::write(const std::string& name, std::span<const std::uint8_t> 
     if (fd < 0)
         throw InputError(shown,
                          std::string("cannot be written: ") + std::strerror(errno) + unchanged);
-    staged_.push_back({temp, place, shown});
+    staged_.push_back({temp, place, shown, fd});
     std::size_t done = 0;
     int error = 0;
     while (done < bytes.size() && !error) {
@@ -116,7 +124,12 @@ void StagedFolder::write(const std::string& name, std::span<const std::uint8_t> 
         else if (errno != EINTR)
             error = errno;
     }
-    if (::close(fd) != 0 && !error) error = errno;
+    // A named temporary is closed now; an unnamed one stays open until it
+    // is given its name.
+    if (!temp.empty()) {
+        staged_.back().fd = -1;
+        if (::close(fd) != 0 && !error) error = errno;
+    }
     if (error)
         throw InputError(shown,
                          std::string("cannot be written: ") + std::strerror(error) + unchanged);
@@ -143,6 +156,26 @@ void StagedFolder::commit() {
                 ::rename(it->backup.c_str(), it->place.c_str());
         }
     };
+    // Every unnamed file gets its name first (by its /proc link), so that
+    // what can still fail fails before anything is replaced.
+    for (Staged& s : staged_) {
+        if (s.fd < 0) continue;
+        const std::string proc = "/proc/self/fd/" + std::to_string(s.fd);
+        int error = EEXIST;
+        for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+            s.temp = beside(s.place, "new");
+            error =
+                ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, s.temp.c_str(), AT_SYMLINK_FOLLOW) == 0
+                    ? 0
+                    : errno;
+        }
+        if (error) s.temp.clear();
+        if (::close(s.fd) != 0 && !error) error = errno;
+        s.fd = -1;
+        if (error)
+            throw InputError(s.shown, std::string("cannot be written: ") + std::strerror(error) +
+                                          ", so nothing in " + dir_.string() + " was changed");
+    }
     for (Staged& s : staged_) {
         Swap w{s.place, {}};
         int error = 0;
@@ -181,8 +214,10 @@ void StagedFolder::commit() {
 }
 
 void StagedFolder::discard() {
-    for (const Staged& s : staged_)
+    for (const Staged& s : staged_) {
+        if (s.fd >= 0) ::close(s.fd);
         if (!s.temp.empty()) ::unlink(s.temp.c_str());
+    }
     staged_.clear();
     for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
         std::error_code ec;

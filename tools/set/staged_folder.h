@@ -4,10 +4,11 @@
 //   when every file is written (OutputFolder).
 // - Into a folder that exists, each file is first written whole to a
 //   temporary beside the file it replaces (beside a link's target, for a
-//   link). Only when every file is written are they renamed over the old
-//   ones, one after another; should one of those renames fail, the files
-//   already swapped are put back. A FIFO or a character device among the
-//   names is written directly, once the rest is in place.
+//   link), unnamed while it is written where the file system allows
+//   (Linux's O_TMPFILE), so that a killed run leaves nothing behind. Only when every file is
+//   written are they renamed over the old ones, one after another; should one of those renames
+//   fail, the files already swapped are put back. A FIFO or a character device among the names is
+//   written directly, once the rest is in place.
 //
 // So a failure at any point (a full disk, a file too large, a folder that
 // cannot be written) leaves the old set as it was, with --force too.
@@ -39,8 +40,9 @@ class StagedFolder {
 
   private:
     struct Staged {
-        std::filesystem::path temp, place;
-        std::string shown; // the name as the user gave it
+        std::filesystem::path temp, place; // temp empty: an unnamed file, still open as fd
+        std::string shown;                 // the name as the user gave it
+        int fd = -1;
     };
     struct Direct {
         std::string path;

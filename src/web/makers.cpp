@@ -113,8 +113,8 @@ EMSCRIPTEN_KEEPALIVE int makers_build_set() {
             o.output = name + "-data";
             o.force = true;
             if (!palette.empty()) o.palette = palette;
-            o.pin_palette = "choose, with Palette beside Make a set, a PCX or an indexed PNG";
-            o.unpin_palette = "take it away with No palette";
+            o.palette_advice = {"choose, with Palette beside Make a set, a PCX or an indexed PNG",
+                                "take it away with No palette"};
             tools::build_set(o, io);
         } catch (const tools::InputError& e) {
             err << e.what() << '\n';

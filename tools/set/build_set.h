@@ -48,8 +48,8 @@ struct PaletteAdvice {
 
 // Builds the eight files. Every input is read and checked first: a bad one
 // is an InputError. Notes and warnings go to `err`: what moved, one line for
-// the background and one for the frames of all the acts, then the advice. `pinned` is --palette's, named
-// `pinned_name` in messages.
+// the background and one for the frames of all the acts, then the advice.
+// `pinned` is --palette's, named `pinned_name` in messages.
 BuiltSet build_set_files(const std::string& source, const std::optional<Palette>& pinned,
                          const std::string& pinned_name, std::ostream& err,
                          const PaletteAdvice& advice = {});

@@ -16,8 +16,8 @@ void build_set(const BuildSetOptions& o, Streams& io) {
     std::optional<Palette> pinned;
     const std::string pinned_name = o.palette ? display_name(*o.palette) : "";
     if (o.palette) pinned = palette_from_file(read_input(*o.palette, io.in), pinned_name);
-    const BuiltSet built = build_set_files(folder_path(o.source), pinned, pinned_name, io.err,
-                                           PaletteAdvice{o.pin_palette, o.unpin_palette});
+    const BuiltSet built =
+        build_set_files(folder_path(o.source), pinned, pinned_name, io.err, o.palette_advice);
     const std::string output = folder_path(o.output);
     StagedFolder folder(output, true);
     if (!o.force)

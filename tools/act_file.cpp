@@ -36,8 +36,9 @@ ActInfo inspect_act(std::span<const std::uint8_t> file) {
 
     const unsigned last = info.header[63];
     if (last > kMaxFrames - 1)
-        info.problems.push_back("header word 63 is " + std::to_string(last) + ": that is " +
-                                std::to_string(last + 1) + " frames, more than 50");
+        info.problems.push_back("the header gives " + std::to_string(last + 1) +
+                                " frames (the last frame's number, " + std::to_string(last) +
+                                "), more than 50");
     const std::size_t n = last > kMaxFrames - 1 ? kMaxFrames : last + 1;
 
     std::uint32_t at = 0;

@@ -5,6 +5,7 @@
 
 #include "game15/player.h"
 #include "io.h"
+#include "set/build_set.h"
 
 #include <optional>
 #include <string>
@@ -57,6 +58,8 @@ struct BuildSetOptions {
     std::string source, output;
     std::optional<std::string> palette;
     bool force = false;
+    // How the colour advice names the palette option (the page has its own).
+    PaletteAdvice palette_advice;
 };
 // back.pcx and the seven acts from a folder of PNGs and manifests, on one
 // palette (set/build_set.h).

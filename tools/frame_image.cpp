@@ -4,6 +4,8 @@
 #include "errors.h"
 #include "io.h"
 
+#include <array>
+
 namespace tools {
 
 void check_image_size(long long w, long long h,
@@ -24,8 +26,34 @@ SizeRule frame_size_rule(const std::string& file) {
 
 std::vector<std::uint8_t> frame_indices(const Image& image, const std::optional<Palette>& palette,
                                         const std::string& what, const std::string& file,
-                                        std::ostream& err) {
-    if (image.indexed) return image.pixels;
+                                        std::ostream& err, std::size_t& partial) {
+    if (image.indexed) {
+        // Each index drawn as it is: only index 0 may be transparent, and
+        // it must be.
+        std::array<bool, 256> used{};
+        for (const std::uint8_t i : image.pixels)
+            used[i] = true;
+        // The entry that is transparent, else index 0 when it is opaque.
+        std::optional<std::size_t> wrong;
+        for (std::size_t i = 1; i < 256 && !wrong; ++i)
+            if (used[i] && index_alpha(image, static_cast<std::uint8_t>(i)) == 0) wrong = i;
+        if (!wrong && used[0] && index_alpha(image, 0) != 0) wrong = 0;
+        if (wrong)
+            throw InputError(file,
+                             what + ": " +
+                                 (*wrong == 0 ? std::string("index 0 is opaque in the PNG's tRNS")
+                                              : "entry " + std::to_string(*wrong) +
+                                                    " is the transparent one (tRNS)") +
+                                 ", but act-build keeps an indexed picture's indices and the "
+                                 "player leaves only index 0 undrawn; save it with entry 0 "
+                                 "transparent, or build the set with game15 build-set, which "
+                                 "takes the PNG's own transparency");
+        for (const std::uint8_t i : image.pixels) {
+            const std::uint8_t a = index_alpha(image, i);
+            partial += a != 0 && a != 255 ? 1 : 0;
+        }
+        return image.pixels;
+    }
     if (!palette)
         throw InputError(file, what + ": an RGB picture needs a palette to be mapped to; give "
                                       "palette = \"...\" in the manifest or --palette");
@@ -36,7 +64,6 @@ std::vector<std::uint8_t> frame_indices(const Image& image, const std::optional<
     const std::size_t n =
         static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
     std::vector<std::uint8_t> out(n);
-    std::size_t partial = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint8_t* p = image.pixels.data() + 4 * i;
         if (p[3] == 0) {
@@ -60,10 +87,6 @@ std::vector<std::uint8_t> frame_indices(const Image& image, const std::optional<
                  "palette made from back.png and every frame together), or give a --palette "
                  "that holds these colours");
     }
-    if (partial > 0)
-        warn(err, file,
-             what + ": " + std::to_string(partial) +
-                 " partly transparent pixels are drawn opaque (only alpha 0 is transparent)");
     return out;
 }
 

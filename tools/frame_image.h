@@ -24,9 +24,13 @@ void check_image_size(long long w, long long h,
 // refused from its header, as an InputError naming `file`.
 SizeRule frame_size_rule(const std::string& file);
 
-// `what` names the frame in messages; `file` the manifest.
+// `what` names the frame in messages; `file` the manifest. An indexed
+// picture whose transparent entry (tRNS) is not index 0 is refused: its
+// indices are kept, and index 0 is the one the player does not draw.
+// `partial` counts the partly transparent pixels, drawn opaque, which the
+// caller sums up for the act.
 std::vector<std::uint8_t> frame_indices(const Image& image, const std::optional<Palette>& palette,
                                         const std::string& what, const std::string& file,
-                                        std::ostream& err);
+                                        std::ostream& err, std::size_t& partial);
 
 } // namespace tools

@@ -26,6 +26,12 @@ std::string display_name(const std::string& path, bool output) {
     return path;
 }
 
+std::string folder_path(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
 namespace {
 
 std::string size_text(std::size_t bytes) {
@@ -109,18 +115,20 @@ void write_output(const std::string& path, std::span<const std::uint8_t> bytes, 
     }
 }
 
-OutputFolder::OutputFolder(const std::string& dir, bool force) : final_(dir) {
+OutputFolder::OutputFolder(const std::string& dir, bool force) : final_(folder_path(dir)) {
     std::error_code ec;
     if (fs::exists(fs::symlink_status(final_, ec))) {
-        if (!fs::is_directory(final_)) throw InputError(dir, "exists and is not a folder");
+        if (!fs::is_directory(final_))
+            throw InputError(final_.string(), "exists and is not a folder");
         if (!fs::is_empty(final_, ec) && !force)
-            throw InputError(dir, "already exists and is not empty; give --force to write into it");
+            throw InputError(final_.string(),
+                             "already exists and is not empty; give --force to write into it");
         folder_ = final_;
         return;
     }
     const fs::path parent = final_.has_parent_path() ? final_.parent_path() : fs::path(".");
     if (!fs::is_directory(parent, ec))
-        throw InputError(dir, "cannot be made: no folder " + parent.string());
+        throw InputError(final_.string(), "cannot be made: no folder " + parent.string());
     // A new folder beside it with the mode any new folder gets (mkdir's
     // 0777 less the umask; mkdtemp would make it private), under a name not
     // taken yet.
@@ -134,7 +142,7 @@ OutputFolder::OutputFolder(const std::string& dir, bool force) : final_(dir) {
         folder_ = parent / ("." + final_.filename().string() + ".tmp" + suffix);
         e = ::mkdir(folder_.c_str(), 0777) == 0 ? 0 : errno;
     }
-    if (e) throw InputError(dir, std::string("cannot be made: ") + std::strerror(e));
+    if (e) throw InputError(final_.string(), std::string("cannot be made: ") + std::strerror(e));
     temporary_ = true;
 }
 

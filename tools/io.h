@@ -29,6 +29,10 @@ struct Streams {
 // How a path is named in messages ("<stdin>" / "<stdout>" for "-").
 std::string display_name(const std::string& path, bool output = false);
 
+// A folder's name without the trailing slashes that name the same folder:
+// "myset/" is "myset" (and "/" stays "/").
+std::string folder_path(std::string path);
+
 // The most an input may hold: more than any picture, sheet or act the tools
 // accept (a 4096 x 4096 RGBA sheet stored uncompressed is 64 MiB).
 constexpr std::size_t kMaxInputBytes = std::size_t{128} << 20;

@@ -6,6 +6,7 @@
 #include "manifest_doc.h"
 #include "motion.h"
 #include "sheet.h"
+#include "suggest.h"
 
 #include <glob.h>
 
@@ -31,6 +32,16 @@ template <std::size_t N> int count_keys(const Json& obj, const std::array<const 
     for (const char* k : keys)
         n += obj.contains(k) ? 1 : 0;
     return n;
+}
+
+// "; did you mean "steps"?" for a key near one of `known`, else nothing.
+std::string did_you_mean(const std::string& key, std::vector<std::string> known) {
+    const std::optional<std::string> near = nearest_word(key, known);
+    return near ? "; did you mean \"" + *near + "\"?" : "";
+}
+
+template <std::size_t N> std::vector<std::string> names(const std::array<const char*, N>& keys) {
+    return {keys.begin(), keys.end()};
 }
 
 template <std::size_t N>
@@ -60,7 +71,8 @@ class ManifestReader {
             (void)value;
             if (key != "palette" && key != "defaults" && key != "frame")
                 fail("unknown key \"" + key +
-                     "\" (a manifest has palette, [defaults] and [[frame]])");
+                     "\" (a manifest has palette, [defaults] and [[frame]])" +
+                     did_you_mean(key, {"palette", "defaults", "frame"}));
         }
         if (index_frames_ && !palette_ && root.contains("palette")) {
             if (!root["palette"].is_string()) fail("palette must be a file name");
@@ -78,10 +90,14 @@ class ManifestReader {
             if (!defaults.is_object()) fail("[defaults] must be a table");
             for (const auto& [key, value] : defaults.items()) {
                 (void)value;
-                if (!one_of(key, kTimingKeys) && !one_of(key, kMotionKeys))
+                if (!one_of(key, kTimingKeys) && !one_of(key, kMotionKeys)) {
+                    std::vector<std::string> known = names(kTimingKeys);
+                    for (const char* k : kMotionKeys)
+                        known.emplace_back(k);
                     fail("[defaults]: \"" + key +
                          "\" cannot be a default (only ticks, duration_ms, repeat, " +
-                         "step, steps, move and pairs)");
+                         "step, steps, move and pairs)" + did_you_mean(key, known));
+                }
             }
             check_exclusive(defaults, "[defaults]");
         }
@@ -107,7 +123,13 @@ class ManifestReader {
         const std::uint32_t size = act_data_size(acts);
         if (size > kMaxActData)
             fail("the act data would be " + std::to_string(size) +
-                 " bytes, more than 63999; use smaller images or fewer frames");
+                 " bytes, more than 63999 (each frame takes 71 + width x height); use smaller "
+                 "images or fewer frames");
+        if (partial_pixels_ > 0)
+            warn(err_, display_,
+                 std::to_string(partial_pixels_) + " partly transparent pixels, in " +
+                     std::to_string(partial_frames_) + " of its " + std::to_string(frames_.size()) +
+                     " frames, are drawn opaque (only alpha 0 is transparent)");
         return std::move(frames_);
     }
 
@@ -156,8 +178,15 @@ class ManifestReader {
         if (!entry.is_object()) fail(where + " must be a table");
         for (const auto& [key, value] : entry.items()) {
             (void)value;
-            if (!one_of(key, kSourceKeys) && !one_of(key, kTimingKeys) && !one_of(key, kMotionKeys))
-                fail(where + ": unknown key \"" + key + "\"");
+            if (!one_of(key, kSourceKeys) && !one_of(key, kTimingKeys) &&
+                !one_of(key, kMotionKeys)) {
+                std::vector<std::string> known = names(kSourceKeys);
+                for (const char* k : kTimingKeys)
+                    known.emplace_back(k);
+                for (const char* k : kMotionKeys)
+                    known.emplace_back(k);
+                fail(where + ": unknown key \"" + key + "\"" + did_you_mean(key, known));
+            }
         }
         if (count_keys(entry, kSourceKeys) != 1)
             fail(where + ": give exactly one of image, glob and sheet");
@@ -205,7 +234,13 @@ class ManifestReader {
             const std::vector<std::string> matches = glob_files(pattern, where);
             // Counted before a picture is read: each takes memory.
             if (frames_.size() + matches.size() > static_cast<std::size_t>(kMaxFrames))
-                fail(where + ": the act has more than 50 frames");
+                fail(where + ": glob \"" + pattern + "\" matches " +
+                     std::to_string(matches.size()) + " files" +
+                     (frames_.empty()
+                          ? ""
+                          : ", after the " + std::to_string(frames_.size()) +
+                                (frames_.size() == 1 ? " frame" : " frames") + " before it") +
+                     ": the act has more than 50 frames");
             for (const std::string& match : matches)
                 out.push_back(
                     {base_.empty() ? match : fs::path(match).lexically_relative(base_).string(),
@@ -328,9 +363,14 @@ class ManifestReader {
         f.frame.width = s.image.width;
         f.frame.height = s.image.height;
         f.what = frame;
-        if (index_frames_)
-            f.frame.pixels = frame_indices(s.image, palette_, frame, display_, err_);
-        else
+        if (index_frames_) {
+            std::size_t partial = 0;
+            f.frame.pixels = frame_indices(s.image, palette_, frame, display_, err_, partial);
+            if (partial > 0) {
+                partial_pixels_ += partial;
+                ++partial_frames_;
+            }
+        } else
             f.image = std::move(s.image);
         frames_.push_back(std::move(f));
     }
@@ -342,6 +382,7 @@ class ManifestReader {
     bool index_frames_;
     ManifestFileReader read_file_;
     std::vector<ManifestFrame> frames_;
+    std::size_t partial_pixels_ = 0, partial_frames_ = 0; // drawn opaque, summed up per act
 };
 
 bool ends_with(const std::string& s, const std::string& suffix) {

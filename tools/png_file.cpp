@@ -98,6 +98,17 @@ void take_palette(png_structp png, png_infop info, Palette& palette) {
         palette.colours[static_cast<std::size_t>(i)] = {plte[i].red, plte[i].green, plte[i].blue};
 }
 
+// Called after png_read_info: an indexed PNG's tRNS, the alpha of its first
+// entries (none without tRNS).
+void take_alpha(png_structp png, png_infop info, std::vector<std::uint8_t>& alpha) {
+    png_bytep trans = nullptr;
+    int n = 0;
+    if (!png_get_valid(png, info, PNG_INFO_tRNS) ||
+        png_get_tRNS(png, info, &trans, &n, nullptr) == 0 || !trans || n <= 0)
+        return;
+    alpha.assign(trans, trans + (n > 256 ? 256 : n));
+}
+
 bool decode(png_structp png, png_infop info, const SizeRule& rule, Image& img,
             std::vector<png_bytep>& rows) {
     if (setjmp(png_jmpbuf(png))) return false;
@@ -110,6 +121,7 @@ bool decode(png_structp png, png_infop info, const SizeRule& rule, Image& img,
         // Indices stay indices: only packed pixels are spread to a byte each.
         if (depth < 8) png_set_packing(png);
         take_palette(png, info, img.palette);
+        take_alpha(png, info, img.alpha);
     } else {
         if (depth == 16) png_set_strip_16(png);
         if (colour_type == PNG_COLOR_TYPE_GRAY || colour_type == PNG_COLOR_TYPE_GRAY_ALPHA) {

@@ -18,7 +18,26 @@ struct Image {
     bool indexed = false;
     std::vector<std::uint8_t> pixels; // indexed: one index a pixel; else RGBA, 4 bytes a pixel
     Palette palette;                  // indexed only: the PNG's PLTE
+    // Indexed only: the alpha of the first entries, as the PNG's tRNS gives
+    // them (the others are opaque); empty when it has no tRNS.
+    std::vector<std::uint8_t> alpha;
 };
+
+// The alpha of entry `index` of an indexed picture. Without tRNS, index 0
+// is the transparent one, as in the demo's frames.
+inline std::uint8_t index_alpha(const Image& img, std::uint8_t index) {
+    if (img.alpha.empty()) return index == 0 ? 0 : 255;
+    return index < img.alpha.size() ? img.alpha[index] : 255;
+}
+
+// The entry an indexed picture's transparent pixels have: the first of
+// alpha 0 (index 0 without tRNS), or nullopt when none is transparent.
+inline std::optional<std::uint8_t> transparent_index(const Image& img) {
+    for (std::size_t i = 0; i < 256; ++i)
+        if (index_alpha(img, static_cast<std::uint8_t>(i)) == 0)
+            return static_cast<std::uint8_t>(i);
+    return std::nullopt;
+}
 
 bool is_png(std::span<const std::uint8_t> bytes);
 

@@ -61,6 +61,7 @@ struct Parsed {
     Palette palette;
     bool has_trns = false;
     std::array<std::uint16_t, 3> trns{}; // grey, or red, green, blue
+    std::vector<std::uint8_t> alpha;     // indexed: the alpha of the first entries
     std::vector<std::uint8_t> idat;
 };
 
@@ -134,6 +135,11 @@ Parsed parse(std::span<const std::uint8_t> b, bool header_only, const SizeRule* 
             if (p.h.colour == 0 && len == 2) {
                 p.has_trns = true;
                 p.trns[0] = static_cast<std::uint16_t>(data[0] << 8 | data[1]);
+            } else if (p.h.colour == 3 && p.has_palette && len > 0 &&
+                       len <= static_cast<std::uint32_t>(p.palette.count)) {
+                // As libpng: a tRNS longer than the palette, or before it,
+                // is ignored.
+                p.alpha.assign(data, data + len);
             } else if (p.h.colour == 2 && len == 6) {
                 p.has_trns = true;
                 for (std::size_t k = 0; k < 3; ++k)
@@ -285,7 +291,10 @@ Image decode(const Parsed& p) {
     img.width = static_cast<int>(h.width);
     img.height = static_cast<int>(h.height);
     img.indexed = h.colour == 3;
-    if (img.indexed) img.palette = p.palette;
+    if (img.indexed) {
+        img.palette = p.palette;
+        img.alpha = p.alpha;
+    }
     // What the image data must hold, pass by pass.
     std::vector<std::array<std::uint32_t, 2>> passes;
     if (h.interlace == 0) {

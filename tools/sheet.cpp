@@ -102,8 +102,12 @@ class SheetReader {
         img.height = static_cast<int>(canvas.h);
         img.indexed = sheet.indexed;
         img.palette = sheet.palette;
+        img.alpha = sheet.alpha;
         const std::size_t bpp = sheet.indexed ? 1 : 4;
-        img.pixels.assign(static_cast<std::size_t>(canvas.w * canvas.h) * bpp, 0); // transparent
+        // Transparent round the trimmed frame: alpha 0, or the sheet's
+        // transparent entry (index 0 when it has none).
+        const std::uint8_t clear = sheet.indexed ? transparent_index(sheet).value_or(0) : 0;
+        img.pixels.assign(static_cast<std::size_t>(canvas.w * canvas.h) * bpp, clear);
         for (long long y = 0; y < cut.h; ++y) {
             const std::size_t src =
                 (static_cast<std::size_t>(cut.y + y) * static_cast<std::size_t>(sheet.width) +

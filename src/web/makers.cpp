@@ -18,8 +18,10 @@
 
 namespace {
 
-// 0: the script's text, 1: its name (both as bytes, not NUL-terminated).
-std::vector<char> g_buffers[2];
+// 0: the script's text, 1: its name (both as bytes, not NUL-terminated);
+// for Make a set, 0: the work folder, 1: the set's name, 2: the palette
+// file's name in the work folder (empty for none).
+std::vector<char> g_buffers[3];
 std::vector<host::KeyEvent> g_next_script;
 std::string g_error;
 std::unique_ptr<host::KeyLog> g_log = std::make_unique<host::KeyLog>();
@@ -52,10 +54,10 @@ const host::KeyLog& run_log() {
 
 extern "C" {
 
-// Room for `size` bytes in buffer `which` (0 the script, 1 its name); null
-// for another buffer or a negative size.
+// Room for `size` bytes in buffer `which` (0 the script, 1 its name, 2 a
+// set's palette file); null for another buffer or a negative size.
 EMSCRIPTEN_KEEPALIVE char* makers_buffer(int which, int size) {
-    if (which < 0 || which > 1 || size < 0) return nullptr;
+    if (which < 0 || which > 2 || size < 0) return nullptr;
     g_buffers[which].assign(static_cast<std::size_t>(size), '\0');
     return g_buffers[which].data();
 }
@@ -82,14 +84,16 @@ EMSCRIPTEN_KEEPALIVE const char* makers_error() {
 
 // Builds the set in folder buffer 1 (a name, no "/") of the module's folder
 // buffer 0 into the folder NAME-data beside it, as `game15 build-set NAME
-// NAME-data --force` run in that folder does: the same code, the same
-// messages, which makers_build_text() gives. Returns game15's exit status
+// NAME-data --force [--palette FILE]` run in that folder does (FILE: buffer
+// 2, when not empty): the same code, the same messages, which
+// makers_build_text() gives; only the advice on palettes names the page's
+// Palette and No palette instead of the option. Returns game15's exit status
 // (0 built, 1 a bad input, 2 a bad call). The build reads and writes files
 // only: none of the game library's state, so the run going on is not
 // touched.
 EMSCRIPTEN_KEEPALIVE int makers_build_set() {
     namespace fs = std::filesystem;
-    const std::string folder = buffer_text(0), name = buffer_text(1);
+    const std::string folder = buffer_text(0), name = buffer_text(1), palette = buffer_text(2);
     std::istringstream in;
     std::ostringstream out, err;
     tools::Streams io{in, out, err};
@@ -108,6 +112,9 @@ EMSCRIPTEN_KEEPALIVE int makers_build_set() {
             o.source = name;
             o.output = name + "-data";
             o.force = true;
+            if (!palette.empty()) o.palette = palette;
+            o.palette_advice = {"choose, with Palette beside Make a set, a PCX or an indexed PNG",
+                                "take it away with No palette"};
             tools::build_set(o, io);
         } catch (const tools::InputError& e) {
             err << e.what() << '\n';

@@ -62,8 +62,7 @@ TEST_F(Command, EverySubcommandHasHelp) {
 TEST_F(Command, VersionIsOneLineOnStandardOutput) {
     const test::ProcessResult r = game15({"--version"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(std::regex_match(r.out, std::regex("game15 [0-9]+\\.[0-9]+\\.[0-9]+\n")))
-        << r.out;
+    EXPECT_TRUE(std::regex_match(r.out, std::regex("game15 [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << r.out;
     EXPECT_EQ(r.err, "");
 }
 

@@ -57,6 +57,7 @@ void expect_same(const Bytes& b, const std::string& what) {
     if (lib.image.indexed) {
         EXPECT_EQ(ours.image.palette.count, lib.image.palette.count) << what;
         EXPECT_EQ(ours.image.palette.colours, lib.image.palette.colours) << what;
+        EXPECT_EQ(ours.image.alpha, lib.image.alpha) << what;
     }
     // The palette alone, as --palette reads it.
     const auto a = tools::read_png_palette(b, "f.png");
@@ -101,18 +102,16 @@ TEST(OwnPngReader, RefusesDamagedFilesWhereLibpngDoes) {
     }
 }
 
-// A PNG written by libpng: every colour type and bit depth, plain and
-// interlaced, with tRNS where it means something; samples from a pattern.
-Bytes write_png(int colour, int depth, bool interlaced, bool trns, int w, int h) {
-    Bytes out;
+// libpng's encoding of the rows (no object of its own is made between its
+// setjmp and a longjmp back to it).
+bool encode_rows(Bytes& out, int colour, int depth, bool interlaced, bool trns, int w, int h,
+                 png_bytep* rows) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    std::vector<std::vector<png_byte>> rows(static_cast<std::size_t>(h));
-    std::vector<png_bytep> ptrs;
+    png_color plte[256];
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        ADD_FAILURE() << "libpng could not write the fixture";
-        return {};
+        return false;
     }
     png_set_write_fn(
         png, &out,
@@ -124,12 +123,11 @@ Bytes write_png(int colour, int depth, bool interlaced, bool trns, int w, int h)
     png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), depth, colour,
                  interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    std::vector<png_color> plte;
     if (colour == PNG_COLOR_TYPE_PALETTE) {
         for (int i = 0; i < (1 << depth); ++i)
-            plte.push_back({static_cast<png_byte>(i * 37), static_cast<png_byte>(255 - i),
-                            static_cast<png_byte>(i * 5)});
-        png_set_PLTE(png, info, plte.data(), static_cast<int>(plte.size()));
+            plte[i] = {static_cast<png_byte>(i * 37), static_cast<png_byte>(255 - i),
+                       static_cast<png_byte>(i * 5)};
+        png_set_PLTE(png, info, plte, 1 << depth);
     }
     png_color_16 t{};
     t.gray = 1;
@@ -138,6 +136,22 @@ Bytes write_png(int colour, int depth, bool interlaced, bool trns, int w, int h)
     t.blue = 4;
     if (trns && (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_RGB))
         png_set_tRNS(png, info, nullptr, 0, &t);
+    // An indexed picture's entry 1 transparent and entry 2 half so.
+    static const png_byte alpha[] = {255, 0, 128};
+    if (trns && colour == PNG_COLOR_TYPE_PALETTE)
+        png_set_tRNS(png, info, alpha, depth == 1 ? 2 : 3, nullptr);
+    png_write_info(png, info);
+    png_write_image(png, rows);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+// A PNG written by libpng: every colour type and bit depth, plain and
+// interlaced, with tRNS where it means something; samples from a pattern.
+Bytes write_png(int colour, int depth, bool interlaced, bool trns, int w, int h) {
+    std::vector<std::vector<png_byte>> rows(static_cast<std::size_t>(h));
+    std::vector<png_bytep> ptrs;
     const int channels = colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_PALETTE ? 1
                          : colour == PNG_COLOR_TYPE_GRAY_ALPHA                             ? 2
                          : colour == PNG_COLOR_TYPE_RGB                                    ? 3
@@ -162,10 +176,11 @@ Bytes write_png(int colour, int depth, bool interlaced, bool trns, int w, int h)
             }
         ptrs.push_back(row.data());
     }
-    png_write_info(png, info);
-    png_write_image(png, ptrs.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
+    Bytes out;
+    if (!encode_rows(out, colour, depth, interlaced, trns, w, h, ptrs.data())) {
+        ADD_FAILURE() << "libpng could not write the fixture";
+        return {};
+    }
     return out;
 }
 

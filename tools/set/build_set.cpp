@@ -8,11 +8,13 @@
 #include "png_file.h"
 #include "set/demo_set.h"
 #include "set/set_palette.h"
+#include "suggest.h"
 
 #include "data_files.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <sstream>
 
@@ -63,6 +65,7 @@ struct Named {
 struct Act {
     std::string manifest; // as messages name it
     std::vector<ManifestFrame> frames;
+    bool demo = false; // the demo's own, standing in for a manifest the set lacks
 };
 
 bool is_manifest_name(const std::string& name) {
@@ -97,9 +100,12 @@ std::string known_names() {
     return s + " (or z0 ... z5, zz)";
 }
 
-// Manifests in the folder that are none of the acts: most often a name
-// misspelt, so each is named.
-void warn_unknown(const fs::path& source, std::ostream& err) {
+// The manifests in the folder that are none of the acts' names, in byte
+// order. Most often a name misspelt: one near the name of an act the set
+// lacks (jum.toml, when there is no jump.toml) is refused, since the demo's
+// own act would stand in for it unseen; any other is named in a warning.
+void check_stray_manifests(const fs::path& source, const std::vector<bool>& given,
+                           std::ostream& err) {
     std::vector<std::string> names;
     std::error_code ec;
     for (const fs::directory_entry& e : fs::directory_iterator(source, ec)) {
@@ -107,23 +113,104 @@ void warn_unknown(const fs::path& source, std::ostream& err) {
         if (is_manifest_name(name)) names.push_back(name);
     }
     std::sort(names.begin(), names.end());
+    std::vector<std::string> missing, all;
+    for (std::size_t a = 0; a < 7; ++a)
+        for (const std::string& n :
+             {std::string(kSetActs[a].name), fs::path(kSetActs[a].act_file).stem().string()}) {
+            all.push_back(n);
+            if (!given[a]) missing.push_back(n);
+        }
     for (const std::string& name : names) {
-        const std::string stem = fs::path(name).stem().string();
-        bool known = false;
-        for (const SetAct& a : kSetActs)
-            known = known || stem == a.name || stem == fs::path(a.act_file).stem().string();
-        if (!known)
-            warn(err, (source / name).string(),
-                 "not one of the set's acts, " + known_names() + ", so nothing is built from it");
+        const fs::path file(name);
+        const std::string stem = file.stem().string();
+        if (std::find(all.begin(), all.end(), stem) != all.end()) continue;
+        const std::string path = (source / name).string();
+        if (const auto meant = nearest_word(stem, missing)) {
+            std::string act_file;
+            for (const SetAct& a : kSetActs)
+                if (*meant == a.name || *meant == fs::path(a.act_file).stem().string())
+                    act_file = a.act_file;
+            throw InputError(path, "not one of the set's acts; did you mean " + *meant +
+                                       file.extension().string() + "? Without it, " + act_file +
+                                       " would be the demo's own");
+        }
+        const auto near = nearest_word(stem, all);
+        warn(err, path,
+             "not one of the set's acts, " + known_names() +
+                 (near ? " (did you mean " + *near + file.extension().string() + "?)" : "") +
+                 ", so nothing is built from it");
     }
 }
 
+// The pixels of a frame that are neither transparent nor opaque: alpha
+// between 0 and 255 (an RGBA pixel, or an indexed one whose entry tRNS
+// gives such an alpha).
 std::size_t partly_transparent(const Image& img) {
-    if (img.indexed) return 0;
     std::size_t n = 0;
+    if (img.indexed) {
+        for (const std::uint8_t i : img.pixels) {
+            const std::uint8_t a = index_alpha(img, i);
+            n += a != 0 && a != 255 ? 1 : 0;
+        }
+        return n;
+    }
     for (std::size_t i = 3; i < img.pixels.size(); i += 4)
         n += img.pixels[i] != 0 && img.pixels[i] != 255 ? 1 : 0;
     return n;
+}
+
+// One line for an act's partly transparent pixels, however many frames
+// hold them.
+void warn_partly_transparent(const Act& act, std::ostream& err) {
+    std::size_t pixels = 0, frames = 0;
+    for (const ManifestFrame& f : act.frames)
+        if (const std::size_t n = partly_transparent(f.image)) {
+            pixels += n;
+            ++frames;
+        }
+    if (pixels == 0) return;
+    warn(err, act.manifest,
+         std::to_string(pixels) + " partly transparent pixels, in " + std::to_string(frames) +
+             " of its " + std::to_string(act.frames.size()) +
+             " frames, are drawn opaque (only alpha 0 is transparent)");
+}
+
+// The colours that moved in a group of pictures, merged: the furthest first.
+class MovedInGroup {
+  public:
+    void add(const std::vector<MovedColour>& moved) {
+        if (moved.empty()) return;
+        ++pictures_;
+        for (const MovedColour& m : moved) {
+            const std::uint64_t key = (std::uint64_t{m.from.r} << 32) |
+                                      (std::uint64_t{m.from.g} << 24) |
+                                      (std::uint64_t{m.from.b} << 16) | m.index;
+            auto [it, added] = by_colour_.emplace(key, m);
+            if (!added) it->second.pixels += m.pixels;
+        }
+    }
+    std::size_t pictures() const { return pictures_; }
+    std::vector<MovedColour> sorted() const {
+        std::vector<MovedColour> out;
+        for (const auto& [key, m] : by_colour_)
+            out.push_back(m);
+        std::stable_sort(out.begin(), out.end(), [](const MovedColour& a, const MovedColour& b) {
+            return a.squared_error > b.squared_error;
+        });
+        return out;
+    }
+
+  private:
+    std::map<std::uint64_t, MovedColour> by_colour_;
+    std::size_t pictures_ = 0;
+};
+
+// The acts' names, "idle, jump and walk".
+std::string act_names(const std::vector<std::string>& names) {
+    std::string s;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        s += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return s;
 }
 
 } // namespace
@@ -135,7 +222,8 @@ std::optional<std::span<const std::uint8_t>> demo_set_file(std::string_view path
 }
 
 BuiltSet build_set_files(const std::string& source, const std::optional<Palette>& pinned,
-                         const std::string& pinned_name, std::ostream& err) {
+                         const std::string& pinned_name, std::ostream& err,
+                         const PaletteAdvice& advice) {
     const fs::path src(source);
     std::error_code ec;
     const fs::file_status st = fs::status(src, ec);
@@ -144,6 +232,19 @@ BuiltSet build_set_files(const std::string& source, const std::optional<Palette>
         throw InputError(source, "is not a folder; build-set takes the folder that holds "
                                  "back.png and the acts' manifests");
     std::istringstream none;
+
+    // Which acts the folder describes, and whether a stray name was meant
+    // for one of the others: known before anything is read.
+    std::vector<std::vector<std::string>> found;
+    std::vector<bool> given;
+    for (const SetAct& a : kSetActs) {
+        found.push_back(manifests_for(src, a));
+        given.push_back(!found.back().empty());
+        if (found.back().size() > 1)
+            throw InputError(source, found.back()[0] + " and " + found.back()[1] +
+                                         " both describe " + a.act_file + "; keep one");
+    }
+    check_stray_manifests(src, given, err);
 
     // The background.
     const fs::path back = src / "back.png";
@@ -160,31 +261,24 @@ BuiltSet build_set_files(const std::string& source, const std::optional<Palette>
 
     // The acts, each from its manifest or the demo's own.
     std::vector<Act> acts;
-    for (const SetAct& a : kSetActs) {
-        const std::vector<std::string> found = manifests_for(src, a);
+    for (std::size_t k = 0; k < 7; ++k) {
+        const SetAct& a = kSetActs[k];
         Act act;
-        if (found.size() > 1)
-            throw InputError(source, found[0] + " and " + found[1] + " both describe " +
-                                         a.act_file + "; keep one");
-        if (found.size() == 1) {
-            act.manifest = found[0];
-            act.frames = manifest_frames(found[0], read_input(found[0], none, kMaxTextBytes), err);
+        if (given[k]) {
+            act.manifest = found[k][0];
+            act.frames =
+                manifest_frames(act.manifest, read_input(act.manifest, none, kMaxTextBytes), err);
         } else {
             warn(err, source,
                  std::string("no ") + a.name + ".toml: " + a.act_file + " (" + a.what +
                      ") is the demo's own, on the set's palette");
             act.manifest = std::string(kDemoSet) + "/" + a.name + ".toml";
             act.frames = manifest_frames(act.manifest, demo_file(act.manifest), err, demo_file);
+            act.demo = true;
         }
-        for (const ManifestFrame& f : act.frames)
-            if (const std::size_t n = partly_transparent(f.image))
-                warn(err, act.manifest,
-                     f.what + ": " + std::to_string(n) +
-                         " partly transparent pixels are drawn opaque (only alpha 0 is "
-                         "transparent)");
+        warn_partly_transparent(act, err);
         acts.push_back(std::move(act));
     }
-    warn_unknown(src, err);
 
     // One palette for every picture.
     std::vector<SetPicture> pictures{{&background, false}};
@@ -198,20 +292,49 @@ BuiltSet build_set_files(const std::string& source, const std::optional<Palette>
         throw InputError(pinned_name, "the palette has no colour besides index 0 (transparent)");
     const SetColours colours = make_set_colours(pictures, pinned);
 
-    // Every picture's colours that moved, and what is largest.
+    // What moved: one line for the background, one for the frames of all
+    // the acts, and the largest error of all.
     std::uint32_t worst = 0;
     std::size_t worst_at = 0, moved_total = 0;
-    for (std::size_t i = 0; i < pictures.size(); ++i) {
-        const std::vector<MovedColour>& moved = colours.moved[i];
-        if (moved.empty()) continue;
-        moved_total += moved.size();
-        if (moved.front().squared_error > worst) {
-            worst = moved.front().squared_error;
-            worst_at = i;
+    std::map<std::uint32_t, bool> moved_colours;
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        for (const MovedColour& m : colours.moved[i]) {
+            moved_colours[(std::uint32_t{m.from.r} << 16) | (std::uint32_t{m.from.g} << 8) |
+                          m.from.b] = true;
+            if (m.squared_error > worst) {
+                worst = m.squared_error;
+                worst_at = i;
+            }
         }
-        warn(err, names[i].file,
-             (names[i].what.empty() ? "" : names[i].what + ": ") +
-                 moved_text(moved, colours.palette));
+    moved_total = moved_colours.size();
+    constexpr std::size_t kShown = 5;
+    if (!colours.moved[0].empty())
+        warn(err, names[0].file, moved_text(colours.moved[0], colours.palette, kShown));
+    // The frames of every act together: the same few colours move in all
+    // of them when the background changes the palette.
+    MovedInGroup frames;
+    std::vector<std::string> moved_acts;
+    std::size_t frame_count = 0, k = 1;
+    bool all_demo = true;
+    for (std::size_t a = 0; a < acts.size(); ++a) {
+        const std::size_t before = frames.pictures();
+        for (std::size_t f = 0; f < acts[a].frames.size(); ++f, ++k)
+            frames.add(colours.moved[k]);
+        frame_count += acts[a].frames.size();
+        if (frames.pictures() == before) continue;
+        moved_acts.push_back(kSetActs[a].name);
+        all_demo = all_demo && acts[a].demo;
+        if (acts[a].demo) moved_acts.back() += " (the demo's own)";
+    }
+    if (frames.pictures() > 0) {
+        if (all_demo)
+            for (std::string& name : moved_acts)
+                name.resize(name.size() - std::string(" (the demo's own)").size());
+        warn(err, source,
+             "the acts' frames: in " + std::to_string(frames.pictures()) + " of their " +
+                 std::to_string(frame_count) + " frames (" + act_names(moved_acts) +
+                 (all_demo ? ", the demo's own" : "") + "), " +
+                 moved_text(frames.sorted(), colours.palette, kShown));
     }
     const auto where = [&](std::size_t i) {
         return names[i].file + (names[i].what.empty() ? "" : ", " + names[i].what);
@@ -231,21 +354,25 @@ BuiltSet build_set_files(const std::string& source, const std::optional<Palette>
                  "largest error is " +
                  error_text(worst) + ", in " + where(worst_at) +
                  ". To keep every colour, use at most 256 in back.png and every frame together, "
-                 "or give --palette FILE with the colours to use");
+                 "or " +
+                 advice.pin + " with the colours to use");
         break;
     case PaletteMethod::Pinned:
         built.summary = "on the palette of " + pinned_name;
         if (moved_total > 0)
             warn(err, source,
-                 std::to_string(moved_total) + " colours of the set are not in " + pinned_name +
-                     " and moved to its nearest; the largest error is " + error_text(worst) +
-                     ", in " + where(worst_at) + ". Add them to " + pinned_name +
-                     ", or build without --palette to have one palette made for the whole set");
+                 std::to_string(moved_total) +
+                     (moved_total == 1 ? " colour of the set is not in "
+                                       : " colours of the set are not in ") +
+                     pinned_name + " and moved to its nearest; the largest error is " +
+                     error_text(worst) + ", in " + where(worst_at) + ". Add them to " +
+                     pinned_name + ", or " + advice.unpin +
+                     " to have one palette made for the whole set");
         break;
     }
 
     built.files.push_back({demo_data::kDataFiles[0], encode_pcx(colours.indices[0], colours.palette)});
-    std::size_t k = 1;
+    k = 1;
     for (std::size_t a = 0; a < acts.size(); ++a) {
         std::vector<ActFrame> frames;
         for (const ManifestFrame& f : acts[a].frames) {

@@ -38,10 +38,20 @@ struct BuiltSet {
     std::string summary;          // "one palette of 87 colours, every pixel exact"
 };
 
+// How the advice on colours tells the maker to pin a palette, and to stop
+// pinning one, where the set is built: the command line's options, or the
+// page's palette choice.
+struct PaletteAdvice {
+    std::string pin = "give --palette FILE";
+    std::string unpin = "build without --palette";
+};
+
 // Builds the eight files. Every input is read and checked first: a bad one
-// is an InputError. Notes and warnings go to `err`. `pinned` is --palette's,
-// named `pinned_name` in messages.
+// is an InputError. Notes and warnings go to `err`: what moved, one line for
+// the background and one for the frames of all the acts, then the advice.
+// `pinned` is --palette's, named `pinned_name` in messages.
 BuiltSet build_set_files(const std::string& source, const std::optional<Palette>& pinned,
-                         const std::string& pinned_name, std::ostream& err);
+                         const std::string& pinned_name, std::ostream& err,
+                         const PaletteAdvice& advice = {});
 
 } // namespace tools

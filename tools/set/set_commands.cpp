@@ -6,6 +6,7 @@
 #include "palette.h"
 #include "set/build_set.h"
 #include "set/demo_set.h"
+#include "set/staged_folder.h"
 
 #include <ostream>
 
@@ -15,27 +16,30 @@ void build_set(const BuildSetOptions& o, Streams& io) {
     std::optional<Palette> pinned;
     const std::string pinned_name = o.palette ? display_name(*o.palette) : "";
     if (o.palette) pinned = palette_from_file(read_input(*o.palette, io.in), pinned_name);
-    const BuiltSet built = build_set_files(o.source, pinned, pinned_name, io.err);
-    OutputFolder folder(o.output, true);
+    const BuiltSet built =
+        build_set_files(folder_path(o.source), pinned, pinned_name, io.err, o.palette_advice);
+    const std::string output = folder_path(o.output);
+    StagedFolder folder(output, true);
     if (!o.force)
         for (const BuiltFile& f : built.files)
-            check_output(o.output + "/" + f.name, false);
+            check_output(output + "/" + f.name, false);
     for (const BuiltFile& f : built.files)
         folder.write(f.name, f.bytes);
     folder.commit();
-    io.out << o.output << ": back.pcx and the seven acts, " << built.summary << '\n';
+    io.out << output << ": back.pcx and the seven acts, " << built.summary << '\n';
 }
 
 void new_set(const NewSetOptions& o, Streams& io) {
-    OutputFolder folder(o.output, o.force);
+    const std::string output = folder_path(o.output);
+    StagedFolder folder(output, o.force);
     std::size_t frames = 0;
     for (const DemoSetFile& f : demo_set_files()) {
         folder.write(std::string(f.path), f.bytes);
         frames += f.path.find('/') != std::string_view::npos ? 1 : 0;
     }
     folder.commit();
-    io.out << o.output << ": the demo's own set, back.png and the seven acts' manifests with "
-           << frames << " frames; change them, then run game15 build-set " << o.output << " OUT\n";
+    io.out << output << ": the demo's own set, back.png and the seven acts' manifests with "
+           << frames << " frames; change them, then run game15 build-set " << output << " OUT\n";
 }
 
 } // namespace tools

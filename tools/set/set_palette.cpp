@@ -63,7 +63,9 @@ std::optional<Slots> keep_indices(const std::vector<SetPicture>& pictures) {
         for (std::size_t i = 0, n = pixel_count(p); i < n; ++i) {
             const std::optional<Rgb> c = picture_colour(p, i);
             const std::optional<std::uint8_t> h = hint(p, i);
-            if (!c || !h) continue;
+            // A sprite never draws index 0 (transparent): a visible pixel
+            // stored there (a picture whose tRNS is another entry) moves.
+            if (!c || !h || (p.sprite && *h == 0)) continue;
             const auto u = std::size_t{*h};
             if (s.state[u] == SlotState::Free) {
                 s.state[u] = SlotState::Used;
@@ -298,7 +300,7 @@ std::optional<Rgb> picture_colour(const SetPicture& p, std::size_t i) {
     const Image& img = *p.image;
     if (img.indexed) {
         const std::uint8_t index = img.pixels[i];
-        if (p.sprite && index == 0) return std::nullopt;
+        if (p.sprite && index_alpha(img, index) == 0) return std::nullopt;
         return index < img.palette.count ? img.palette.colours[index] : Rgb{};
     }
     const std::uint8_t* px = img.pixels.data() + 4 * i;

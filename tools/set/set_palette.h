@@ -29,7 +29,8 @@ namespace tools {
 
 struct SetPicture {
     const Image* image = nullptr;
-    // A sprite frame: index 0 (an indexed PNG) or alpha 0 is transparent, and
+    // A sprite frame: alpha 0 is transparent (for an indexed PNG, the entry
+    // its tRNS makes transparent, or index 0 without tRNS), and
     // the visible pixels go to indices 1-255. Otherwise the background.
     bool sprite = false;
 };

@@ -8,6 +8,8 @@
 // The folder goes into the module's file system under /makers/N/NAME; the
 // build runs there as `game15 build-set NAME NAME-data` would in the
 // folder above NAME, so that its messages are the tool's, word for word.
+// Palette chooses a PCX or an indexed PNG whose colours the set is put on
+// (build-set's --palette) until No palette takes it away.
 'use strict';
 
 const I3MakeSet = (() => {
@@ -17,6 +19,11 @@ const I3MakeSet = (() => {
   // The files build-set reads: pictures, manifests and sheets.
   const SOURCE = /\.(png|toml|json)$/i;
   const MAX_BYTES = 64 << 20;
+  const MAX_PALETTE_BYTES = 16 << 20;
+  // What a set folder holds by name: its background and the acts' manifests.
+  const SET_NAMES = new Set(['back.png', ...['idle', 'jump', 'walk', 'flykick', 'punch', 'opening',
+                                             'ending', 'z0', 'z1', 'z2', 'z3', 'z4', 'zz', 'z5']
+    .flatMap(n => [`${n}.toml`, `${n}.json`])]);
 
   const button = document.createElement('button');
   button.type = 'button';
@@ -33,7 +40,23 @@ const I3MakeSet = (() => {
   input.id = 'set-folder';
   input.webkitdirectory = true;
   input.hidden = true;
-  bar.append(button, zipButton, input);
+  const paletteButton = document.createElement('button');
+  paletteButton.type = 'button';
+  paletteButton.id = 'set-palette';
+  paletteButton.textContent = 'Palette';
+  paletteButton.title = 'Put the next sets on the colours of a PCX or an indexed PNG';
+  const noPaletteButton = document.createElement('button');
+  noPaletteButton.type = 'button';
+  noPaletteButton.id = 'set-no-palette';
+  noPaletteButton.textContent = 'No palette';
+  noPaletteButton.title = 'Have one palette made for each set again';
+  noPaletteButton.hidden = true;
+  const paletteInput = document.createElement('input');
+  paletteInput.type = 'file';
+  paletteInput.id = 'set-palette-file';
+  paletteInput.accept = '.pcx,.png,image/png';
+  paletteInput.hidden = true;
+  bar.append(button, paletteButton, noPaletteButton, zipButton, input, paletteInput);
   const log = document.createElement('pre');
   log.id = 'set-log';
   log.setAttribute('aria-label', 'What game15 build-set said');
@@ -42,6 +65,7 @@ const I3MakeSet = (() => {
 
   let builds = 0;
   let built = null; // { name, files: [[name, bytes]] }
+  let palette = null; // { name, bytes }: the chosen palette file
 
   const tell = text => { note.textContent = text; };
   const ready = () => typeof Module === 'object' && Module._makers_build_set !== undefined &&
@@ -52,20 +76,38 @@ const I3MakeSet = (() => {
     log.hidden = text === '';
   }
 
-  // The folder of the set: the shallowest that holds back.png or a
-  // manifest. Returns its path ('' for the top) or null.
+  // The folder of the set: the one that holds the most of a set's files by
+  // their names (back.png, idle.toml, z1.json ...), the shallowest of
+  // those that hold as many; without any, the shallowest that holds a
+  // manifest-like file outside hidden folders (.vscode/ ...), so that a
+  // misspelt set is still built and told what is wrong. Returns
+  // { dir ('' for the top), held } or null.
   function rootOf(entries) {
-    let best = null;
+    const folders = new Map();
     for (const { path } of entries) {
       const parts = path.split('/');
       const base = parts[parts.length - 1].toLowerCase();
-      if (base !== 'back.png' && !/\.(toml|json)$/.test(base)) continue;
       const dir = parts.slice(0, -1).join('/');
-      const depth = parts.length;
-      if (best === null || depth < best.depth || (depth === best.depth && dir < best.dir))
-        best = { dir, depth };
+      const f = folders.get(dir) || { dir, depth: parts.length, held: 0, back: false, acts: 0,
+                                      manifests: 0 };
+      if (SET_NAMES.has(base)) {
+        ++f.held;
+        if (base === 'back.png') f.back = true;
+        else ++f.acts;
+      }
+      if (/\.(toml|json)$/.test(base) && !parts.slice(0, -1).some(p => p.startsWith('.')))
+        ++f.manifests;
+      folders.set(dir, f);
     }
-    return best === null ? null : best.dir;
+    let best = null;
+    const better = (f, key) => best === null || f[key] > best[key] ||
+      (f[key] === best[key] && (f.depth < best.depth || (f.depth === best.depth && f.dir < best.dir)));
+    for (const f of folders.values()) if (f.held > 0 && better(f, 'held')) best = f;
+    if (best !== null) return best;
+    for (const f of folders.values())
+      if (f.manifests > 0 && (best === null || f.depth < best.depth ||
+                              (f.depth === best.depth && f.dir < best.dir))) best = f;
+    return best;
   }
 
   function removeTree(FS, path) {
@@ -105,12 +147,17 @@ const I3MakeSet = (() => {
       tell('The page is still loading the demo; try again in a moment.');
       return null;
     }
-    const root = rootOf(entries);
-    if (root === null) {
+    const found = rootOf(entries);
+    if (found === null) {
       tell('No back.png and no manifest (.toml, .json) among what was given: a set is a folder ' +
            'such as game15 new-set writes. Nothing changed.');
       return null;
     }
+    const root = found.dir;
+    const shown = root === '' ? 'the folder given' : root;
+    const acts = `${found.acts} act manifest${found.acts === 1 ? '' : 's'}`;
+    const held = found.held === 0 ? 'no back.png and no act manifest by its name'
+      : found.back && found.acts > 0 ? `back.png and ${acts}` : found.back ? 'back.png' : acts;
     const name = root === '' ? 'set' : root.split('/').pop();
     const prefix = root === '' ? '' : root + '/';
     // Only plain relative names: no part may be empty, "." or "..", so that
@@ -144,12 +191,21 @@ const I3MakeSet = (() => {
       mkdirs(FS, at.slice(0, at.lastIndexOf('/')));
       FS.writeFile(at, bytes);
     }
+    let paletteName = '';
+    if (palette) {
+      // Never the set's own name, nor a name build-set reads as an option
+      // or standard input.
+      paletteName = palette.name === name || /^[-.]/.test(palette.name) ? `palette-${palette.name}`
+                                                                        : palette.name;
+      FS.writeFile(`${work}/${paletteName}`, palette.bytes);
+    }
     setBuffer(0, work);
     setBuffer(1, name);
+    setBuffer(2, paletteName);
     const status = Module._makers_build_set();
     show(buildText());
     if (status !== 0) {
-      tell(`${name} could not be built (what game15 build-set says is below); the run goes on ` +
+      tell(`${shown} could not be built (what game15 build-set says is below); the run goes on ` +
            'as it was.');
       return status;
     }
@@ -158,8 +214,9 @@ const I3MakeSet = (() => {
     zipButton.hidden = false;
     I3.installData(built.files);
     I3.restart();
-    tell(`Built ${name} with game15 build-set and playing it from the start; Download set ` +
-         `gives its eight files as ${name}-data.zip.`);
+    tell(`Built ${shown}, the folder holding ${held}, with game15 build-set` +
+         (palette ? ` on the palette of ${palette.name}` : '') + ', and playing it from the ' +
+         `start; Download set gives its eight files as ${name}-data.zip.`);
     return status;
   }
 
@@ -232,6 +289,32 @@ const I3MakeSet = (() => {
                                file => ({ file, path: file.webkitRelativePath || file.name }));
     input.value = '';
     if (entries.length) makeSet(entries);
+  });
+  paletteButton.addEventListener('click', () => { paletteInput.click(); paletteButton.blur(); });
+  paletteInput.addEventListener('change', async () => {
+    const file = paletteInput.files[0];
+    paletteInput.value = '';
+    if (!file) return;
+    try {
+      const bytes = await I3.readFileBounded(
+        file, MAX_PALETTE_BYTES,
+        () => new Error(`it is larger than the ${MAX_PALETTE_BYTES >> 20} MiB a palette is read in`));
+      palette = { name: file.name.replace(/[/\\]/g, '_'), bytes };
+    } catch (e) {
+      tell(`Could not read ${file.name} (${e.message}); the palette is as it was.`);
+      return;
+    }
+    paletteButton.textContent = `Palette: ${palette.name}`;
+    noPaletteButton.hidden = false;
+    tell(`The next set is made on the palette of ${palette.name} (as game15 build-set ` +
+         '--palette does); No palette takes it away.');
+  });
+  noPaletteButton.addEventListener('click', () => {
+    palette = null;
+    paletteButton.textContent = 'Palette';
+    noPaletteButton.hidden = true;
+    paletteButton.focus();
+    tell('The next set gets one palette made for it.');
   });
   zipButton.addEventListener('click', () => {
     zipButton.blur();

@@ -1,5 +1,7 @@
 #include "headless/options.h"
 
+#include "input/key_names.h"
+
 #include <CLI/CLI.hpp>
 
 #include <charconv>
@@ -200,7 +202,11 @@ class HelpFormatter : public CLI::FormatterBase {
              "  F12                     window: the screen as a PNG in the screenshot folder\n"
              "A gamepad plays them too: d-pad or left stick left and right, south button\n"
              "punch, east button or d-pad up jump, Start or Back Escape.\n"
-             "\n"
+             "\n";
+        s += wrapped("Key names, for --map and key scripts: " + key_names_list() +
+                         "; sc:HH or sc:E0HH for a scan code by its hex bytes.",
+                     0, kWidth) +
+             "\n\n"
              "Settings: a window run reads $XDG_CONFIG_HOME/i3demo/i3demo.toml (by default\n"
              "~/.config/i3demo/i3demo.toml), whose keys scale, filter, aspect, integer,\n"
              "fullscreen, map, screenshot_dir and render stand for the options above; the\n"

@@ -116,9 +116,9 @@ check_tree() {
             fail "i3demo.1.gz: no $section"
     done
     local shown
-    shown=$(MANWIDTH=80 man -l "$prefix/share/man/man1/i3demo.1.gz" 2>/dev/null | sed 's/.\x08//g')
+    shown=$(zcat "$prefix/share/man/man1/i3demo.1.gz" | sed 's/\\-/-/g')
     for name in XDG_CONFIG_HOME XDG_STATE_HOME XDG_PICTURES_DIR user-dirs.dirs SDL_VIDEODRIVER \
-        SDL_RENDER_DRIVER 'Key names' kpenter; do
+        SDL_RENDER_DRIVER 'Key names, for' kpenter; do
         printf '%s\n' "$shown" | grep -q -- "$name" || fail "man i3demo does not name $name"
     done
     for page in i3demo game15; do

@@ -1,5 +1,6 @@
 #include "window/window.h"
 
+#include "window/notice_frame.h"
 #include "window/screenshot.h"
 #include "window/sdl_keys.h"
 
@@ -141,6 +142,7 @@ void Window::show_if_changed() {
     if (shown_generation_ == g) return;
     shown_generation_ = g;
     machine_->vga().visible_rgb(rgb_.data());
+    if (notice_frame_) draw_notice_frame(rgb_, *notice_frame_);
     module_.show(window_, rgb_.data());
 }
 
@@ -156,6 +158,12 @@ std::optional<std::chrono::steady_clock::duration> Window::update_title() {
     } else {
         notice_.reset();
         if (machine_ && machine_->waiting_for_key()) title += " - press a key";
+        if (notice_frame_ && machine_) {
+            // The picture again, without the frame.
+            notice_frame_.reset();
+            shown_generation_.reset();
+            show_if_changed();
+        }
     }
     if (title != title_) {
         title_ = title;
@@ -225,6 +233,18 @@ void Window::screenshot() {
     std::fprintf(stderr, "i3demo: %s\n", r.line.c_str());
     notice_ = r.line;
     notice_until_ = std::chrono::steady_clock::now() + kNoticeTime;
+    // In fullscreen no title shows: the picture says it, with a frame.
+    i3_window_geometry g{};
+    g.size = sizeof g;
+    if (module_.geometry(window_, &g) && g.fullscreen) {
+        notice_frame_ = r.saved;
+        shown_generation_.reset();
+        show_if_changed();
+    } else if (notice_frame_) {
+        notice_frame_.reset();
+        shown_generation_.reset();
+        show_if_changed();
+    }
     update_title();
 }
 

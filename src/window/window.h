@@ -21,7 +21,9 @@
 // screen into the screenshot folder (screenshot.h) and says what became of
 // it in the title for two seconds ("i3demo - saved
 // ~/Pictures/i3demo/i3demo-...png", or "i3demo - screenshot not saved:
-// WHY") and on standard error; the module answers Alt+Enter (fullscreen)
+// WHY") and on standard error, and, in fullscreen, where no title shows,
+// with a frame round the picture for as long (green: saved; red: not;
+// notice_frame.h); the module answers Alt+Enter (fullscreen)
 // itself. Every key going up reaches the emulated keyboard if the key is
 // down there (Enter pressed before Alt).
 //
@@ -113,6 +115,9 @@ class Window : public pc::RealTimeHost, private HostEvents {
     const std::filesystem::path screenshot_dir_;
     std::string title_ = "i3demo";
     std::optional<std::string> notice_;
+    // In fullscreen, while the notice lasts: the frame on the picture, and
+    // whether the screenshot was saved (notice_frame.h).
+    std::optional<bool> notice_frame_;
     std::chrono::steady_clock::time_point notice_until_;
 };
 

@@ -92,6 +92,16 @@ check_tree() {
     for doc in README.md act-manifest.md; do
         [ -s "$prefix/share/doc/i3demo/$doc" ] || fail "share/doc/i3demo/$doc is not installed"
     done
+    # Every link and picture of the installed documents is a file shipped
+    # beside them, or a page on the web.
+    local doc target
+    for doc in "$prefix"/share/doc/i3demo/*.md; do
+        for target in $(grep -o '](\([^)]*\))' "$doc" | sed 's/^](\(.*\))$/\1/' | sed 's/#.*//'); do
+            case $target in http://* | https://* | '') continue ;; esac
+            [ -f "$(dirname "$doc")/$target" ] ||
+                fail "share/doc/i3demo/$(basename "$doc") points to $target, which is not installed"
+        done
+    done
     if [ -f "$source/docs/making-a-set.md" ]; then
         [ -s "$prefix/share/doc/i3demo/making-a-set.md" ] || fail "making-a-set.md is not installed"
     fi

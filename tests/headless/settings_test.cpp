@@ -50,6 +50,52 @@ TEST(Settings, EveryKeyStandsForItsOption) {
     EXPECT_TRUE(off.was_given("--fullscreen"));
 }
 
+// A line that breaks the syntax is left out and said, by its number; the
+// other lines are used as ever. Only a file past mending is not used.
+TEST(Settings, ASyntaxErrorLosesOnlyItsLine) {
+    struct Case {
+        const char* what;
+        const char* text;
+        std::vector<std::size_t> left_out; // the lines said to be left out
+        int scale;                         // what the good lines give
+        bool integer;
+    };
+    const std::vector<Case> cases = {
+        {"a bare word", "scale = 2\nfilter = nearest\ninteger = true\n", {2}, 2, true},
+        {"two bad lines", "scale = 2\nfilter =\ninteger = true\naspect = fals\n", {2, 4}, 2, true},
+        {"a key twice: the first kept", "scale = 2\nscale = 4\ninteger = true\n", {2}, 2, true},
+        {"a string left open at the end", "scale = 2\ninteger = true\nscreenshot_dir = \"~/S",
+         {3}, 2, true},
+        {"an array left open", "integer = true\nmap = [\"w=kp7\",\nscale = 2\n", {3, 2}, 3, true},
+        {"no line break at all", "scale = 2 integer = true", {1}, 3, false},
+    };
+    for (const Case& c : cases) {
+        host::Options o;
+        const std::vector<std::string> notes = host::apply_settings(c.text, "s.toml", o, kEnv);
+        ASSERT_EQ(notes.size(), c.left_out.size()) << c.what << ": " << ::testing::PrintToString(notes);
+        for (std::size_t i = 0; i < notes.size(); ++i) {
+            EXPECT_EQ(notes[i].rfind("s.toml:", 0), 0u) << c.what << ": " << notes[i];
+            const std::string tail =
+                "; line " + std::to_string(c.left_out[i]) + " is not used, the others are";
+            EXPECT_TRUE(notes[i].size() > tail.size() &&
+                        notes[i].substr(notes[i].size() - tail.size()) == tail)
+                << c.what << ": " << notes[i];
+        }
+        EXPECT_EQ(o.scale, c.scale) << c.what;
+        EXPECT_EQ(o.integer, c.integer) << c.what;
+        EXPECT_FALSE(o.was_given("--filter")) << c.what;
+    }
+    // More mistakes than a kept file has: none of it, in one line.
+    std::string garbage = "scale = 2\n";
+    for (int i = 0; i < 40; ++i)
+        garbage += "= =\n";
+    host::Options o;
+    const std::vector<std::string> notes = host::apply_settings(garbage, "s.toml", o, kEnv);
+    ASSERT_EQ(notes.size(), 1u) << ::testing::PrintToString(notes);
+    EXPECT_NE(notes[0].find("; the file is not used"), std::string::npos) << notes[0];
+    EXPECT_EQ(o.scale, 3);
+}
+
 TEST(Settings, TheCommandLineWins) {
     host::Options o = parse({"--scale", "3", "--map", "none", "--fullscreen"});
     host::apply_settings("scale = 2\nmap = [\"w=kp7\"]\nfullscreen = false\n", "s.toml", o, kEnv);

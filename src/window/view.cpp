@@ -189,8 +189,8 @@ WindowView::WindowView(const ViewConfig& config)
         place = Point{fitted.x, fitted.y};
         fit_frame_ = true;
     }
-    // The place is the frame's top-left (as the window manager takes it):
-    // the window's own place less its frame, when the window was kept.
+    // A place is the frame's top-left: a window manager puts the frame of
+    // a window asked to be at x, y there (and note_geometry keeps that).
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
     windowed_ = {size, place, false};
     if (place) {

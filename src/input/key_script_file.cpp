@@ -1,5 +1,6 @@
 #include "input/key_script_file.h"
 
+#include "pc/host_file.h"
 #include "record/printable.h"
 
 #include <cerrno>
@@ -52,17 +53,10 @@ std::string read_key_script_text(const std::string& name) {
     if (S_ISDIR(st.st_mode)) unreadable(name, EISDIR);
     if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > kMaxKeyScriptBytes)
         too_large(name);
-    std::string text;
-    char chunk[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) unreadable(name, errno);
-        if (n == 0) break;
-        if (static_cast<std::size_t>(n) > kMaxKeyScriptBytes - text.size()) too_large(name);
-        text.append(chunk, static_cast<std::size_t>(n));
-    }
-    return text;
+    const pc::BoundedRead r = pc::read_bounded(fd, kMaxKeyScriptBytes);
+    if (r.end == pc::BoundedRead::End::TooLarge) too_large(name);
+    if (r.end != pc::BoundedRead::End::Read) unreadable(name, r.error);
+    return std::string(r.bytes.begin(), r.bytes.end());
 }
 
 std::vector<KeyEvent> read_key_script_file(const std::string& name) {

@@ -98,11 +98,10 @@ TEST_F(Command, BadInputEndsWithStatus1AndOneLine) {
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, str("gone.act") + ": no such file\n");
     EXPECT_EQ(missing.out, "");
-    // An input that never ends is refused at the size limit, not read until
-    // memory runs out.
+    // An input that never ends is refused: it is not a regular file.
     const test::ProcessResult endless = game15({"act-info", "/dev/zero"});
     EXPECT_EQ(endless.status, 1);
-    EXPECT_EQ(endless.err, "/dev/zero: is larger than 128 MiB\n");
+    EXPECT_EQ(endless.err, "/dev/zero: is a device, not a regular file\n");
 }
 
 } // namespace

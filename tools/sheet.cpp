@@ -23,6 +23,8 @@ using Json = nlohmann::ordered_json;
 constexpr std::uint32_t kMaxSheetSide = 16384;
 constexpr long long kMaxSheetPixels = 4096LL * 4096;
 
+} // namespace
+
 SizeRule sheet_size_rule(const std::string& file) {
     return {kMaxSheetSide, kMaxSheetSide, [file](long long w, long long h) {
                 if (w > kMaxSheetSide || h > kMaxSheetSide || w * h > kMaxSheetPixels)
@@ -31,6 +33,8 @@ SizeRule sheet_size_rule(const std::string& file) {
                                                "side and 4096 x 4096 pixels in all");
             }};
 }
+
+namespace {
 
 class SheetReader {
   public:

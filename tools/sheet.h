@@ -25,6 +25,10 @@ struct SheetFrame {
 // names it). Sizes are judged before room is made for pixels: at most 50
 // frames, a sheet image at most 16384 on a side and 4096 x 4096 pixels,
 // and every sourceSize one that an image record can take.
+// For reading a sheet image: one past those bounds is refused from its
+// header, as an InputError naming `file`.
+SizeRule sheet_size_rule(const std::string& file);
+
 std::vector<SheetFrame> read_sheet(const std::filesystem::path& sheet_path,
                                    const std::string& display);
 

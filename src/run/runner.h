@@ -23,7 +23,8 @@ RunOutcome run_demo(pc::Machine& m);
 std::string end_line(const RunOutcome& o);
 
 // SIGINT and SIGTERM ask the machine to stop at its next wait, for as long
-// as this lives.
+// as this lives, and abandon a write blocked on an output that is not read
+// (abandon_stalled_writes), so that the run gets to its wait.
 class SignalStop {
 public:
     explicit SignalStop(pc::Machine& m);

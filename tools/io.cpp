@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -176,6 +177,15 @@ void OutputFolder::commit() {
     fs::rename(folder_, final_, ec);
     if (ec) throw InputError(final_.string(), "cannot be made: " + ec.message());
     temporary_ = false;
+}
+
+bool lies_inside(const fs::path& path, const fs::path& folder) {
+    std::error_code ec;
+    const fs::path f = fs::weakly_canonical(fs::absolute(folder, ec), ec);
+    if (ec) return false;
+    const fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    if (ec) return false;
+    return std::mismatch(f.begin(), f.end(), p.begin(), p.end()).first == f.end();
 }
 
 void warn(std::ostream& err, const std::string& file, const std::string& what) {

@@ -7,7 +7,7 @@
 #include "motion.h"
 #include "sheet.h"
 
-#include <glob.h>
+#include <fnmatch.h>
 
 #include <algorithm>
 #include <array>
@@ -23,6 +23,15 @@ namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
 constexpr std::array kSourceKeys{"image", "glob", "sheet"};
+
+// The most names a glob may look at while it walks its folders: far more
+// than any set's folder holds, and walked in well under a second.
+constexpr std::size_t kMaxGlobNames = 65536;
+
+bool has_wildcard(const std::string& s) {
+    return s.find_first_of("*?[") != std::string::npos;
+}
+
 constexpr std::array kTimingKeys{"ticks", "duration_ms", "repeat"};
 constexpr std::array kMotionKeys{"step", "steps", "move", "pairs"};
 
@@ -49,10 +58,13 @@ class ManifestReader {
   public:
     // With `index_frames`, each frame's picture becomes colour indices
     // (frame_indices) as it is read; otherwise it is kept as it was read.
+    // With `confine` (a set's manifest), every file it names must lie inside
+    // its folder, as the page, which has no other files, requires.
     ManifestReader(std::string display, fs::path base, const std::optional<Palette>& palette,
-                   std::ostream& err, bool index_frames, ManifestFileReader read_file)
+                   std::ostream& err, bool index_frames, ManifestFileReader read_file,
+                   bool confine = false)
         : display_(std::move(display)), base_(std::move(base)), palette_(palette), err_(err),
-          index_frames_(index_frames), read_file_(std::move(read_file)) {}
+          index_frames_(index_frames), read_file_(std::move(read_file)), confine_(confine) {}
 
     std::vector<ManifestFrame> read(const ManifestDocument& doc) {
         const Json& root = doc.root;
@@ -194,6 +206,7 @@ class ManifestReader {
         };
         if (entry.contains("image")) {
             const std::string name = name_of("image");
+            check_inside(name, where);
             const fs::path p = base_ / name;
             out.push_back(
                 {name,
@@ -203,9 +216,11 @@ class ManifestReader {
         } else if (entry.contains("glob")) {
             const std::string pattern = name_of("glob");
             const std::vector<std::string> matches = glob_files(pattern, where);
-            // Counted before a picture is read: each takes memory.
-            if (frames_.size() + matches.size() > static_cast<std::size_t>(kMaxFrames))
-                fail(where + ": the act has more than 50 frames");
+            for (const std::string& match : matches) {
+                if (confine_ && !lies_inside(match, folder()))
+                    fail(where + ": " + match + ": leads outside the set folder " +
+                         folder().string() + " (by a link); keep the set's files in its folder");
+            }
             for (const std::string& match : matches)
                 out.push_back(
                     {base_.empty() ? match : fs::path(match).lexically_relative(base_).string(),
@@ -213,7 +228,9 @@ class ManifestReader {
                      std::nullopt});
         } else {
             const std::string name = name_of("sheet");
-            std::vector<SheetFrame> sheet = read_sheet(base_ / name, (base_ / name).string());
+            check_inside(name, where);
+            std::vector<SheetFrame> sheet =
+                read_sheet(base_ / name, (base_ / name).string(), confine_ ? folder() : fs::path());
             if (frames_.size() + sheet.size() > static_cast<std::size_t>(kMaxFrames))
                 fail(where + ": the act has more than 50 frames");
             for (SheetFrame& f : sheet)
@@ -222,28 +239,80 @@ class ManifestReader {
         return out;
     }
 
+    // The folder the manifest's names are relative to.
+    fs::path folder() const { return base_.empty() ? fs::path(".") : base_; }
+
+    // In a set, `name` (a file the manifest names) must lie inside the set
+    // folder: not an absolute path, not above it (..), not by a link out.
+    void check_inside(const std::string& name, const std::string& where) const {
+        if (!confine_) return;
+        const auto refuse = [&](const std::string& why) {
+            fail(where + ": " + name + ": " + why + "; keep the set's files in its folder " +
+                 folder().string());
+        };
+        const fs::path n(name);
+        if (n.is_absolute()) refuse("an absolute path, outside the set folder");
+        const fs::path normal = n.lexically_normal();
+        if (!normal.empty() && *normal.begin() == "..") refuse("above the set folder (..)");
+        if (!lies_inside(base_ / n, folder())) refuse("leads outside the set folder (by a link)");
+    }
+
+    // The files `pattern` matches (`*`, `?`, `[...]` as in the shell, a
+    // leading dot matched only by a dot), walked folder by folder from the
+    // manifest's folder, and stopped as soon as it looks at more names than
+    // kMaxGlobNames or matches more files than the act has frames left.
     std::vector<std::string> glob_files(const std::string& pattern,
                                         const std::string& where) const {
-        std::string base = base_.string();
-        std::string escaped;
-        for (char c : base) {
-            if (c == '*' || c == '?' || c == '[' || c == '\\') escaped += '\\';
-            escaped += c;
+        const fs::path pat(pattern);
+        if (confine_ && pat.is_absolute())
+            fail(where + ": glob \"" + pattern + "\" is an absolute path, outside the set folder " +
+                 folder().string());
+        std::vector<std::string> parts;
+        for (const fs::path& part : pat.relative_path())
+            if (!part.empty() && part != ".") parts.push_back(part.string());
+        for (const std::string& part : parts)
+            if (confine_ && part == "..")
+                fail(where + ": glob \"" + pattern + "\" goes above the set folder (..)");
+        // Each candidate as the names are shown ("DIR/walk/01.png"), and as
+        // the walk opens it.
+        const std::string root =
+            pat.is_absolute() ? "/" : base_.empty() ? "" : base_.string() + "/";
+        std::vector<std::string> found{root};
+        const std::size_t room = static_cast<std::size_t>(kMaxFrames) - frames_.size();
+        std::size_t looked = 0;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            const bool last = i + 1 == parts.size();
+            std::vector<std::string> next;
+            for (const std::string& at : found) {
+                if (!has_wildcard(parts[i])) {
+                    const std::string p = at + parts[i];
+                    std::error_code ec;
+                    if (fs::exists(fs::symlink_status(p, ec))) next.push_back(last ? p : p + "/");
+                    continue;
+                }
+                std::error_code ec;
+                fs::directory_iterator it(at.empty() ? "." : at, ec), end;
+                for (; !ec && it != end; it.increment(ec)) {
+                    if (++looked > kMaxGlobNames)
+                        fail(where + ": glob \"" + pattern + "\" looks at more than " +
+                             std::to_string(kMaxGlobNames) + " names; give a narrower pattern");
+                    const std::string name = it->path().filename().string();
+                    if (::fnmatch(parts[i].c_str(), name.c_str(), FNM_PERIOD) != 0) continue;
+                    if (!last) {
+                        if (it->is_directory(ec)) next.push_back(at + name + "/");
+                        continue;
+                    }
+                    next.push_back(at + name);
+                    // Counted while walking, before a picture is read.
+                    if (next.size() > room) fail(where + ": the act has more than 50 frames");
+                }
+            }
+            found = std::move(next);
         }
-        const std::string full =
-            fs::path(pattern).is_absolute() || base.empty() ? pattern : escaped + "/" + pattern;
-        glob_t g{};
-        const int rc = ::glob(full.c_str(), 0, nullptr, &g);
-        std::vector<std::string> out;
-        if (rc == 0)
-            for (std::size_t i = 0; i < g.gl_pathc; ++i)
-                out.emplace_back(g.gl_pathv[i]);
-        globfree(&g);
-        if (rc == GLOB_NOMATCH || rc == GLOB_ABORTED || (rc == 0 && out.empty()))
+        if (parts.empty() || found.empty())
             fail(where + ": glob \"" + pattern + "\" matches no file");
-        if (rc != 0) fail(where + ": glob \"" + pattern + "\" cannot be searched");
-        std::sort(out.begin(), out.end()); // byte order of the names
-        return out;
+        std::sort(found.begin(), found.end()); // byte order of the names
+        return found;
     }
 
     int timing(const Json& merged, const std::optional<double>& sheet_ms, bool own_timing,
@@ -341,6 +410,7 @@ class ManifestReader {
     std::ostream& err_;
     bool index_frames_;
     ManifestFileReader read_file_;
+    bool confine_;
     std::vector<ManifestFrame> frames_;
 };
 
@@ -368,7 +438,11 @@ std::vector<ManifestFrame> read_manifest(const std::string& path,
         base = fs::path(path).parent_path();
     }
     const ManifestDocument doc = parse_manifest_document(text, json, display);
-    return ManifestReader(display, base, palette, err, index_frames, read_file).read(doc);
+    // A set's manifest (build-set's, read from the file system) names only
+    // files inside the set folder.
+    const bool confine = !index_frames && !read_file;
+    return ManifestReader(display, base, palette, err, index_frames, read_file, confine)
+        .read(doc);
 }
 
 } // namespace

@@ -43,7 +43,10 @@ using ManifestFileReader = std::function<std::vector<std::uint8_t>(const std::st
 
 // The frames of a manifest with their pictures, every limit checked as
 // frames_from_manifest does. The manifest's palette key is not read (the
-// caller makes the palette).
+// caller makes the palette). Read from the file system, it is a set's
+// manifest: every file it names (a frame, a glob's matches, a sheet and its
+// image) must lie inside its folder, and one that does not (an absolute
+// path, one above it, a link out) is refused, naming the file and why.
 std::vector<ManifestFrame> manifest_frames(const std::string& path,
                                            std::span<const std::uint8_t> text, std::ostream& err,
                                            const ManifestFileReader& read_file = {});

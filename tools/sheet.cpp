@@ -136,7 +136,8 @@ class SheetReader {
 } // namespace
 
 std::vector<SheetFrame> read_sheet(const std::filesystem::path& sheet_path,
-                                   const std::string& display) {
+                                   const std::string& display,
+                                   const std::filesystem::path& confine) {
     SheetReader reader(display);
     std::istringstream none;
     const std::vector<std::uint8_t> text = read_input(sheet_path.string(), none, kMaxTextBytes);
@@ -148,8 +149,13 @@ std::vector<SheetFrame> read_sheet(const std::filesystem::path& sheet_path,
     if (meta == doc.end() || !meta->is_object() || !meta->contains("image") ||
         !(*meta)["image"].is_string())
         reader.fail("has no \"meta\": {\"image\": ...} naming the sheet image");
-    const std::filesystem::path image_path =
-        sheet_path.parent_path() / (*meta)["image"].get<std::string>();
+    const std::string image_name = (*meta)["image"].get<std::string>();
+    const std::filesystem::path image_path = sheet_path.parent_path() / image_name;
+    if (!confine.empty()) {
+        if (std::filesystem::path(image_name).is_absolute() || !lies_inside(image_path, confine))
+            reader.fail("meta.image " + image_name + ": outside the set folder " +
+                        confine.string() + "; keep the set's files in its folder");
+    }
     const auto frames = doc.find("frames");
     if (frames == doc.end() || !(frames->is_object() || frames->is_array()) || frames->empty())
         reader.fail("has no \"frames\"");

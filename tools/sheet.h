@@ -29,7 +29,9 @@ struct SheetFrame {
 // header, as an InputError naming `file`.
 SizeRule sheet_size_rule(const std::string& file);
 
+// With `confine` (a set's folder), the sheet image must lie inside it.
 std::vector<SheetFrame> read_sheet(const std::filesystem::path& sheet_path,
-                                   const std::string& display);
+                                   const std::string& display,
+                                   const std::filesystem::path& confine = {});
 
 } // namespace tools

@@ -5,6 +5,8 @@
 #include "tool_fixture.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -288,6 +290,83 @@ TEST_F(BuildSet, BadInputGetsTheToolsMessageAndWritesNothing) {
         EXPECT_FALSE(fs::exists(path("out"))) << c.name;
     }
     EXPECT_EQ(build("nowhere").err, str("nowhere") + ": no such folder\n");
+}
+
+// A set's files are the files of its folder: a frame, a glob or a sheet
+// that names a file outside it (an absolute path, one above it, a link
+// out) is refused in one line naming the file and why, as the page, which
+// has no other files, refuses it; nothing is written.
+TEST_F(BuildSet, FilesOutsideTheSetFolderAreRefused) {
+    ASSERT_EQ(run_tool({"new-set", str("src")}).status, 0);
+    fs::copy_file(path("src/jump/00-crouch.png"), path("outside.png"));
+    fs::create_symlink(path("outside.png"), path("src/jump/link.png"));
+    write_text("outside.json", "{\"frames\": [{\"frame\": {\"x\":0,\"y\":0,\"w\":1,\"h\":1}}],"
+                               " \"meta\": {\"image\": \"outside.png\"}}");
+    write_text("src/sheet.json", "{\"frames\": [{\"frame\": {\"x\":0,\"y\":0,\"w\":1,\"h\":1}}],"
+                                 " \"meta\": {\"image\": \"../outside.png\"}}");
+    const std::string keep = "; keep the set's files in its folder " + str("src") + "\n";
+    const std::string at = str("src/jump.toml") + ": [[frame]] 1 (line 1): ";
+    struct Case {
+        const char* what;
+        std::string entry;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"above it", "image = \"../outside.png\"",
+         at + "../outside.png: above the set folder (..)" + keep},
+        {"an absolute path", "image = \"" + str("outside.png") + "\"",
+         at + str("outside.png") + ": an absolute path, outside the set folder" + keep},
+        {"a link out", "image = \"jump/link.png\"",
+         at + "jump/link.png: leads outside the set folder (by a link)" + keep},
+        {"a sheet above it", "sheet = \"../outside.json\"",
+         at + "../outside.json: above the set folder (..)" + keep},
+        {"a sheet's image above it", "sheet = \"sheet.json\"",
+         at + str("src/sheet.json") + ": meta.image ../outside.png: outside the set folder " +
+             str("src") + "; keep the set's files in its folder\n"},
+        {"a glob above it", "glob = \"../*.png\"",
+         at + "glob \"../*.png\" goes above the set folder (..)\n"},
+        {"a glob from the root", "glob = \"/*/*.png\"",
+         at + "glob \"/*/*.png\" is an absolute path, outside the set folder " + str("src") +
+             "\n"},
+        {"a glob matching a link out", "glob = \"jump/l*.png\"",
+         at + str("src") + "/jump/link.png: leads outside the set folder " + str("src") +
+             " (by a link); keep the set's files in its folder\n"},
+    };
+    for (const Case& c : cases) {
+        write_text("src/jump.toml", "[[frame]]\n" + c.entry + "\n");
+        const Result r = build();
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.err, c.says) << c.what;
+        EXPECT_FALSE(fs::exists(path("out"))) << c.what;
+    }
+    // act-build, of one manifest, still takes files beside its folder.
+    write_text("src/jump.toml", "[[frame]]\nimage = \"../outside.png\"\n");
+    EXPECT_EQ(run_tool({"act-build", str("src/jump.toml"), "-o", str("z1.act")}).status, 0);
+}
+
+// A glob stops at its bound while it walks: past 50 matches, or past the
+// names it may look at, before the rest of the folders are read.
+TEST_F(BuildSet, AGlobStopsAtItsBoundWhileWalking) {
+    ASSERT_EQ(run_tool({"new-set", str("src")}).status, 0);
+    fs::create_directories(path("src/many"));
+    for (int i = 0; i < 51; ++i)
+        fs::copy_file(path("src/jump/00-crouch.png"),
+                      path("src/many/" + std::to_string(i) + ".png"));
+    write_text("src/jump.toml", "[[frame]]\nglob = \"many/*.png\"\n");
+    Result r = build();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, str("src/jump.toml") +
+                         ": [[frame]] 1 (line 1): the act has more than 50 frames\n");
+    // 70000 names in folders the pattern walks through: refused at the
+    // bound, with nothing read past it.
+    fs::create_directories(path("src/wide"));
+    for (int i = 0; i < 70000; ++i)
+        std::ofstream(path("src/wide/" + std::to_string(i) + ".x"));
+    write_text("src/jump.toml", "[[frame]]\nglob = \"wide/*/*.png\"\n");
+    r = build();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, str("src/jump.toml") + ": [[frame]] 1 (line 1): glob \"wide/*/*.png\" looks "
+                                            "at more than 65536 names; give a narrower pattern\n");
 }
 
 TEST_F(BuildSet, KeepsExistingOutputsUnlessForcedAndNamesStrayManifests) {

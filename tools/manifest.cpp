@@ -81,7 +81,7 @@ class ManifestReader {
             try {
                 palette_ = palette_from_file(read_input(p.string(), none), p.string());
             } catch (const InputError& e) {
-                fail(std::string("palette: ") + e.what());
+                fail("palette: " + e.message());
             }
         }
         Json defaults = Json::object();
@@ -190,8 +190,8 @@ class ManifestReader {
             found = sources(entry, where);
         } catch (const InputError& e) {
             // The picture's own line, told with the entry that names it.
-            if (std::string(e.what()).rfind(display_ + ": ", 0) == 0) throw;
-            fail(where + ": " + e.what());
+            if (e.message().rfind(display_ + ": ", 0) == 0) throw;
+            fail(where + ": " + e.message());
         }
         for (Source& s : found)
             add_frame(merged, own_timing, s, where);

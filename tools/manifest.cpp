@@ -62,9 +62,10 @@ class ManifestReader {
     // its folder, as the page, which has no other files, requires.
     ManifestReader(std::string display, fs::path base, const std::optional<Palette>& palette,
                    std::ostream& err, bool index_frames, ManifestFileReader read_file,
-                   bool confine = false)
+                   bool confine, PictureCache& cache)
         : display_(std::move(display)), base_(std::move(base)), palette_(palette), err_(err),
-          index_frames_(index_frames), read_file_(std::move(read_file)), confine_(confine) {}
+          index_frames_(index_frames), read_file_(std::move(read_file)), confine_(confine),
+          cache_(cache) {}
 
     std::vector<ManifestFrame> read(const ManifestDocument& doc) {
         const Json& root = doc.root;
@@ -208,11 +209,7 @@ class ManifestReader {
             const std::string name = name_of("image");
             check_inside(name, where);
             const fs::path p = base_ / name;
-            out.push_back(
-                {name,
-                 read_png(read_file_ ? read_file_(p.string()) : read_input(p.string(), none),
-                          p.string(), frame_size_rule(p.string())),
-                 std::nullopt});
+            out.push_back({name, picture(p.string()), std::nullopt});
         } else if (entry.contains("glob")) {
             const std::string pattern = name_of("glob");
             const std::vector<std::string> matches = glob_files(pattern, where);
@@ -224,19 +221,49 @@ class ManifestReader {
             for (const std::string& match : matches)
                 out.push_back(
                     {base_.empty() ? match : fs::path(match).lexically_relative(base_).string(),
-                     read_png(read_input(match, none), match, frame_size_rule(match)),
-                     std::nullopt});
+                     picture(match), std::nullopt});
         } else {
             const std::string name = name_of("sheet");
             check_inside(name, where);
-            std::vector<SheetFrame> sheet =
-                read_sheet(base_ / name, (base_ / name).string(), confine_ ? folder() : fs::path());
+            const fs::path p = base_ / name;
+            const PictureCounter count{
+                [this](const std::string& file, std::size_t n) { cache_.count_bytes(file, n); },
+                [this](const std::string& file, long long w, long long h) {
+                    cache_.count_pixels(file, w, h);
+                }};
+            const std::vector<SheetFrame>& sheet = cache_.sheet(key_of(p), [&] {
+                return read_sheet(p, p.string(), confine_ ? folder() : fs::path(), &count);
+            });
             if (frames_.size() + sheet.size() > static_cast<std::size_t>(kMaxFrames))
                 fail(where + ": the act has more than 50 frames");
-            for (SheetFrame& f : sheet)
-                out.push_back({name + " \"" + f.label + "\"", std::move(f.image), f.duration_ms});
+            for (const SheetFrame& f : sheet)
+                out.push_back({name + " \"" + f.label + "\"", f.image, f.duration_ms});
         }
         return out;
+    }
+
+    // How the build's cache knows a file: by where it leads, so that two
+    // spellings of one file are one picture.
+    std::string key_of(const fs::path& p) const {
+        if (read_file_) return p.string();
+        std::error_code ec;
+        const fs::path real = fs::weakly_canonical(p, ec);
+        return ec ? p.string() : real.string();
+    }
+
+    // A frame's picture, read and decoded once a build, and counted.
+    Image picture(const std::string& path) const {
+        SizeRule rule = frame_size_rule(path);
+        rule.check = [this, path, check = std::move(rule.check)](long long w, long long h) {
+            check(w, h);
+            cache_.count_pixels(path, w, h);
+        };
+        return cache_.picture(key_of(path), rule, [&] {
+            std::istringstream none;
+            std::vector<std::uint8_t> bytes = read_file_ ? read_file_(path) : read_input(path, none);
+            cache_.count_bytes(path, bytes.size());
+            return bytes;
+        }, path);
     }
 
     // The folder the manifest's names are relative to.
@@ -411,6 +438,7 @@ class ManifestReader {
     bool index_frames_;
     ManifestFileReader read_file_;
     bool confine_;
+    PictureCache& cache_;
     std::vector<ManifestFrame> frames_;
 };
 
@@ -421,12 +449,45 @@ bool ends_with(const std::string& s, const std::string& suffix) {
 
 } // namespace
 
+const Image& PictureCache::picture(const std::string& key, const SizeRule& rule,
+                                   const std::function<std::vector<std::uint8_t>()>& read,
+                                   const std::string& name) {
+    auto& slot = pictures_[key];
+    if (!slot) slot = std::make_unique<Image>(read_png(read(), name, rule));
+    return *slot;
+}
+
+const std::vector<SheetFrame>&
+PictureCache::sheet(const std::string& key, const std::function<std::vector<SheetFrame>()>& read) {
+    auto& slot = sheets_[key];
+    if (!slot) slot = std::make_unique<std::vector<SheetFrame>>(read());
+    return *slot;
+}
+
+void PictureCache::count_bytes(const std::string& file, std::size_t bytes) {
+    if (bytes > kMaxBuildBytes - bytes_)
+        throw InputError(file, "brings what the build reads past " +
+                                   std::to_string(kMaxBuildBytes >> 20) +
+                                   " MiB in all; use fewer or smaller pictures");
+    bytes_ += bytes;
+}
+
+void PictureCache::count_pixels(const std::string& file, long long width, long long height) {
+    if (width * height > kMaxBuildPixels - pixels_)
+        throw InputError(file, "brings the pictures the build decodes past " +
+                                   std::to_string(kMaxBuildPixels) +
+                                   " pixels in all (two sheets of 4096 x 4096); use fewer or "
+                                   "smaller sheets");
+    pixels_ += width * height;
+}
+
 namespace {
 
 std::vector<ManifestFrame> read_manifest(const std::string& path,
                                          std::span<const std::uint8_t> text,
                                          const std::optional<Palette>& palette, std::ostream& err,
-                                         bool index_frames, const ManifestFileReader& read_file) {
+                                         bool index_frames, const ManifestFileReader& read_file,
+                                         PictureCache* cache) {
     const std::string display = display_name(path);
     bool json = ends_with(path, ".json");
     fs::path base;
@@ -441,7 +502,9 @@ std::vector<ManifestFrame> read_manifest(const std::string& path,
     // A set's manifest (build-set's, read from the file system) names only
     // files inside the set folder.
     const bool confine = !index_frames && !read_file;
-    return ManifestReader(display, base, palette, err, index_frames, read_file, confine)
+    PictureCache own;
+    return ManifestReader(display, base, palette, err, index_frames, read_file, confine,
+                          cache ? *cache : own)
         .read(doc);
 }
 
@@ -452,15 +515,16 @@ std::vector<ActFrame> frames_from_manifest(const std::string& path,
                                            const std::optional<Palette>& palette,
                                            std::ostream& err) {
     std::vector<ActFrame> frames;
-    for (ManifestFrame& f : read_manifest(path, text, palette, err, true, {}))
+    for (ManifestFrame& f : read_manifest(path, text, palette, err, true, {}, nullptr))
         frames.push_back(std::move(f.frame));
     return frames;
 }
 
 std::vector<ManifestFrame> manifest_frames(const std::string& path,
                                            std::span<const std::uint8_t> text, std::ostream& err,
-                                           const ManifestFileReader& read_file) {
-    return read_manifest(path, text, std::nullopt, err, false, read_file);
+                                           const ManifestFileReader& read_file,
+                                           PictureCache* cache) {
+    return read_manifest(path, text, std::nullopt, err, false, read_file, cache);
 }
 
 } // namespace tools

@@ -82,18 +82,6 @@ void write_bytes(png_structp png, png_bytep data, png_size_t n) {
 
 void flush_nothing(png_structp) {}
 
-// The width and height in the IHDR chunk, which comes straight after the
-// signature; nullopt when it does not (libpng refuses such a file).
-std::optional<std::pair<std::uint32_t, std::uint32_t>>
-claimed_size(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < 24 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) return std::nullopt;
-    const auto word = [&](std::size_t at) {
-        return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 |
-               std::uint32_t{bytes[at + 2]} << 8 | std::uint32_t{bytes[at + 3]};
-    };
-    return std::pair{word(16), word(20)};
-}
-
 // A libpng read struct over bytes in memory, destroyed with its owner.
 class Reader {
   public:
@@ -234,11 +222,10 @@ bool is_png(std::span<const std::uint8_t> bytes) {
 
 Image read_png(std::span<const std::uint8_t> bytes, const std::string& name, const SizeRule& rule) {
     if (!is_png(bytes)) throw InputError(name, "is not a PNG file");
-    // The size is judged from the header, before room is made for a single
-    // pixel: a file of a few bytes may claim a picture of gigabytes.
-    if (const auto size = claimed_size(bytes)) rule.check(size->first, size->second);
     // The chunks judged by the one rule of both readers, before libpng reads
-    // any of them.
+    // any of them; the size among them, from the header, before room is
+    // made for a single pixel (a file of a few bytes may claim a picture of
+    // gigabytes).
     check_png_chunks(bytes, name, &rule);
     Reader reader(bytes, name);
     Image img;

@@ -137,10 +137,12 @@ class SheetReader {
 
 std::vector<SheetFrame> read_sheet(const std::filesystem::path& sheet_path,
                                    const std::string& display,
-                                   const std::filesystem::path& confine) {
+                                   const std::filesystem::path& confine,
+                                   const PictureCounter* count) {
     SheetReader reader(display);
     std::istringstream none;
     const std::vector<std::uint8_t> text = read_input(sheet_path.string(), none, kMaxTextBytes);
+    if (count) count->bytes(sheet_path.string(), text.size());
     const Json doc =
         parse_json_text(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()),
                         display, static_cast<std::size_t>(kMaxFrames));
@@ -162,8 +164,17 @@ std::vector<SheetFrame> read_sheet(const std::filesystem::path& sheet_path,
     if (frames->size() > static_cast<std::size_t>(kMaxFrames))
         reader.fail("has " + std::to_string(frames->size()) +
                     " frames, more than the 50 an act can have");
-    const Image sheet = read_png(read_input(image_path.string(), none), image_path.string(),
-                                 sheet_size_rule(image_path.string()));
+    const std::vector<std::uint8_t> image_bytes = read_input(image_path.string(), none);
+    SizeRule rule = sheet_size_rule(image_path.string());
+    if (count) {
+        count->bytes(image_path.string(), image_bytes.size());
+        rule.check = [count, file = image_path.string(),
+                      check = std::move(rule.check)](long long w, long long h) {
+            check(w, h);
+            count->pixels(file, w, h);
+        };
+    }
+    const Image sheet = read_png(image_bytes, image_path.string(), rule);
     std::vector<SheetFrame> out;
     if (frames->is_object()) {
         for (const auto& [name, f] : frames->items())

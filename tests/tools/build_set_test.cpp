@@ -1,5 +1,6 @@
 // build-set and new-set: a whole set on one palette, built the same every
 // time, from the demo's own set or from pictures of any colours.
+#include "manifest.h"
 #include "set/build_set.h"
 #include "set/set_palette.h"
 #include "tool_fixture.h"
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 
 namespace tooltest {
 namespace {
@@ -367,6 +369,57 @@ TEST_F(BuildSet, AGlobStopsAtItsBoundWhileWalking) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, str("src/jump.toml") + ": [[frame]] 1 (line 1): glob \"wide/*/*.png\" looks "
                                             "at more than 65536 names; give a narrower pattern\n");
+}
+
+// One sheet named by every entry of several acts is read and decoded once
+// a build: the second manifest's frames come from the build's cache, even
+// with the files gone.
+TEST_F(BuildSet, ASheetNamedByManyEntriesIsReadOnce) {
+    write_indexed_png(path("src/sheet.png"), 64, 64, Bytes(64 * 64, 1), test_palette());
+    write_text("src/s.json", "{\"frames\": [{\"frame\": {\"x\":0,\"y\":0,\"w\":8,\"h\":8}}],"
+                             " \"meta\": {\"image\": \"sheet.png\"}}");
+    std::string entries;
+    for (int i = 0; i < 50; ++i)
+        entries += "[[frame]]\nsheet = \"s.json\"\n";
+    write_text("src/idle.toml", entries);
+    write_text("src/jump.toml", entries);
+    std::ostringstream err;
+    tools::PictureCache cache;
+    const auto read = [&](const std::string& name) {
+        const Bytes text = read_bytes(path("src/" + name));
+        return tools::manifest_frames(str("src/" + name), text, err, {}, &cache);
+    };
+    EXPECT_EQ(read("idle.toml").size(), 50u);
+    fs::remove(path("src/sheet.png"));
+    fs::remove(path("src/s.json"));
+    const std::vector<tools::ManifestFrame> again = read("jump.toml");
+    ASSERT_EQ(again.size(), 50u);
+    EXPECT_EQ(again[49].image.pixels, Bytes(64, 1));
+}
+
+// What a build decodes is bounded in all: two sheets of 4096 x 4096 are
+// taken, a third is refused from its header, before it is decoded.
+TEST_F(BuildSet, TheBuildsPicturesAreBoundedTogether) {
+    const Bytes big(4096u * 4096u, 1);
+    write_indexed_png(path("src/a.png"), 4096, 4096, big, test_palette());
+    write_indexed_png(path("src/b.png"), 4096, 4096, big, test_palette());
+    write("src/c.png", png_claiming(4096, 4096, true));
+    const char* acts[] = {"idle", "jump", "walk"};
+    const char* images[] = {"a.png", "b.png", "c.png"};
+    for (int i = 0; i < 3; ++i) {
+        const std::string json = std::string("src/") + images[i] + ".json";
+        write_text(json, "{\"frames\": [{\"frame\": {\"x\":0,\"y\":0,\"w\":8,\"h\":8}}],"
+                         " \"meta\": {\"image\": \"" + std::string(images[i]) + "\"}}");
+        write_text(std::string("src/") + acts[i] + ".toml",
+                   std::string("[[frame]]\nsheet = \"") + images[i] + ".json\"\n");
+    }
+    const Result r = build();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.substr(r.err.find(str("src/walk.toml"))),
+              str("src/walk.toml") + ": [[frame]] 1 (line 1): " + str("src/c.png") +
+                  ": brings the pictures the build decodes past 33554432 pixels in all (two "
+                  "sheets of 4096 x 4096); use fewer or smaller sheets\n");
+    EXPECT_FALSE(fs::exists(path("out")));
 }
 
 TEST_F(BuildSet, KeepsExistingOutputsUnlessForcedAndNamesStrayManifests) {

@@ -156,7 +156,10 @@ BuiltSet build_set_files(const std::string& source, const std::optional<Palette>
         background = read_background(demo_file(back_name.file), back_name.file);
     }
 
-    // The acts, each from its manifest or the demo's own.
+    // The acts, each from its manifest or the demo's own; a picture or a
+    // sheet named by several is read once, and all of them are bounded
+    // together.
+    PictureCache cache;
     std::vector<Act> acts;
     for (const SetAct& a : kSetActs) {
         const std::vector<std::string> found = manifests_for(src, a);
@@ -166,13 +169,15 @@ BuiltSet build_set_files(const std::string& source, const std::optional<Palette>
                                          a.act_file + "; keep one");
         if (found.size() == 1) {
             act.manifest = found[0];
-            act.frames = manifest_frames(found[0], read_input(found[0], none, kMaxTextBytes), err);
+            act.frames = manifest_frames(found[0], read_input(found[0], none, kMaxTextBytes), err,
+                                         {}, &cache);
         } else {
             warn(err, source,
                  std::string("no ") + a.name + ".toml: " + a.act_file + " (" + a.what +
                      ") is the demo's own, on the set's palette");
             act.manifest = std::string(kDemoSet) + "/" + a.name + ".toml";
-            act.frames = manifest_frames(act.manifest, demo_file(act.manifest), err, demo_file);
+            act.frames =
+                manifest_frames(act.manifest, demo_file(act.manifest), err, demo_file, &cache);
         }
         for (const ManifestFrame& f : act.frames)
             if (const std::size_t n = partly_transparent(f.image))

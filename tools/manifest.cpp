@@ -23,6 +23,8 @@ namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
 constexpr std::array kSourceKeys{"image", "glob", "sheet"};
+constexpr std::array kTimingKeys{"ticks", "duration_ms", "repeat"};
+constexpr std::array kMotionKeys{"step", "steps", "move", "pairs"};
 
 // The most names a glob may look at while it walks its folders: far more
 // than any set's folder holds, and walked in well under a second.
@@ -31,9 +33,6 @@ constexpr std::size_t kMaxGlobNames = 65536;
 bool has_wildcard(const std::string& s) {
     return s.find_first_of("*?[") != std::string::npos;
 }
-
-constexpr std::array kTimingKeys{"ticks", "duration_ms", "repeat"};
-constexpr std::array kMotionKeys{"step", "steps", "move", "pairs"};
 
 template <std::size_t N> int count_keys(const Json& obj, const std::array<const char*, N>& keys) {
     int n = 0;
@@ -260,7 +259,8 @@ class ManifestReader {
         };
         return cache_.picture(key_of(path), rule, [&] {
             std::istringstream none;
-            std::vector<std::uint8_t> bytes = read_file_ ? read_file_(path) : read_input(path, none);
+            std::vector<std::uint8_t> bytes =
+                read_file_ ? read_file_(path) : read_input(path, none);
             cache_.count_bytes(path, bytes.size());
             return bytes;
         }, path);

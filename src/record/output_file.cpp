@@ -97,9 +97,10 @@ Place locate(const fs::path& target) {
 }
 
 // The descriptor a name such as /dev/stdout ("-" too, as every command
-// line means it), /dev/fd/N or /proc/self/fd/N stands for: such an output is the descriptor itself, shared as a shell's
-// redirection shares it (in order with what else goes there, whatever it
-// leads to), never a file to replace.
+// line means it), /dev/fd/N or /proc/self/fd/N stands for: such an output
+// is the descriptor itself, shared as a shell's redirection shares it (in
+// order with what else goes there, whatever it leads to), never a file to
+// replace.
 int named_descriptor(const fs::path& target) {
     const std::string s = target.string();
     if (s == "/dev/stdout" || s == "-") return 1;

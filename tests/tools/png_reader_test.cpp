@@ -237,7 +237,8 @@ Bytes png_of(const std::vector<std::pair<std::string, Bytes>>& chunks) {
         const std::size_t at = out.size();
         out.insert(out.end(), type.begin(), type.end());
         out.insert(out.end(), data.begin(), data.end());
-        be32(static_cast<std::uint32_t>(::crc32(0, out.data() + at, static_cast<uInt>(out.size() - at))));
+        const auto crc = ::crc32(0, out.data() + at, static_cast<uInt>(out.size() - at));
+        be32(static_cast<std::uint32_t>(crc));
     }
     return out;
 }
@@ -364,10 +365,12 @@ TEST(OwnPngReader, AZlibBombIsInflatedNoFurtherThanThePicture) {
     for (int s = 24; s >= 0; s -= 8)
         stream.push_back(static_cast<std::uint8_t>(check >> s));
     std::vector<std::pair<std::string, Bytes>> chunks{{"IHDR", ihdr(16, 8, 2)}};
-    for (std::size_t at = 0; at < stream.size(); at += 65536)
-        chunks.push_back({"IDAT", Bytes(stream.begin() + static_cast<std::ptrdiff_t>(at),
-                                        stream.begin() + static_cast<std::ptrdiff_t>(
-                                                             std::min(stream.size(), at + 65536)))});
+    for (std::size_t at = 0; at < stream.size(); at += 65536) {
+        const auto from = stream.begin() + static_cast<std::ptrdiff_t>(at);
+        const std::size_t end = std::min(stream.size(), at + 65536);
+        const auto to = stream.begin() + static_cast<std::ptrdiff_t>(end);
+        chunks.push_back({"IDAT", Bytes(from, to)});
+    }
     chunks.push_back({"IEND", {}});
     const Bytes bomb = png_of(chunks);
     ASSERT_GT(bomb.size(), 3u << 20);

@@ -186,7 +186,8 @@ TEST(OwnPngReader, ReadsEveryColourTypeDepthAndInterlaceAsLibpngDoes) {
             for (const bool interlaced : {false, true})
                 for (const bool trns : {false, true})
                     for (const auto& [w, h] :
-                         {std::pair{1, 1}, std::pair{13, 7}, std::pair{33, 20}}) {
+                         {std::pair{1, 1}, std::pair{1, 9}, std::pair{9, 1}, std::pair{2, 3},
+                          std::pair{5, 5}, std::pair{13, 7}, std::pair{33, 20}}) {
                         const Bytes b = write_png(k.colour, depth, interlaced, trns, w, h);
                         expect_same(b, "colour type " + std::to_string(k.colour) + ", depth " +
                                            std::to_string(depth) + (interlaced ? ", Adam7" : "") +

@@ -16,7 +16,13 @@ constexpr int kStatusUsage = 2;
 class InputError : public std::runtime_error {
   public:
     InputError(const std::string& file, const std::string& what)
-        : std::runtime_error(file.empty() ? what : file + ": " + what) {}
+        : std::runtime_error(file.empty() ? what : file + ": " + what),
+          message_(file.empty() ? what : file + ": " + what) {}
+    // The whole line, a NUL of a name included (what() ends at the first).
+    const std::string& message() const { return message_; }
+
+  private:
+    std::string message_;
 };
 
 // A command line that cannot be carried out: status 2.

@@ -14,6 +14,10 @@ struct Damaged {
     const char* why;
 };
 
+// Thrown when a picture's data is all made: what the stream holds after it
+// is not read.
+struct Full {};
+
 class BitReader {
   public:
     explicit BitReader(std::span<const std::uint8_t> in) : in_(in) {}
@@ -104,7 +108,10 @@ constexpr std::array<std::uint8_t, 30> kDistExtra{0, 0, 0,  0,  1,  1,  2,  2,  
 
 class Inflater {
   public:
-    Inflater(std::span<const std::uint8_t> in, std::size_t max_out) : in_(in), max_(max_out) {}
+    // With `stop_when_full`, making more than `max_out` bytes ends the run
+    // (Full) instead of being damage.
+    Inflater(std::span<const std::uint8_t> in, std::size_t max_out, bool stop_when_full = false)
+        : in_(in), max_(max_out), stop_when_full_(stop_when_full) {}
 
     std::vector<std::uint8_t> run() {
         int last = 0;
@@ -123,10 +130,15 @@ class Inflater {
         return std::move(out_);
     }
     BitReader& input() { return in_; }
+    // What was made so far.
+    std::vector<std::uint8_t> take() { return std::move(out_); }
 
   private:
     void put(std::uint8_t b) {
-        if (out_.size() >= max_) throw Damaged{"more image data than the picture holds"};
+        if (out_.size() >= max_) {
+            if (stop_when_full_) throw Full{};
+            throw Damaged{"more image data than the picture holds"};
+        }
         out_.push_back(b);
     }
 
@@ -216,6 +228,7 @@ class Inflater {
 
     BitReader in_;
     std::size_t max_;
+    bool stop_when_full_;
     std::vector<std::uint8_t> out_;
 };
 
@@ -228,16 +241,37 @@ std::uint32_t adler32(std::span<const std::uint8_t> data) {
     return (b << 16) | a;
 }
 
+// The zlib header (RFC 1950) of `in`, checked.
+void check_zlib_header(std::span<const std::uint8_t> in) {
+    if (in.size() < 2) throw Damaged{"the compressed data ends too early"};
+    const unsigned cmf = in[0], flg = in[1];
+    if ((cmf & 0x0F) != 8 || (cmf >> 4) > 7) throw Damaged{"not deflate data"};
+    if ((cmf * 256 + flg) % 31 != 0) throw Damaged{"a damaged zlib header"};
+    if (flg & 0x20) throw Damaged{"a preset dictionary, which PNG does not use"};
+}
+
 } // namespace
+
+std::optional<std::vector<std::uint8_t>> inflate_image_data(std::span<const std::uint8_t> in,
+                                                            std::size_t need, std::string& why) {
+    try {
+        check_zlib_header(in);
+        Inflater inflater(in.subspan(2), need, true);
+        try {
+            return inflater.run();
+        } catch (const Full&) {
+            return inflater.take();
+        }
+    } catch (const Damaged& d) {
+        why = d.why;
+        return std::nullopt;
+    }
+}
 
 std::optional<std::vector<std::uint8_t>> inflate_zlib(std::span<const std::uint8_t> in,
                                                       std::size_t max_out, std::string& why) {
     try {
-        if (in.size() < 2) throw Damaged{"the compressed data ends too early"};
-        const unsigned cmf = in[0], flg = in[1];
-        if ((cmf & 0x0F) != 8 || (cmf >> 4) > 7) throw Damaged{"not deflate data"};
-        if ((cmf * 256 + flg) % 31 != 0) throw Damaged{"a damaged zlib header"};
-        if (flg & 0x20) throw Damaged{"a preset dictionary, which PNG does not use"};
+        check_zlib_header(in);
         Inflater inflater(in.subspan(2), max_out);
         std::vector<std::uint8_t> out = inflater.run();
         BitReader& rest = inflater.input();

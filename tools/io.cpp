@@ -2,15 +2,16 @@
 
 #include "errors.h"
 
+#include "pc/host_file.h"
 #include "record/output_file.h"
 #include "record/printable.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <random>
@@ -62,18 +63,28 @@ std::vector<std::uint8_t> read_all(const std::string& path, std::istream& in,
 std::vector<std::uint8_t> read_input(const std::string& path, std::istream& in,
                                      std::size_t max_bytes) {
     if (path == "-") return read_all(path, in, max_bytes);
-    std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
-    if (!fs::exists(st)) throw InputError(path, "no such file");
-    if (fs::is_directory(st)) throw InputError(path, "is a folder, not a file");
-    if (fs::is_regular_file(st)) {
-        const auto size = fs::file_size(path, ec);
-        if (!ec && size > max_bytes)
-            throw InputError(path, "is larger than " + size_text(max_bytes));
+    // Opened without blocking and read with the bound: a FIFO with no
+    // writer, a terminal or /dev/zero named as a picture is refused in one
+    // line instead of waiting or filling memory.
+    pc::FileRefusal refusal;
+    pc::BoundedRead r = pc::read_host_file(path, max_bytes, refusal);
+    switch (r.end) {
+    case pc::BoundedRead::End::Read: return std::move(r.bytes);
+    case pc::BoundedRead::End::TooLarge:
+        throw InputError(path, "is larger than " + size_text(max_bytes));
+    case pc::BoundedRead::End::Failed:
+        throw InputError(path, std::string("cannot be read: ") + std::strerror(r.error));
+    case pc::BoundedRead::End::Refused: break;
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw InputError(path, std::string("cannot be opened: ") + std::strerror(errno));
-    return read_all(path, file, max_bytes);
+    using Kind = pc::FileRefusal::Kind;
+    if (refusal.error == 0)
+        throw InputError(path, refusal.kind == Kind::Fifo     ? "is a FIFO, not a regular file"
+                               : refusal.kind == Kind::Device ? "is a device, not a regular file"
+                               : refusal.kind == Kind::Socket ? "is a socket, not a regular file"
+                                                              : "is not a regular file");
+    if (refusal.error == ENOENT) throw InputError(path, "no such file");
+    if (refusal.error == EISDIR) throw InputError(path, "is a folder, not a file");
+    throw InputError(path, std::string("cannot be opened: ") + refusal.what());
 }
 
 void check_output(const std::string& path, bool force) {
@@ -174,6 +185,15 @@ void OutputFolder::commit() {
     fs::rename(folder_, final_, ec);
     if (ec) throw InputError(final_.string(), "cannot be made: " + ec.message());
     temporary_ = false;
+}
+
+bool lies_inside(const fs::path& path, const fs::path& folder) {
+    std::error_code ec;
+    const fs::path f = fs::weakly_canonical(fs::absolute(folder, ec), ec);
+    if (ec) return false;
+    const fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    if (ec) return false;
+    return std::mismatch(f.begin(), f.end(), p.begin(), p.end()).first == f.end();
 }
 
 void warn(std::ostream& err, const std::string& file, const std::string& what) {

@@ -77,6 +77,10 @@ class OutputFolder {
     bool temporary_ = false;
 };
 
+// Whether `path` lies inside `folder`, both made absolute and their links
+// followed (a name that leads out by a link does not).
+bool lies_inside(const std::filesystem::path& path, const std::filesystem::path& folder);
+
 // Warnings go to standard error as "FILE: warning: what".
 void warn(std::ostream& err, const std::string& file, const std::string& what);
 

@@ -8,7 +8,7 @@
 #include "sheet.h"
 #include "suggest.h"
 
-#include <glob.h>
+#include <fnmatch.h>
 
 #include <algorithm>
 #include <array>
@@ -26,6 +26,14 @@ using Json = nlohmann::ordered_json;
 constexpr std::array kSourceKeys{"image", "glob", "sheet"};
 constexpr std::array kTimingKeys{"ticks", "duration_ms", "repeat"};
 constexpr std::array kMotionKeys{"step", "steps", "move", "pairs"};
+
+// The most names a glob may look at while it walks its folders: far more
+// than any set's folder holds, and walked in well under a second.
+constexpr std::size_t kMaxGlobNames = 65536;
+
+bool has_wildcard(const std::string& s) {
+    return s.find_first_of("*?[") != std::string::npos;
+}
 
 template <std::size_t N> int count_keys(const Json& obj, const std::array<const char*, N>& keys) {
     int n = 0;
@@ -60,10 +68,14 @@ class ManifestReader {
   public:
     // With `index_frames`, each frame's picture becomes colour indices
     // (frame_indices) as it is read; otherwise it is kept as it was read.
+    // With `confine` (a set's manifest), every file it names must lie inside
+    // its folder, as the page, which has no other files, requires.
     ManifestReader(std::string display, fs::path base, const std::optional<Palette>& palette,
-                   std::ostream& err, bool index_frames, ManifestFileReader read_file)
+                   std::ostream& err, bool index_frames, ManifestFileReader read_file,
+                   bool confine, PictureCache& cache)
         : display_(std::move(display)), base_(std::move(base)), palette_(palette), err_(err),
-          index_frames_(index_frames), read_file_(std::move(read_file)) {}
+          index_frames_(index_frames), read_file_(std::move(read_file)), confine_(confine),
+          cache_(cache) {}
 
     std::vector<ManifestFrame> read(const ManifestDocument& doc) {
         const Json& root = doc.root;
@@ -81,7 +93,7 @@ class ManifestReader {
             try {
                 palette_ = palette_from_file(read_input(p.string(), none), p.string());
             } catch (const InputError& e) {
-                fail(std::string("palette: ") + e.what());
+                fail("palette: " + e.message());
             }
         }
         Json defaults = Json::object();
@@ -207,8 +219,8 @@ class ManifestReader {
             found = sources(entry, where);
         } catch (const InputError& e) {
             // The picture's own line, told with the entry that names it.
-            if (std::string(e.what()).rfind(display_ + ": ", 0) == 0) throw;
-            fail(where + ": " + e.what());
+            if (e.message().rfind(display_ + ": ", 0) == 0) throw;
+            fail(where + ": " + e.message());
         }
         for (Source& s : found)
             add_frame(merged, own_timing, s, where);
@@ -223,12 +235,9 @@ class ManifestReader {
         };
         if (entry.contains("image")) {
             const std::string name = name_of("image");
+            check_inside(name, where);
             const fs::path p = base_ / name;
-            out.push_back(
-                {name,
-                 read_png(read_file_ ? read_file_(p.string()) : read_input(p.string(), none),
-                          p.string(), frame_size_rule(p.string())),
-                 std::nullopt});
+            out.push_back({name, picture(p.string()), std::nullopt});
         } else if (entry.contains("glob")) {
             const std::string pattern = name_of("glob");
             const std::vector<std::string> matches = glob_files(pattern, where);
@@ -241,44 +250,132 @@ class ManifestReader {
                           : ", after the " + std::to_string(frames_.size()) +
                                 (frames_.size() == 1 ? " frame" : " frames") + " before it") +
                      ": the act has more than 50 frames");
+            for (const std::string& match : matches) {
+                if (confine_ && !lies_inside(match, folder()))
+                    fail(where + ": " + match + ": leads outside the set folder " +
+                         folder().string() + " (by a link); keep the set's files in its folder");
+            }
             for (const std::string& match : matches)
                 out.push_back(
                     {base_.empty() ? match : fs::path(match).lexically_relative(base_).string(),
-                     read_png(read_input(match, none), match, frame_size_rule(match)),
-                     std::nullopt});
+                     picture(match), std::nullopt});
         } else {
             const std::string name = name_of("sheet");
-            std::vector<SheetFrame> sheet = read_sheet(base_ / name, (base_ / name).string());
+            check_inside(name, where);
+            const fs::path p = base_ / name;
+            const PictureCounter count{
+                [this](const std::string& file, std::size_t n) { cache_.count_bytes(file, n); },
+                [this](const std::string& file, long long w, long long h) {
+                    cache_.count_pixels(file, w, h);
+                }};
+            const std::vector<SheetFrame>& sheet = cache_.sheet(key_of(p), [&] {
+                return read_sheet(p, p.string(), confine_ ? folder() : fs::path(), &count);
+            });
             if (frames_.size() + sheet.size() > static_cast<std::size_t>(kMaxFrames))
                 fail(where + ": the act has more than 50 frames");
-            for (SheetFrame& f : sheet)
-                out.push_back({name + " \"" + f.label + "\"", std::move(f.image), f.duration_ms});
+            for (const SheetFrame& f : sheet)
+                out.push_back({name + " \"" + f.label + "\"", f.image, f.duration_ms});
         }
         return out;
     }
 
+    // How the build's cache knows a file: by where it leads, so that two
+    // spellings of one file are one picture.
+    std::string key_of(const fs::path& p) const {
+        if (read_file_) return p.string();
+        std::error_code ec;
+        const fs::path real = fs::weakly_canonical(p, ec);
+        return ec ? p.string() : real.string();
+    }
+
+    // A frame's picture, read and decoded once a build, and counted.
+    Image picture(const std::string& path) const {
+        SizeRule rule = frame_size_rule(path);
+        rule.check = [this, path, check = std::move(rule.check)](long long w, long long h) {
+            check(w, h);
+            cache_.count_pixels(path, w, h);
+        };
+        return cache_.picture(key_of(path), rule, [&] {
+            std::istringstream none;
+            std::vector<std::uint8_t> bytes =
+                read_file_ ? read_file_(path) : read_input(path, none);
+            cache_.count_bytes(path, bytes.size());
+            return bytes;
+        }, path);
+    }
+
+    // The folder the manifest's names are relative to.
+    fs::path folder() const { return base_.empty() ? fs::path(".") : base_; }
+
+    // In a set, `name` (a file the manifest names) must lie inside the set
+    // folder: not an absolute path, not above it (..), not by a link out.
+    void check_inside(const std::string& name, const std::string& where) const {
+        if (!confine_) return;
+        const auto refuse = [&](const std::string& why) {
+            fail(where + ": " + name + ": " + why + "; keep the set's files in its folder " +
+                 folder().string());
+        };
+        const fs::path n(name);
+        if (n.is_absolute()) refuse("an absolute path, outside the set folder");
+        const fs::path normal = n.lexically_normal();
+        if (!normal.empty() && *normal.begin() == "..") refuse("above the set folder (..)");
+        if (!lies_inside(base_ / n, folder())) refuse("leads outside the set folder (by a link)");
+    }
+
+    // The files `pattern` matches (`*`, `?`, `[...]` as in the shell, a
+    // leading dot matched only by a dot), walked folder by folder from the
+    // manifest's folder, and stopped as soon as it looks at more names than
+    // kMaxGlobNames (the caller counts the matches against the frames the
+    // act has left before a picture is read).
     std::vector<std::string> glob_files(const std::string& pattern,
                                         const std::string& where) const {
-        std::string base = base_.string();
-        std::string escaped;
-        for (char c : base) {
-            if (c == '*' || c == '?' || c == '[' || c == '\\') escaped += '\\';
-            escaped += c;
+        const fs::path pat(pattern);
+        if (confine_ && pat.is_absolute())
+            fail(where + ": glob \"" + pattern + "\" is an absolute path, outside the set folder " +
+                 folder().string());
+        std::vector<std::string> parts;
+        for (const fs::path& part : pat.relative_path())
+            if (!part.empty() && part != ".") parts.push_back(part.string());
+        for (const std::string& part : parts)
+            if (confine_ && part == "..")
+                fail(where + ": glob \"" + pattern + "\" goes above the set folder (..)");
+        // Each candidate as the names are shown ("DIR/walk/01.png"), and as
+        // the walk opens it.
+        const std::string root =
+            pat.is_absolute() ? "/" : base_.empty() ? "" : base_.string() + "/";
+        std::vector<std::string> found{root};
+        std::size_t looked = 0;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            const bool last = i + 1 == parts.size();
+            std::vector<std::string> next;
+            for (const std::string& at : found) {
+                if (!has_wildcard(parts[i])) {
+                    const std::string p = at + parts[i];
+                    std::error_code ec;
+                    if (fs::exists(fs::symlink_status(p, ec))) next.push_back(last ? p : p + "/");
+                    continue;
+                }
+                std::error_code ec;
+                fs::directory_iterator it(at.empty() ? "." : at, ec), end;
+                for (; !ec && it != end; it.increment(ec)) {
+                    if (++looked > kMaxGlobNames)
+                        fail(where + ": glob \"" + pattern + "\" looks at more than " +
+                             std::to_string(kMaxGlobNames) + " names; give a narrower pattern");
+                    const std::string name = it->path().filename().string();
+                    if (::fnmatch(parts[i].c_str(), name.c_str(), FNM_PERIOD) != 0) continue;
+                    if (!last) {
+                        if (it->is_directory(ec)) next.push_back(at + name + "/");
+                        continue;
+                    }
+                    next.push_back(at + name);
+                }
+            }
+            found = std::move(next);
         }
-        const std::string full =
-            fs::path(pattern).is_absolute() || base.empty() ? pattern : escaped + "/" + pattern;
-        glob_t g{};
-        const int rc = ::glob(full.c_str(), 0, nullptr, &g);
-        std::vector<std::string> out;
-        if (rc == 0)
-            for (std::size_t i = 0; i < g.gl_pathc; ++i)
-                out.emplace_back(g.gl_pathv[i]);
-        globfree(&g);
-        if (rc == GLOB_NOMATCH || rc == GLOB_ABORTED || (rc == 0 && out.empty()))
+        if (parts.empty() || found.empty())
             fail(where + ": glob \"" + pattern + "\" matches no file");
-        if (rc != 0) fail(where + ": glob \"" + pattern + "\" cannot be searched");
-        std::sort(out.begin(), out.end()); // byte order of the names
-        return out;
+        std::sort(found.begin(), found.end()); // byte order of the names
+        return found;
     }
 
     int timing(const Json& merged, const std::optional<double>& sheet_ms, bool own_timing,
@@ -381,6 +478,8 @@ class ManifestReader {
     std::ostream& err_;
     bool index_frames_;
     ManifestFileReader read_file_;
+    bool confine_;
+    PictureCache& cache_;
     std::vector<ManifestFrame> frames_;
     std::size_t partial_pixels_ = 0, partial_frames_ = 0; // drawn opaque, summed up per act
 };
@@ -392,12 +491,45 @@ bool ends_with(const std::string& s, const std::string& suffix) {
 
 } // namespace
 
+const Image& PictureCache::picture(const std::string& key, const SizeRule& rule,
+                                   const std::function<std::vector<std::uint8_t>()>& read,
+                                   const std::string& name) {
+    auto& slot = pictures_[key];
+    if (!slot) slot = std::make_unique<Image>(read_png(read(), name, rule));
+    return *slot;
+}
+
+const std::vector<SheetFrame>&
+PictureCache::sheet(const std::string& key, const std::function<std::vector<SheetFrame>()>& read) {
+    auto& slot = sheets_[key];
+    if (!slot) slot = std::make_unique<std::vector<SheetFrame>>(read());
+    return *slot;
+}
+
+void PictureCache::count_bytes(const std::string& file, std::size_t bytes) {
+    if (bytes > kMaxBuildBytes - bytes_)
+        throw InputError(file, "brings what the build reads past " +
+                                   std::to_string(kMaxBuildBytes >> 20) +
+                                   " MiB in all; use fewer or smaller pictures");
+    bytes_ += bytes;
+}
+
+void PictureCache::count_pixels(const std::string& file, long long width, long long height) {
+    if (width * height > kMaxBuildPixels - pixels_)
+        throw InputError(file, "brings the pictures the build decodes past " +
+                                   std::to_string(kMaxBuildPixels) +
+                                   " pixels in all (two sheets of 4096 x 4096); use fewer or "
+                                   "smaller sheets");
+    pixels_ += width * height;
+}
+
 namespace {
 
 std::vector<ManifestFrame> read_manifest(const std::string& path,
                                          std::span<const std::uint8_t> text,
                                          const std::optional<Palette>& palette, std::ostream& err,
-                                         bool index_frames, const ManifestFileReader& read_file) {
+                                         bool index_frames, const ManifestFileReader& read_file,
+                                         PictureCache* cache) {
     const std::string display = display_name(path);
     bool json = ends_with(path, ".json");
     fs::path base;
@@ -409,7 +541,13 @@ std::vector<ManifestFrame> read_manifest(const std::string& path,
         base = fs::path(path).parent_path();
     }
     const ManifestDocument doc = parse_manifest_document(text, json, display);
-    return ManifestReader(display, base, palette, err, index_frames, read_file).read(doc);
+    // A set's manifest (build-set's, read from the file system) names only
+    // files inside the set folder.
+    const bool confine = !index_frames && !read_file;
+    PictureCache own;
+    return ManifestReader(display, base, palette, err, index_frames, read_file, confine,
+                          cache ? *cache : own)
+        .read(doc);
 }
 
 } // namespace
@@ -419,15 +557,16 @@ std::vector<ActFrame> frames_from_manifest(const std::string& path,
                                            const std::optional<Palette>& palette,
                                            std::ostream& err) {
     std::vector<ActFrame> frames;
-    for (ManifestFrame& f : read_manifest(path, text, palette, err, true, {}))
+    for (ManifestFrame& f : read_manifest(path, text, palette, err, true, {}, nullptr))
         frames.push_back(std::move(f.frame));
     return frames;
 }
 
 std::vector<ManifestFrame> manifest_frames(const std::string& path,
                                            std::span<const std::uint8_t> text, std::ostream& err,
-                                           const ManifestFileReader& read_file) {
-    return read_manifest(path, text, std::nullopt, err, false, read_file);
+                                           const ManifestFileReader& read_file,
+                                           PictureCache* cache) {
+    return read_manifest(path, text, std::nullopt, err, false, read_file, cache);
 }
 
 } // namespace tools

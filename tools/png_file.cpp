@@ -1,6 +1,7 @@
 #include "png_file.h"
 
 #include "errors.h"
+#include "png_reader.h"
 
 #include <png.h>
 
@@ -21,7 +22,39 @@ struct IoState {
     std::size_t pos = 0;
     std::vector<std::uint8_t>* output = nullptr;
     char error[200] = "";
+    // The rows of the picture still to be made; once none is, libpng's next
+    // read (the rest of the image data, to inflate it to its end) ends the
+    // reading instead, with `complete` set.
+    bool counting = false;
+    std::size_t rows_left = 0;
+    bool complete = false;
 };
+
+// Called by libpng for each row it makes (after the row is inflated and
+// unfiltered, before it is put in place): counts the rows made.
+void count_row(png_structp png, png_row_infop, png_bytep) {
+    auto* s = static_cast<IoState*>(png_get_io_ptr(png));
+    if (s->rows_left > 0) --s->rows_left;
+}
+
+// The rows libpng makes for a picture of w x h: each pass's rows, of the
+// passes that have pixels (Adam7's seven, or the one pass).
+std::size_t rows_made(std::uint32_t w, std::uint32_t h, bool interlaced) {
+    if (!interlaced) return h;
+    static constexpr int kPass[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                        {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    const auto count = [](std::uint32_t n, int start, int step) -> std::size_t {
+        return n > static_cast<std::uint32_t>(start)
+                   ? (n - static_cast<std::uint32_t>(start) + static_cast<std::uint32_t>(step) -
+                      1) /
+                         static_cast<std::uint32_t>(step)
+                   : 0;
+    };
+    std::size_t rows = 0;
+    for (const auto& p : kPass)
+        if (count(w, p[0], p[2]) > 0) rows += count(h, p[1], p[3]);
+    return rows;
+}
 
 void on_error(png_structp png, png_const_charp msg) {
     auto* s = static_cast<IoState*>(png_get_error_ptr(png));
@@ -33,6 +66,10 @@ void on_warning(png_structp, png_const_charp) {}
 
 void read_bytes(png_structp png, png_bytep out, png_size_t n) {
     auto* s = static_cast<IoState*>(png_get_io_ptr(png));
+    if (s->counting && s->rows_left == 0) {
+        s->complete = true;
+        png_longjmp(png, 1);
+    }
     if (n > s->input.size() - s->pos) png_error(png, "the file ends too early");
     std::memcpy(out, s->input.data() + s->pos, n);
     s->pos += n;
@@ -44,18 +81,6 @@ void write_bytes(png_structp png, png_bytep data, png_size_t n) {
 }
 
 void flush_nothing(png_structp) {}
-
-// The width and height in the IHDR chunk, which comes straight after the
-// signature; nullopt when it does not (libpng refuses such a file).
-std::optional<std::pair<std::uint32_t, std::uint32_t>>
-claimed_size(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < 24 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) return std::nullopt;
-    const auto word = [&](std::size_t at) {
-        return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 |
-               std::uint32_t{bytes[at + 2]} << 8 | std::uint32_t{bytes[at + 3]};
-    };
-    return std::pair{word(16), word(20)};
-}
 
 // A libpng read struct over bytes in memory, destroyed with its owner.
 class Reader {
@@ -109,10 +134,23 @@ void take_alpha(png_structp png, png_infop info, std::vector<std::uint8_t>& alph
     alpha.assign(trans, trans + (n > 256 ? 256 : n));
 }
 
+// libpng held to what the file may claim: no chunk larger than any PNG the
+// tools take needs, few of the chunks it keeps, and the image data inflated
+// with the largest window whatever its header says, its Adler-32 not
+// judged (as our own reader, so that both give one verdict).
+void limit(png_structp png) {
+    png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
+    png_set_chunk_cache_max(png, 256);
+    png_set_option(png, PNG_MAXIMUM_INFLATE_WINDOW, PNG_OPTION_ON);
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+}
+
 bool decode(png_structp png, png_infop info, const SizeRule& rule, Image& img,
             std::vector<png_bytep>& rows) {
-    if (setjmp(png_jmpbuf(png))) return false;
+    auto* state = static_cast<IoState*>(png_get_io_ptr(png));
+    if (setjmp(png_jmpbuf(png))) return state->complete;
     png_set_user_limits(png, rule.max_width, rule.max_height);
+    limit(png);
     png_read_info(png, info);
     const int colour_type = png_get_color_type(png, info);
     const int depth = png_get_bit_depth(png, info);
@@ -133,6 +171,7 @@ bool decode(png_structp png, png_infop info, const SizeRule& rule, Image& img,
             png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     }
     png_set_interlace_handling(png);
+    png_set_read_user_transform_fn(png, count_row);
     png_read_update_info(png, info);
     img.width = static_cast<int>(png_get_image_width(png, info));
     img.height = static_cast<int>(png_get_image_height(png, info));
@@ -143,13 +182,21 @@ bool decode(png_structp png, png_infop info, const SizeRule& rule, Image& img,
     rows.resize(static_cast<std::size_t>(img.height));
     for (std::size_t y = 0; y < rows.size(); ++y)
         rows[y] = img.pixels.data() + y * row_bytes;
+    // The rows, and no more: once the last is made, libpng's next read (to
+    // inflate what the image data holds after them) ends the reading, so
+    // that a stream that would inflate to gigabytes costs no more than the
+    // picture. The chunks after the image data were judged by
+    // check_png_chunks.
+    state->rows_left = rows_made(png_get_image_width(png, info), png_get_image_height(png, info),
+                                 png_get_interlace_type(png, info) != PNG_INTERLACE_NONE);
+    state->counting = true;
     png_read_image(png, rows.data());
-    png_read_end(png, nullptr);
     return true;
 }
 
 bool decode_palette(png_structp png, png_infop info, std::optional<Palette>& palette) {
     if (setjmp(png_jmpbuf(png))) return false;
+    limit(png);
     png_read_info(png, info);
     if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE) return true;
     palette.emplace();
@@ -187,9 +234,11 @@ bool is_png(std::span<const std::uint8_t> bytes) {
 
 Image read_png(std::span<const std::uint8_t> bytes, const std::string& name, const SizeRule& rule) {
     if (!is_png(bytes)) throw InputError(name, "is not a PNG file");
-    // The size is judged from the header, before room is made for a single
-    // pixel: a file of a few bytes may claim a picture of gigabytes.
-    if (const auto size = claimed_size(bytes)) rule.check(size->first, size->second);
+    // The chunks judged by the one rule of both readers, before libpng reads
+    // any of them; the size among them, from the header, before room is
+    // made for a single pixel (a file of a few bytes may claim a picture of
+    // gigabytes).
+    check_png_chunks(bytes, name, &rule);
     Reader reader(bytes, name);
     Image img;
     std::vector<png_bytep> rows;
@@ -201,6 +250,7 @@ Image read_png(std::span<const std::uint8_t> bytes, const std::string& name, con
 std::optional<Palette> read_png_palette(std::span<const std::uint8_t> bytes,
                                         const std::string& name) {
     if (!is_png(bytes)) throw InputError(name, "is not a PNG file");
+    check_png_chunks(bytes, name, nullptr, true);
     Reader reader(bytes, name);
     std::optional<Palette> palette;
     if (!decode_palette(reader.png(), reader.info(), palette))

@@ -36,6 +36,10 @@ std::uint32_t crc32(const std::uint8_t* p, std::size_t n) {
 
 constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
+bool is_letter(std::uint8_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
 struct Header {
     std::uint32_t width = 0, height = 0;
     int depth = 0, colour = 0, interlace = 0;
@@ -55,6 +59,20 @@ struct Header {
     }
 };
 
+// The longest IDAT chunk of a picture: more than its data could ever be
+// compressed to (libpng's own measure of it), and never below the bound of
+// any other chunk.
+std::uint64_t idat_chunk_limit(const Header& h) {
+    const std::uint64_t row = std::uint64_t{h.width} * static_cast<std::uint64_t>(h.channels()) *
+                                  (h.depth > 8 ? 2u : 1u) +
+                              1 + (h.interlace ? 6u : 0u);
+    std::uint64_t limit = std::uint64_t{h.height} * row;
+    const std::uint64_t factor = row > 32566 ? 32566 : row;
+    limit += 6 + 5 * (limit / factor + 1);
+    if (limit > 0x7FFFFFFFu) limit = 0x7FFFFFFFu;
+    return limit < kMaxPngChunkBytes ? kMaxPngChunkBytes : limit;
+}
+
 struct Parsed {
     Header h;
     bool has_palette = false;
@@ -63,15 +81,21 @@ struct Parsed {
     std::array<std::uint16_t, 3> trns{}; // grey, or red, green, blue
     std::vector<std::uint8_t> alpha;     // indexed: the alpha of the first entries
     std::vector<std::uint8_t> idat;
+    std::size_t idat_bytes = 0;
+    bool seen_plte = false, seen_trns = false;
 };
 
-// Reads the chunks: the header, the palette, tRNS and the image data (all
-// of it, unless `header_only`, which stops at the first IDAT).
-Parsed parse(std::span<const std::uint8_t> b, bool header_only, const SizeRule* rule) {
+// Reads the chunks by the rule of check_png_chunks: the header, the
+// palette, tRNS and the image data (all of it, unless `header_only`, which
+// stops at the first IDAT; kept only with `keep_data`).
+Parsed parse(std::span<const std::uint8_t> b, bool header_only, const SizeRule* rule,
+             bool keep_data = true) {
     if (b.size() < 8 || std::memcmp(b.data(), kSignature, 8) != 0) throw Bad{"not a PNG file"};
     Parsed p;
     std::size_t at = 8;
     bool seen_header = false, seen_end = false;
+    // The IDAT chunks seen so far, and whether another chunk followed them.
+    bool seen_data = false, data_ended = false;
     while (!seen_end) {
         if (b.size() - at < 12) throw Bad{"the file ends too early"};
         const std::uint32_t len = be32(b.data() + at);
@@ -79,6 +103,15 @@ Parsed parse(std::span<const std::uint8_t> b, bool header_only, const SizeRule* 
         const std::uint8_t* type = b.data() + at + 4;
         const std::uint8_t* data = type + 4;
         const bool critical = (type[0] & 0x20) == 0;
+        if (!is_letter(type[0]) || !is_letter(type[1]) || !is_letter(type[2]) ||
+            !is_letter(type[3]))
+            throw Bad{"a chunk whose type is not four letters"};
+        const bool is_idat = std::memcmp(type, "IDAT", 4) == 0;
+        if (is_idat ? len > idat_chunk_limit(p.h) : len > kMaxPngChunkBytes)
+            throw Bad{std::string(reinterpret_cast<const char*>(type), 4) + " chunk of " +
+                      std::to_string(len) + " bytes, more than " +
+                      (is_idat ? "the picture's data could take" : "8000000")};
+        if (seen_data && !is_idat) data_ended = true;
         if (crc32(type, len + 4) != be32(data + len)) {
             if (critical)
                 throw Bad{std::string(reinterpret_cast<const char*>(type), 4) + ": CRC error"};
@@ -125,6 +158,9 @@ Parsed parse(std::span<const std::uint8_t> b, bool header_only, const SizeRule* 
             if (data[10] != 0 || data[11] != 0 || p.h.interlace > 1)
                 throw Bad{"an unknown compression, filter or interlace method"};
         } else if (name == "PLTE") {
+            if (p.has_palette || p.seen_plte) throw Bad{"two PLTE chunks"};
+            if (seen_data) throw Bad{"a PLTE after the image data"};
+            p.seen_plte = true;
             if (len % 3 != 0 || len == 0 || len > 768) throw Bad{"a damaged palette"};
             if (p.h.colour == 0 || p.h.colour == 4) continue; // no meaning for grey
             p.has_palette = true;
@@ -132,6 +168,9 @@ Parsed parse(std::span<const std::uint8_t> b, bool header_only, const SizeRule* 
             for (std::size_t i = 0; i < len / 3; ++i)
                 p.palette.colours[i] = {data[3 * i], data[3 * i + 1], data[3 * i + 2]};
         } else if (name == "tRNS") {
+            if (p.seen_trns) throw Bad{"two tRNS chunks"};
+            if (seen_data) throw Bad{"a tRNS after the image data"};
+            p.seen_trns = true;
             if (p.h.colour == 0 && len == 2) {
                 p.has_trns = true;
                 p.trns[0] = static_cast<std::uint16_t>(data[0] << 8 | data[1]);
@@ -148,14 +187,17 @@ Parsed parse(std::span<const std::uint8_t> b, bool header_only, const SizeRule* 
         } else if (name == "IDAT") {
             if (p.h.colour == 3 && !p.has_palette) throw Bad{"indexed PNG without a palette"};
             if (header_only) return p;
-            p.idat.insert(p.idat.end(), data, data + len);
+            if (data_ended) throw Bad{"IDAT chunks apart: another chunk between them"};
+            seen_data = true;
+            if (keep_data) p.idat.insert(p.idat.end(), data, data + len);
+            p.idat_bytes += len;
         } else if (name == "IEND") {
             seen_end = true;
         } else if (critical) {
             throw Bad{name + ": unknown critical chunk"};
         }
     }
-    if (p.idat.empty()) throw Bad{"no image data"};
+    if (p.idat_bytes == 0) throw Bad{"no image data"};
     if (p.h.colour == 3 && !p.has_palette) throw Bad{"indexed PNG without a palette"};
     return p;
 }
@@ -307,7 +349,7 @@ Image decode(const Parsed& p) {
     for (const auto& [w, rows] : passes)
         if (w && rows) expected += (row_bytes(h, w) + 1) * rows;
     std::string why;
-    const auto raw = inflate_zlib(p.idat, expected, why);
+    const auto raw = inflate_image_data(p.idat, expected, why);
     if (!raw) throw Bad{why};
     if (raw->size() < expected) throw Bad{"not enough image data"};
 
@@ -340,6 +382,17 @@ Image decode_png(std::span<const std::uint8_t> bytes, const std::string& name,
         throw InputError(name, "is not a PNG file");
     try {
         return decode(parse(bytes, false, &rule));
+    } catch (const Bad& b) {
+        throw InputError(name, "is not a readable PNG: " + b.why);
+    }
+}
+
+void check_png_chunks(std::span<const std::uint8_t> bytes, const std::string& name,
+                      const SizeRule* rule, bool header_only) {
+    if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0)
+        throw InputError(name, "is not a PNG file");
+    try {
+        parse(bytes, header_only, rule, false);
     } catch (const Bad& b) {
         throw InputError(name, "is not a readable PNG: " + b.why);
     }

@@ -23,6 +23,8 @@ using Json = nlohmann::ordered_json;
 constexpr std::uint32_t kMaxSheetSide = 16384;
 constexpr long long kMaxSheetPixels = 4096LL * 4096;
 
+} // namespace
+
 SizeRule sheet_size_rule(const std::string& file) {
     return {kMaxSheetSide, kMaxSheetSide, [file](long long w, long long h) {
                 if (w > kMaxSheetSide || h > kMaxSheetSide || w * h > kMaxSheetPixels)
@@ -31,6 +33,8 @@ SizeRule sheet_size_rule(const std::string& file) {
                                                "side and 4096 x 4096 pixels in all");
             }};
 }
+
+namespace {
 
 class SheetReader {
   public:
@@ -136,10 +140,13 @@ class SheetReader {
 } // namespace
 
 std::vector<SheetFrame> read_sheet(const std::filesystem::path& sheet_path,
-                                   const std::string& display) {
+                                   const std::string& display,
+                                   const std::filesystem::path& confine,
+                                   const PictureCounter* count) {
     SheetReader reader(display);
     std::istringstream none;
     const std::vector<std::uint8_t> text = read_input(sheet_path.string(), none, kMaxTextBytes);
+    if (count) count->bytes(sheet_path.string(), text.size());
     const Json doc =
         parse_json_text(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()),
                         display, static_cast<std::size_t>(kMaxFrames));
@@ -148,16 +155,30 @@ std::vector<SheetFrame> read_sheet(const std::filesystem::path& sheet_path,
     if (meta == doc.end() || !meta->is_object() || !meta->contains("image") ||
         !(*meta)["image"].is_string())
         reader.fail("has no \"meta\": {\"image\": ...} naming the sheet image");
-    const std::filesystem::path image_path =
-        sheet_path.parent_path() / (*meta)["image"].get<std::string>();
+    const std::string image_name = (*meta)["image"].get<std::string>();
+    const std::filesystem::path image_path = sheet_path.parent_path() / image_name;
+    if (!confine.empty()) {
+        if (std::filesystem::path(image_name).is_absolute() || !lies_inside(image_path, confine))
+            reader.fail("meta.image " + image_name + ": outside the set folder " +
+                        confine.string() + "; keep the set's files in its folder");
+    }
     const auto frames = doc.find("frames");
     if (frames == doc.end() || !(frames->is_object() || frames->is_array()) || frames->empty())
         reader.fail("has no \"frames\"");
     if (frames->size() > static_cast<std::size_t>(kMaxFrames))
         reader.fail("has " + std::to_string(frames->size()) +
                     " frames, more than the 50 an act can have");
-    const Image sheet = read_png(read_input(image_path.string(), none), image_path.string(),
-                                 sheet_size_rule(image_path.string()));
+    const std::vector<std::uint8_t> image_bytes = read_input(image_path.string(), none);
+    SizeRule rule = sheet_size_rule(image_path.string());
+    if (count) {
+        count->bytes(image_path.string(), image_bytes.size());
+        rule.check = [count, file = image_path.string(),
+                      check = std::move(rule.check)](long long w, long long h) {
+            check(w, h);
+            count->pixels(file, w, h);
+        };
+    }
+    const Image sheet = read_png(image_bytes, image_path.string(), rule);
     std::vector<SheetFrame> out;
     if (frames->is_object()) {
         for (const auto& [name, f] : frames->items())

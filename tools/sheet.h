@@ -8,6 +8,7 @@
 #include "png_file.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,7 +26,20 @@ struct SheetFrame {
 // names it). Sizes are judged before room is made for pixels: at most 50
 // frames, a sheet image at most 16384 on a side and 4096 x 4096 pixels,
 // and every sourceSize one that an image record can take.
+// For reading a sheet image: one past those bounds is refused from its
+// header, as an InputError naming `file`.
+SizeRule sheet_size_rule(const std::string& file);
+
+// With `confine` (a set's folder), the sheet image must lie inside it.
+// `count`, when given, is told the bytes read and the sheet image's size
+// before it is decoded (a build's bounds, PictureCache).
+struct PictureCounter {
+    std::function<void(const std::string& file, std::size_t bytes)> bytes;
+    std::function<void(const std::string& file, long long w, long long h)> pixels;
+};
 std::vector<SheetFrame> read_sheet(const std::filesystem::path& sheet_path,
-                                   const std::string& display);
+                                   const std::string& display,
+                                   const std::filesystem::path& confine = {},
+                                   const PictureCounter* count = nullptr);
 
 } // namespace tools

@@ -1,5 +1,6 @@
 // build-set and new-set: a whole set on one palette, built the same every
 // time, from the demo's own set or from pictures of any colours.
+#include "manifest.h"
 #include "set/build_set.h"
 #include "set/set_palette.h"
 #include "tool_fixture.h"
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -450,6 +453,138 @@ TEST_F(BuildSet, BadInputGetsTheToolsMessageAndWritesNothing) {
         EXPECT_FALSE(fs::exists(path("out"))) << c.name;
     }
     EXPECT_EQ(build("nowhere").err, str("nowhere") + ": no such folder\n");
+}
+
+// A set's files are the files of its folder: a frame, a glob or a sheet
+// that names a file outside it (an absolute path, one above it, a link
+// out) is refused in one line naming the file and why, as the page, which
+// has no other files, refuses it; nothing is written.
+TEST_F(BuildSet, FilesOutsideTheSetFolderAreRefused) {
+    ASSERT_EQ(run_tool({"new-set", str("src")}).status, 0);
+    fs::copy_file(path("src/jump/00-crouch.png"), path("outside.png"));
+    fs::create_symlink(path("outside.png"), path("src/jump/link.png"));
+    write_text("outside.json", "{\"frames\": [{\"frame\": {\"x\":0,\"y\":0,\"w\":1,\"h\":1}}],"
+                               " \"meta\": {\"image\": \"outside.png\"}}");
+    // In a folder of its own: a stray .json beside the manifests is warned of.
+    fs::create_directories(path("src/sheets"));
+    write_text("src/sheets/sheet.json",
+               "{\"frames\": [{\"frame\": {\"x\":0,\"y\":0,\"w\":1,\"h\":1}}],"
+               " \"meta\": {\"image\": \"../../outside.png\"}}");
+    const std::string keep = "; keep the set's files in its folder " + str("src") + "\n";
+    const std::string at = str("src/jump.toml") + ": [[frame]] 1 (line 1): ";
+    struct Case {
+        const char* what;
+        std::string entry;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"above it", "image = \"../outside.png\"",
+         at + "../outside.png: above the set folder (..)" + keep},
+        {"an absolute path", "image = \"" + str("outside.png") + "\"",
+         at + str("outside.png") + ": an absolute path, outside the set folder" + keep},
+        {"a link out", "image = \"jump/link.png\"",
+         at + "jump/link.png: leads outside the set folder (by a link)" + keep},
+        {"a sheet above it", "sheet = \"../outside.json\"",
+         at + "../outside.json: above the set folder (..)" + keep},
+        {"a sheet's image above it", "sheet = \"sheets/sheet.json\"",
+         at + str("src/sheets/sheet.json") + ": meta.image ../../outside.png: outside the set folder " +
+             str("src") + "; keep the set's files in its folder\n"},
+        {"a glob above it", "glob = \"../*.png\"",
+         at + "glob \"../*.png\" goes above the set folder (..)\n"},
+        {"a glob from the root", "glob = \"/*/*.png\"",
+         at + "glob \"/*/*.png\" is an absolute path, outside the set folder " + str("src") +
+             "\n"},
+        {"a glob matching a link out", "glob = \"jump/l*.png\"",
+         at + str("src") + "/jump/link.png: leads outside the set folder " + str("src") +
+             " (by a link); keep the set's files in its folder\n"},
+    };
+    for (const Case& c : cases) {
+        write_text("src/jump.toml", "[[frame]]\n" + c.entry + "\n");
+        const Result r = build();
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.err, c.says) << c.what;
+        EXPECT_FALSE(fs::exists(path("out"))) << c.what;
+    }
+    // act-build, of one manifest, still takes files beside its folder.
+    write_text("src/jump.toml", "[[frame]]\nimage = \"../outside.png\"\n");
+    EXPECT_EQ(run_tool({"act-build", str("src/jump.toml"), "-o", str("z1.act")}).status, 0);
+}
+
+// A glob stops at its bound while it walks: past the names it may look at,
+// before the rest of the folders are read; past 50 matches it is refused,
+// saying how many, before a picture is read.
+TEST_F(BuildSet, AGlobStopsAtItsBoundWhileWalking) {
+    ASSERT_EQ(run_tool({"new-set", str("src")}).status, 0);
+    fs::create_directories(path("src/many"));
+    for (int i = 0; i < 51; ++i)
+        fs::copy_file(path("src/jump/00-crouch.png"),
+                      path("src/many/" + std::to_string(i) + ".png"));
+    write_text("src/jump.toml", "[[frame]]\nglob = \"many/*.png\"\n");
+    Result r = build();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, str("src/jump.toml") + ": [[frame]] 1 (line 1): glob \"many/*.png\" matches 51 "
+                                            "files: the act has more than 50 frames\n");
+    // 70000 names in folders the pattern walks through: refused at the
+    // bound, with nothing read past it.
+    fs::create_directories(path("src/wide"));
+    for (int i = 0; i < 70000; ++i)
+        std::ofstream(path("src/wide/" + std::to_string(i) + ".x"));
+    write_text("src/jump.toml", "[[frame]]\nglob = \"wide/*/*.png\"\n");
+    r = build();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, str("src/jump.toml") + ": [[frame]] 1 (line 1): glob \"wide/*/*.png\" looks "
+                                            "at more than 65536 names; give a narrower pattern\n");
+}
+
+// One sheet named by every entry of several acts is read and decoded once
+// a build: the second manifest's frames come from the build's cache, even
+// with the files gone.
+TEST_F(BuildSet, ASheetNamedByManyEntriesIsReadOnce) {
+    write_indexed_png(path("src/sheet.png"), 64, 64, Bytes(64 * 64, 1), test_palette());
+    write_text("src/s.json", "{\"frames\": [{\"frame\": {\"x\":0,\"y\":0,\"w\":8,\"h\":8}}],"
+                             " \"meta\": {\"image\": \"sheet.png\"}}");
+    std::string entries;
+    for (int i = 0; i < 50; ++i)
+        entries += "[[frame]]\nsheet = \"s.json\"\n";
+    write_text("src/idle.toml", entries);
+    write_text("src/jump.toml", entries);
+    std::ostringstream err;
+    tools::PictureCache cache;
+    const auto read = [&](const std::string& name) {
+        const Bytes text = read_bytes(path("src/" + name));
+        return tools::manifest_frames(str("src/" + name), text, err, {}, &cache);
+    };
+    EXPECT_EQ(read("idle.toml").size(), 50u);
+    fs::remove(path("src/sheet.png"));
+    fs::remove(path("src/s.json"));
+    const std::vector<tools::ManifestFrame> again = read("jump.toml");
+    ASSERT_EQ(again.size(), 50u);
+    EXPECT_EQ(again[49].image.pixels, Bytes(64, 1));
+}
+
+// What a build decodes is bounded in all: two sheets of 4096 x 4096 are
+// taken, a third is refused from its header, before it is decoded.
+TEST_F(BuildSet, TheBuildsPicturesAreBoundedTogether) {
+    const Bytes big(4096u * 4096u, 1);
+    write_indexed_png(path("src/a.png"), 4096, 4096, big, test_palette());
+    write_indexed_png(path("src/b.png"), 4096, 4096, big, test_palette());
+    write("src/c.png", png_claiming(4096, 4096, true));
+    const char* acts[] = {"idle", "jump", "walk"};
+    const char* images[] = {"a.png", "b.png", "c.png"};
+    for (int i = 0; i < 3; ++i) {
+        const std::string json = std::string("src/") + images[i] + ".json";
+        write_text(json, "{\"frames\": [{\"frame\": {\"x\":0,\"y\":0,\"w\":8,\"h\":8}}],"
+                         " \"meta\": {\"image\": \"" + std::string(images[i]) + "\"}}");
+        write_text(std::string("src/") + acts[i] + ".toml",
+                   std::string("[[frame]]\nsheet = \"") + images[i] + ".json\"\n");
+    }
+    const Result r = build();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.substr(r.err.find(str("src/walk.toml"))),
+              str("src/walk.toml") + ": [[frame]] 1 (line 1): " + str("src/c.png") +
+                  ": brings the pictures the build decodes past 33554432 pixels in all (two "
+                  "sheets of 4096 x 4096); use fewer or smaller sheets\n");
+    EXPECT_FALSE(fs::exists(path("out")));
 }
 
 TEST_F(BuildSet, KeepsExistingOutputsUnlessForcedAndNamesStrayManifests) {

@@ -259,21 +259,25 @@ BuiltSet build_set_files(const std::string& source, const std::optional<Palette>
         background = read_background(demo_file(back_name.file), back_name.file);
     }
 
-    // The acts, each from its manifest or the demo's own.
+    // The acts, each from its manifest or the demo's own; a picture or a
+    // sheet named by several is read once, and all of them are bounded
+    // together.
+    PictureCache cache;
     std::vector<Act> acts;
     for (std::size_t k = 0; k < 7; ++k) {
         const SetAct& a = kSetActs[k];
         Act act;
         if (given[k]) {
             act.manifest = found[k][0];
-            act.frames =
-                manifest_frames(act.manifest, read_input(act.manifest, none, kMaxTextBytes), err);
+            act.frames = manifest_frames(act.manifest, read_input(act.manifest, none, kMaxTextBytes),
+                                         err, {}, &cache);
         } else {
             warn(err, source,
                  std::string("no ") + a.name + ".toml: " + a.act_file + " (" + a.what +
                      ") is the demo's own, on the set's palette");
             act.manifest = std::string(kDemoSet) + "/" + a.name + ".toml";
-            act.frames = manifest_frames(act.manifest, demo_file(act.manifest), err, demo_file);
+            act.frames =
+                manifest_frames(act.manifest, demo_file(act.manifest), err, demo_file, &cache);
             act.demo = true;
         }
         warn_partly_transparent(act, err);

@@ -6,7 +6,7 @@
 // game15 build-set's own code.
 #include "web/makers.h"
 
-#include "commands.h"
+#include "set/set_folder.h"
 #include "errors.h"
 
 #include <emscripten.h>

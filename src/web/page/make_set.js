@@ -54,7 +54,7 @@ const I3MakeSet = (() => {
   const progress = document.createElement('p');
   progress.id = 'set-progress';
   progress.hidden = true;
-  progress.append(progressBar, ' ', progressText, ' ', cancelButton);
+  progress.append(progressBar, progressText, cancelButton);
   note.after(progress, log);
 
   let builds = 0;
@@ -112,8 +112,9 @@ const I3MakeSet = (() => {
                              : `Loading the studio: ${KB(m.got)}`, m.got, m.total);
       } else if (m.type === 'read') {
         building.read += 1;
+        building.lastRead = m.path;
         showProgress(`Making ${building.name}: ${Math.min(building.read, building.count)} of ` +
-                     `${building.count} files read`, building.read, building.count);
+                     `${building.count} files read (${m.path})`, building.read, building.count);
       } else if (m.type === 'done') {
         building.finish(m);
       } else if (m.type === 'error') {
@@ -156,7 +157,7 @@ const I3MakeSet = (() => {
         progress.hidden = true;
       };
       building = {
-        build, name, read: 0, count: contents.length,
+        build, name, read: 0, count: contents.length, lastRead: null,
         finish: result => { done(); resolve(result); },
         fail: message => { done(); reject(new Error(message)); },
       };
@@ -347,5 +348,6 @@ const I3MakeSet = (() => {
   });
 
   return { makeSet, cancel, zip, get builds() { return builds; },
-           get building() { return building !== null; } };
+           get building() { return building !== null; },
+           get lastRead() { return building && building.lastRead; } };
 })();

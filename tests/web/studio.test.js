@@ -130,6 +130,45 @@ test('a visitor who never makes a set never downloads the studio; the first set 
   }
 });
 
+test('with the service worker, a visit caches no file of the studio; once fetched, it makes a set offline', async () => {
+  assert.equal(game15(['new-set', 'offline']).status, 0);
+  const own = await h.serve(h.SITE);
+  const s = await h.openPage(browser, own, { realTime: true, serviceWorkers: 'allow' });
+  try {
+    await h.waitRunning(s.page);
+    await h.until(s.page, () => navigator.serviceWorker && navigator.serviceWorker.controller !== null,
+                  null, 'the worker in control', 20000);
+    const cached = () => s.page.evaluate(async () => {
+      const cache = await caches.open((await caches.keys())[0]);
+      return (await cache.keys()).map(r => new URL(r.url).pathname);
+    });
+    await h.until(s.page, async () => {
+      const cache = await caches.open((await caches.keys())[0]);
+      return (await cache.keys()).some(r => r.url.endsWith('/i3demo.wasm'));
+    }, null, 'the page cached');
+    assert.deepEqual((await cached()).filter(p => STUDIO.includes(p)), [], 'no studio in the cache');
+    assert.deepEqual(studioRequests(own), [], 'no studio fetched');
+
+    let runs = await s.page.evaluate(() => I3Makers.runs);
+    await h.dropFolder(s.page, path.join(tmp, 'offline'), '#make-set');
+    await h.until(s.page, n => I3Makers.runs > n, runs, 'the set built online', 60000);
+    assert.deepEqual((await cached()).filter(p => STUDIO.includes(p)).sort(), [...STUDIO].sort(),
+                     'the studio cached once asked for');
+
+    await s.context.setOffline(true);
+    await s.page.reload();
+    await h.waitRunning(s.page);
+    runs = await s.page.evaluate(() => I3Makers.runs);
+    await h.dropFolder(s.page, path.join(tmp, 'offline'), '#make-set');
+    await h.until(s.page, n => I3Makers.runs > n, runs, 'the set built offline', 60000);
+    assert.match(await s.page.textContent('#makers-note'), /^Built offline with game15 build-set/);
+    assert.deepEqual(s.errors, []);
+  } finally {
+    await s.context.close();
+    await own.close();
+  }
+});
+
 test('while a set builds, a click acts within 200 ms on the real clock; Cancel stops the build and nothing changes', async () => {
   const dir = slowSet('slow');
   const s = await h.openPage(browser, server, { realTime: true });

@@ -273,6 +273,20 @@ test('a manifest naming /dev/urandom, /dev/tty or a file outside the folder is r
                         'files of the folder given (the page reads no other)\n', name);
       assert.match(await s.page.textContent('#makers-note'), /could not be built.*the run goes on/);
     }
+    // A glob over the whole file system finds the set's own files alone.
+    assert.equal(game15(['new-set', 'zset']).status, 0);
+    fs.writeFileSync(path.join(tmp, 'zset', 'jump.toml'), '[[frame]]\nglob = "/*/*"\n');
+    await h.dropFolder(s.page, path.join(tmp, 'zset'), '#make-set');
+    await h.until(s.page, () => !I3MakeSet.building &&
+                                document.getElementById('makers-note').textContent.includes('zset'),
+                  null, 'zset\'s verdict', 60000);
+    const globbed = await s.page.textContent('#set-log');
+    assert.match(globbed, /^zset\/jump\.toml: .*\/zset\//, globbed);
+    assert.doesNotMatch(globbed, /\/(dev|proc|tmp|home)\b/, globbed);
+    const studio = s.page.workers().find(w => w.url().endsWith('/studio-worker.js'));
+    assert.deepEqual(await studio.evaluate(() => Module.FS.readdir('/')), ['.', '..'],
+                     'nothing in the studio\'s file system between builds');
+
     assert.deepEqual(dialogs, [], 'no dialog');
     assert.equal(await s.page.evaluate(() => I3Makers.runs), runs, 'no new run');
     assert.deepEqual(s.errors, []);

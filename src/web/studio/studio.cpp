@@ -86,13 +86,13 @@ EMSCRIPTEN_KEEPALIVE int studio_build_set() {
             err << host::printable(e.what()) << '\n';
             status = tools::kStatusBadInput;
         } catch (const tools::UsageError& e) {
-            err << "game15: " << host::printable(e.what()) << '\n';
+            err << "game15 build-set: " << host::printable(e.what()) << '\n';
             status = tools::kStatusUsage;
         } catch (const std::bad_alloc&) {
             err << "game15: out of memory\n";
             status = tools::kStatusBadInput;
         } catch (const std::exception& e) {
-            err << "build-set: " << host::printable(e.what()) << '\n';
+            err << "game15 build-set: " << host::printable(e.what()) << '\n';
             status = tools::kStatusBadInput;
         }
     }

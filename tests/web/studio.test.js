@@ -169,6 +169,40 @@ test('with the service worker, a visit caches no file of the studio; once fetche
   }
 });
 
+test('a studio that cannot be fetched gives one line, the run goes on, and the next try fetches it again', async () => {
+  assert.equal(game15(['new-set', 'nostudio']).status, 0);
+  for (const missing of ['studio.wasm', 'studio.js']) {
+    const site = fs.mkdtempSync(path.join(tmp, 'site-'));
+    for (const f of fs.readdirSync(h.SITE))
+      if (f !== missing) fs.copyFileSync(path.join(h.SITE, f), path.join(site, f));
+    const own = await h.serve(site);
+    const s = await h.openPage(browser, own, { realTime: true });
+    try {
+      await h.waitRunning(s.page);
+      const runs = await s.page.evaluate(() => I3Makers.runs);
+      for (const round of [1, 2]) {
+        await s.page.evaluate(() => { document.getElementById('makers-note').textContent = ''; });
+        await h.dropFolder(s.page, path.join(tmp, 'nostudio'), '#make-set');
+        await h.until(s.page, () => !I3MakeSet.building &&
+                                    /could not be built/.test(document.getElementById('makers-note').textContent),
+                      null, `the failure without ${missing}`, 30000);
+        assert.match(await s.page.textContent('#makers-note'),
+                     /^nostudio could not be built: the studio could not be loaded \(studio\.(js|wasm)\b.*\); the run goes on as it was\.$/);
+        assert.equal(own.requests.filter(r => r === '/' + missing).length, round,
+                     `${missing} asked for again on try ${round}`);
+      }
+      assert.equal(await s.page.isHidden('#set-progress'), true);
+      assert.equal(await s.page.evaluate(() => I3Makers.runs), runs, 'no new run');
+      const ticks = await s.page.evaluate(() => Module._ticks());
+      await h.until(s.page, t => Module._ticks() > t, ticks, 'the run going on');
+      assert.deepEqual(s.errors, []);
+    } finally {
+      await s.context.close();
+      await own.close();
+    }
+  }
+});
+
 test('while a set builds, a click acts within 200 ms on the real clock; Cancel stops the build and nothing changes', async () => {
   const dir = slowSet('slow');
   const s = await h.openPage(browser, server, { realTime: true });

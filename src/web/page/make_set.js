@@ -128,7 +128,9 @@ const I3MakeSet = (() => {
       e.preventDefault();
       const was = building;
       endStudio();
-      if (was) was.fail(e.message || 'the studio could not be loaded');
+      // The worker's own script, or studio.js, did not load (the browser's
+      // words for it are long and say no more).
+      if (was) was.fail('the studio could not be loaded (studio.js)');
     };
     return studio;
   }

@@ -52,7 +52,7 @@ var Module = {
     fetchModule()
       .then(bytes => WebAssembly.instantiate(bytes, imports))
       .then(({ instance, module }) => ready(instance, module))
-      .catch(err => failed(err));
+      .catch(err => failed(new Error(`the studio could not be loaded (${err.message || err})`)));
     return {};
   },
 };

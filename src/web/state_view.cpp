@@ -98,12 +98,18 @@ class JsonText {
 
     static const char* short_escape(char c) {
         switch (c) {
-        case '\b': return "\\b";
-        case '\f': return "\\f";
-        case '\n': return "\\n";
-        case '\r': return "\\r";
-        case '\t': return "\\t";
-        default: return nullptr;
+        case '\b':
+            return "\\b";
+        case '\f':
+            return "\\f";
+        case '\n':
+            return "\\n";
+        case '\r':
+            return "\\r";
+        case '\t':
+            return "\\t";
+        default:
+            return nullptr;
         }
     }
 
@@ -246,8 +252,7 @@ std::string state_json(pc::Machine& m) {
     j.begin_object()
         .member("ticks", m.timer().ticks())
         .member("timer_ok", unsigned{game15::Timer_OK})
-        .member("bios_ticks",
-                mem.read16(bda + 0x6C) | std::uint32_t{mem.read16(bda + 0x6E)} << 16)
+        .member("bios_ticks", mem.read16(bda + 0x6C) | std::uint32_t{mem.read16(bda + 0x6E)} << 16)
         .key("keys");
     keys_down(j);
     j.key("port60").begin_array();

@@ -249,6 +249,34 @@ test('while a set builds, a click acts within 200 ms on the real clock; Cancel s
   }
 });
 
+test('a studio grown by a big sheet is ended after its build; one that stayed small is kept for the next set', async () => {
+  const big = slowSet('bigdone');
+  assert.equal(game15(['new-set', 'small']).status, 0);
+  const native = game15(['build-set', 'bigdone', 'bigdone-data']);
+  assert.equal(native.status, 0, native.err);
+  const s = await h.openPage(browser, server, { realTime: true });
+  const studios = () => s.page.workers().filter(w => w.url().endsWith('/studio-worker.js'));
+  try {
+    await h.waitRunning(s.page);
+    let runs = await s.page.evaluate(() => I3Makers.runs);
+    await h.dropFolder(s.page, path.join(tmp, 'small'), '#make-set');
+    await h.until(s.page, n => I3Makers.runs > n, runs, 'the small set playing', 60000);
+    assert.equal(studios().length, 1, 'the studio kept');
+    assert.ok(await studios()[0].evaluate(() => Module.HEAPU8.length) <= 64 << 20);
+
+    runs = await s.page.evaluate(() => I3Makers.runs);
+    await h.dropFolder(s.page, big, '#make-set');
+    await h.until(s.page, n => I3Makers.runs > n, runs, 'the big set playing', 120000);
+    assert.equal(await s.page.textContent('#set-log'), native.out + native.err);
+    const end = Date.now() + 5000;
+    while (studios().length && Date.now() < end) await new Promise(r => setTimeout(r, 50));
+    assert.equal(studios().length, 0, 'the big studio ended');
+    assert.deepEqual(s.errors, []);
+  } finally {
+    await s.context.close();
+  }
+});
+
 test('at 360 px with touch, the progress line fits and a tap on Cancel stops the build; the next set builds', async () => {
   const dir = slowSet('slow360');
   assert.equal(game15(['new-set', 'after']).status, 0);

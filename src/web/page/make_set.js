@@ -19,6 +19,10 @@ const I3MakeSet = (() => {
   // The files build-set reads: pictures, manifests and sheets.
   const SOURCE = /\.(png|toml|json)$/i;
   const MAX_BYTES = 64 << 20;
+  // A studio whose memory grew past this (a big sheet) is ended after its
+  // build, so as not to hold it for the page's life; a smaller one is kept
+  // for the next set.
+  const KEEP_STUDIO_BYTES = 64 << 20;
 
   const button = document.createElement('button');
   button.type = 'button';
@@ -89,7 +93,19 @@ const I3MakeSet = (() => {
 
   const KB = n => `${Math.round(n / 1024)} KB`;
 
+  // The progress line, written at most once a display frame however fast
+  // the studio's words come.
+  let shown = null;
+  let drawing = 0;
   function showProgress(text, value, max) {
+    shown = { text, value, max };
+    progress.hidden = false;
+    if (!drawing) drawing = requestAnimationFrame(drawProgress);
+  }
+  function drawProgress() {
+    drawing = 0;
+    if (!shown) return;
+    const { text, value, max } = shown;
     progressText.textContent = text;
     if (max > 0) {
       progressBar.max = max;
@@ -97,7 +113,10 @@ const I3MakeSet = (() => {
     } else {
       progressBar.removeAttribute('value'); // indeterminate
     }
-    progress.hidden = false;
+  }
+  function hideProgress() {
+    shown = null;
+    progress.hidden = true;
   }
 
   // The studio's Worker, made when first needed (and again after a Cancel).
@@ -116,6 +135,7 @@ const I3MakeSet = (() => {
         showProgress(`Making ${building.name}: ${Math.min(building.read, building.count)} of ` +
                      `${building.count} files read (${m.path})`, building.read, building.count);
       } else if (m.type === 'done') {
+        if (m.memory > KEEP_STUDIO_BYTES) endStudio();
         building.finish(m);
       } else if (m.type === 'error') {
         // A studio that failed may not have come up at all: the next build
@@ -156,7 +176,7 @@ const I3MakeSet = (() => {
       const worker = studioWorker();
       const done = () => {
         building = null;
-        progress.hidden = true;
+        hideProgress();
       };
       building = {
         build, name, read: 0, count: contents.length, lastRead: null,

@@ -12,7 +12,8 @@
 // Out: { type: 'loading', got, total } while the module comes (total 0 when
 //      the server does not say), { type: 'read', path } for each file the
 //      build reads, then { type: 'done', status, text, files: [[name,
-//      bytes]...] or null } or { type: 'error', message }.
+//      bytes]...] or null, memory: the module's memory in bytes } or
+//      { type: 'error', message }.
 'use strict';
 
 const MODULE_FILE = 'studio.wasm';
@@ -145,6 +146,8 @@ onmessage = async e => {
     await runtime;
     const { name, files } = e.data;
     const result = build(Module.FS, name, files);
+    // The memory the build grew the module to (it never shrinks).
+    result.memory = Module.HEAPU8.length;
     postMessage({ type: 'done', ...result },
                 result.files ? result.files.map(([, bytes]) => bytes.buffer) : []);
   } catch (err) {

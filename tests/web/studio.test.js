@@ -249,28 +249,45 @@ test('while a set builds, a click acts within 200 ms on the real clock; Cancel s
   }
 });
 
-test('a studio grown by a big sheet is ended after its build; one that stayed small is kept for the next set', async () => {
+test('a studio grown by a big sheet is kept for the next set and ended once the page is hidden; a small one is kept', async () => {
   const big = slowSet('bigdone');
   assert.equal(game15(['new-set', 'small']).status, 0);
   const native = game15(['build-set', 'bigdone', 'bigdone-data']);
   assert.equal(native.status, 0, native.err);
   const s = await h.openPage(browser, server, { realTime: true });
   const studios = () => s.page.workers().filter(w => w.url().endsWith('/studio-worker.js'));
+  const hide = hidden => s.page.evaluate(on => {
+    Object.defineProperty(document, 'hidden', { value: on, configurable: true });
+    Object.defineProperty(document, 'visibilityState', { value: on ? 'hidden' : 'visible',
+                                                        configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  const make = async (dir, what) => {
+    const runs = await s.page.evaluate(() => I3Makers.runs);
+    await h.dropFolder(s.page, dir, '#make-set');
+    await h.until(s.page, n => I3Makers.runs > n, runs, what, 120000);
+  };
+  const settle = async want => {
+    const end = Date.now() + 5000;
+    while (studios().length !== want && Date.now() < end) await new Promise(r => setTimeout(r, 50));
+    return studios().length;
+  };
   try {
     await h.waitRunning(s.page);
-    let runs = await s.page.evaluate(() => I3Makers.runs);
-    await h.dropFolder(s.page, path.join(tmp, 'small'), '#make-set');
-    await h.until(s.page, n => I3Makers.runs > n, runs, 'the small set playing', 60000);
-    assert.equal(studios().length, 1, 'the studio kept');
+    await make(path.join(tmp, 'small'), 'the small set playing');
+    await hide(true);
+    await hide(false);
+    assert.equal(await settle(1), 1, 'a small studio kept, hidden or not');
     assert.ok(await studios()[0].evaluate(() => Module.HEAPU8.length) <= 64 << 20);
 
-    runs = await s.page.evaluate(() => I3Makers.runs);
-    await h.dropFolder(s.page, big, '#make-set');
-    await h.until(s.page, n => I3Makers.runs > n, runs, 'the big set playing', 120000);
+    await make(big, 'the big set playing');
     assert.equal(await s.page.textContent('#set-log'), native.out + native.err);
-    const end = Date.now() + 5000;
-    while (studios().length && Date.now() < end) await new Promise(r => setTimeout(r, 50));
-    assert.equal(studios().length, 0, 'the big studio ended');
+    assert.equal(await settle(1), 1, 'the big studio kept while the page is shown');
+    await hide(true);
+    assert.equal(await settle(0), 0, 'the big studio ended once the page is hidden');
+    await hide(false);
+    await make(path.join(tmp, 'small'), 'the small set again');
+    assert.equal(studios().length, 1, 'a fresh studio');
     assert.deepEqual(s.errors, []);
   } finally {
     await s.context.close();

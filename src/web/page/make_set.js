@@ -19,10 +19,6 @@ const I3MakeSet = (() => {
   // The files build-set reads: pictures, manifests and sheets.
   const SOURCE = /\.(png|toml|json)$/i;
   const MAX_BYTES = 64 << 20;
-  // A studio whose memory grew past this (a big sheet) is ended after its
-  // build, so as not to hold it for the page's life; a smaller one is kept
-  // for the next set.
-  const KEEP_STUDIO_BYTES = 64 << 20;
 
   const button = document.createElement('button');
   button.type = 'button';
@@ -64,6 +60,7 @@ const I3MakeSet = (() => {
   let builds = 0;
   let built = null; // { name, files: [[name, bytes]] }
   let studio = null; // the studio's Worker, once asked for
+  let studioBig = false; // its memory grew large (a big sheet)
   let building = null; // { build, name, finish(status) } while a build runs
 
   const tell = text => { note.textContent = text; };
@@ -135,7 +132,7 @@ const I3MakeSet = (() => {
         showProgress(`Making ${building.name}: ${Math.min(building.read, building.count)} of ` +
                      `${building.count} files read (${m.path})`, building.read, building.count);
       } else if (m.type === 'done') {
-        if (m.memory > KEEP_STUDIO_BYTES) endStudio();
+        studioBig = m.big;
         building.finish(m);
       } else if (m.type === 'error') {
         // A studio that failed may not have come up at all: the next build
@@ -158,7 +155,16 @@ const I3MakeSet = (() => {
   function endStudio() {
     if (studio) studio.terminate();
     studio = null;
+    studioBig = false;
   }
+
+  // A studio that a build left holding much memory is ended once the page
+  // is hidden: ending a worker costs the page's thread a pause that grows
+  // with the worker's memory (tens of milliseconds for a few hundred MiB),
+  // which nobody sees then. Until then it is kept, for the next set.
+  document.addEventListener('visibilitychange', () => {
+    if (document.hidden && studioBig && !building) endStudio();
+  });
 
   // Ends the build going on, if any: its worker with it.
   function cancel() {

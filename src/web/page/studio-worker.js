@@ -12,11 +12,12 @@
 // Out: { type: 'loading', got, total } while the module comes (total 0 when
 //      the server does not say), { type: 'read', path } for each file the
 //      build reads, then { type: 'done', status, text, files: [[name,
-//      bytes]...] or null, memory: the module's memory in bytes } or
+//      bytes]...] or null, big: whether its memory grew past 64 MiB } or
 //      { type: 'error', message }.
 'use strict';
 
 const MODULE_FILE = 'studio.wasm';
+const KEEP_BYTES = 64 << 20;
 
 // The module's bytes, fetched with a word of how far it has come.
 async function fetchModule() {
@@ -146,9 +147,10 @@ onmessage = async e => {
     await runtime;
     const { name, files } = e.data;
     const result = build(Module.FS, name, files);
-    // The memory the build grew the module to (it never shrinks).
-    result.memory = Module.HEAPU8.length;
-    postMessage({ type: 'done', ...result },
+    // Whether the build grew the module's memory (which never shrinks)
+    // past KEEP_BYTES, as a big sheet does.
+    const big = Module.HEAPU8.length > KEEP_BYTES;
+    postMessage({ type: 'done', ...result, big },
                 result.files ? result.files.map(([, bytes]) => bytes.buffer) : []);
   } catch (err) {
     postMessage({ type: 'error', message: String((err && err.message) || err) });

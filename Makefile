@@ -45,7 +45,7 @@ web: configure
 	cd build/web && rm -f sw.js sw.js.tmp && files=$$(ls | LC_ALL=C sort) && \
 		id=$$(cat $$files | sha256sum | cut -c1-16) && \
 		list=$$(printf "'%s', " $$(ls | LC_ALL=C sort | grep -v '^studio')) && \
-		later=$$(printf "'%s', " $$(ls | LC_ALL=C sort | grep '^studio')) && \
+		later=$$(printf "'%s', " $$(ls | LC_ALL=C sort | grep '^studio' || true)) && \
 		sed -e "s/@BUILD_ID@/$$id/" -e "s/@FILES@/$${list%, }/" -e "s/@LATER@/$${later%, }/" \
 			$(CURDIR)/src/web/sw.js.in > sw.js.tmp && \
 		mv sw.js.tmp sw.js

@@ -1,15 +1,17 @@
 // "Make a set": a folder of PNG pictures and act manifests (what
 // `game15 new-set` writes, or a set of your own), chosen or dropped on the
-// button, is built in the page by game15 build-set's own code compiled into
-// the module, and played. What the tool says is shown; the eight files it
-// made are offered as one zip. A folder that does not build leaves the run
-// going as it was.
+// button, is built by game15 build-set's own code and played. What the tool
+// says is shown; the eight files it made are offered as one zip. A folder
+// that does not build leaves the run going as it was.
 //
-// The folder goes into the module's file system under /makers/N/NAME; the
-// build runs there as `game15 build-set NAME NAME-data` would in the
-// folder above NAME, so that its messages are the tool's, word for word.
-// Palette chooses a PCX or an indexed PNG whose colours the set is put on
-// (build-set's --palette) until No palette takes it away.
+// The build runs in the studio (studio-worker.js), a module of its own in a
+// Worker, fetched the first time a set is made: the page's own run goes on
+// meanwhile, a progress line says how far it is, and Cancel ends it. The
+// studio sees only the set's files, in a folder NAME (and the palette file
+// chosen, beside it), and builds as `game15 build-set NAME NAME-data` would
+// in the folder above NAME, so that its messages are the tool's, word for
+// word. Palette chooses a PCX or an indexed PNG whose colours the set is
+// put on (build-set's --palette) until No palette takes it away.
 'use strict';
 
 const I3MakeSet = (() => {
@@ -61,15 +63,33 @@ const I3MakeSet = (() => {
   log.id = 'set-log';
   log.setAttribute('aria-label', 'What game15 build-set said');
   log.hidden = true;
-  note.after(log);
+  // How far a build is, and its Cancel.
+  const progressText = document.createElement('span');
+  progressText.id = 'set-progress-text';
+  const progressBar = document.createElement('progress');
+  progressBar.id = 'set-progress-bar';
+  progressBar.setAttribute('aria-labelledby', 'set-progress-text');
+  const cancelButton = document.createElement('button');
+  cancelButton.type = 'button';
+  cancelButton.id = 'set-cancel';
+  cancelButton.textContent = 'Cancel';
+  cancelButton.title = 'Stop making the set; the run goes on as it was';
+  const progress = document.createElement('p');
+  progress.id = 'set-progress';
+  progress.hidden = true;
+  progress.append(progressBar, progressText, cancelButton);
+  note.after(progress, log);
 
   let builds = 0;
   let built = null; // { name, files: [[name, bytes]] }
   let palette = null; // { name, bytes }: the chosen palette file
+  let studio = null; // the studio's Worker, once asked for
+  let studioBig = false; // its memory grew large (a big sheet)
+  let building = null; // { build, name, finish(status) } while a build runs
 
   const tell = text => { note.textContent = text; };
-  const ready = () => typeof Module === 'object' && Module._makers_build_set !== undefined &&
-                      Module.FS !== undefined && document.body.dataset.state !== 'loading';
+  const ready = () => typeof Module === 'object' && Module.FS !== undefined &&
+                      document.body.dataset.state !== 'loading';
 
   function show(text) {
     log.textContent = text;
@@ -110,34 +130,118 @@ const I3MakeSet = (() => {
     return best;
   }
 
-  function removeTree(FS, path) {
-    if (!FS.analyzePath(path).exists) return;
-    for (const name of FS.readdir(path)) {
-      if (name === '.' || name === '..') continue;
-      const p = `${path}/${name}`;
-      if (FS.isDir(FS.stat(p).mode)) removeTree(FS, p);
-      else FS.unlink(p);
+  const KB = n => `${Math.round(n / 1024)} KB`;
+
+  // The progress line, written at most once a display frame however fast
+  // the studio's words come.
+  let shown = null;
+  let drawing = 0;
+  function showProgress(text, value, max) {
+    shown = { text, value, max };
+    progress.hidden = false;
+    if (!drawing) drawing = requestAnimationFrame(drawProgress);
+  }
+  function drawProgress() {
+    drawing = 0;
+    if (!shown) return;
+    const { text, value, max } = shown;
+    progressText.textContent = text;
+    if (max > 0) {
+      progressBar.max = max;
+      progressBar.value = Math.min(value, max);
+    } else {
+      progressBar.removeAttribute('value'); // indeterminate
     }
-    FS.rmdir(path);
+  }
+  function hideProgress() {
+    shown = null;
+    progress.hidden = true;
   }
 
-  function mkdirs(FS, path) {
-    let at = '';
-    for (const part of path.split('/').filter(Boolean)) {
-      at += '/' + part;
-      if (!FS.analyzePath(at).exists) FS.mkdir(at);
-    }
+  // The studio's Worker, made when first needed (and again after a Cancel).
+  function studioWorker() {
+    if (studio) return studio;
+    studio = new Worker('studio-worker.js');
+    studio.onmessage = e => {
+      const m = e.data;
+      if (!building) return;
+      if (m.type === 'loading') {
+        showProgress(m.total ? `Loading the studio: ${KB(m.got)} of ${KB(m.total)}`
+                             : `Loading the studio: ${KB(m.got)}`, m.got, m.total);
+      } else if (m.type === 'read') {
+        building.read += 1;
+        building.lastRead = m.path;
+        showProgress(`Making ${building.name}: ${Math.min(building.read, building.count)} of ` +
+                     `${building.count} files read (${m.path})`, building.read, building.count);
+      } else if (m.type === 'done') {
+        studioBig = m.big;
+        building.finish(m);
+      } else if (m.type === 'error') {
+        // A studio that failed may not have come up at all: the next build
+        // has a fresh one.
+        endStudio();
+        building.fail(m.message);
+      }
+    };
+    studio.onerror = e => {
+      e.preventDefault();
+      const was = building;
+      endStudio();
+      // The worker's own script, or studio.js, did not load (the browser's
+      // words for it are long and say no more).
+      if (was) was.fail('the studio could not be loaded (studio.js)');
+    };
+    return studio;
   }
 
-  function setBuffer(which, text) {
-    const bytes = new TextEncoder().encode(text);
-    const ptr = Module._makers_buffer(which, bytes.length);
-    Module.HEAPU8.set(bytes, ptr);
+  function endStudio() {
+    if (studio) studio.terminate();
+    studio = null;
+    studioBig = false;
   }
 
-  function buildText() {
-    const ptr = Module._makers_build_text();
-    return new TextDecoder().decode(Module.HEAPU8.slice(ptr, ptr + Module._makers_build_size()));
+  // A studio that a build left holding much memory is ended once the page
+  // is hidden: ending a worker costs the page's thread a pause that grows
+  // with the worker's memory (tens of milliseconds for a few hundred MiB),
+  // which nobody sees then. Until then it is kept, for the next set.
+  document.addEventListener('visibilitychange', () => {
+    if (document.hidden && studioBig && !building) endStudio();
+  });
+
+  // Ends the build going on, if any: its worker with it.
+  function cancel() {
+    if (!building) return false;
+    const was = building;
+    endStudio();
+    was.finish(null);
+    return true;
+  }
+
+  // Runs the studio on one set; resolves to the worker's { status, text,
+  // files }, or null when cancelled.
+  function runStudio(build, name, contents) {
+    return new Promise((resolve, reject) => {
+      const worker = studioWorker();
+      const done = () => {
+        building = null;
+        hideProgress();
+      };
+      building = {
+        build, name, read: 0, count: contents.length, lastRead: null,
+        finish: result => { done(); resolve(result); },
+        fail: message => { done(); reject(new Error(message)); },
+      };
+      showProgress(`Making ${name}: starting the studio`, 0, 0);
+      // The palette file goes beside the set: never the set's own name, nor
+      // a name build-set reads as an option or standard input.
+      const pal = palette && {
+        name: palette.name === name || /^[-.]/.test(palette.name) ? `palette-${palette.name}`
+                                                                  : palette.name,
+        bytes: palette.bytes.slice(),
+      };
+      worker.postMessage({ name, files: contents, palette: pal },
+                         contents.map(([, bytes]) => bytes.buffer));
+    });
   }
 
   // Builds and plays the set among `entries` ({file, path}); gives the
@@ -182,35 +286,39 @@ const I3MakeSet = (() => {
       return null;
     }
     if (build !== builds) return null; // a later choice wins
-    const FS = Module.FS;
-    const work = `/makers/${build}`;
-    removeTree(FS, '/makers'); // the folders of earlier builds
-    mkdirs(FS, `${work}/${name}`);
-    for (const [rel, bytes] of contents) {
-      const at = `${work}/${name}/${rel}`;
-      mkdirs(FS, at.slice(0, at.lastIndexOf('/')));
-      FS.writeFile(at, bytes);
+    cancel(); // a build still going on gives way to this one
+    tell(`Making ${shown} with game15 build-set; the run goes on meanwhile.`);
+    let result;
+    try {
+      result = await runStudio(build, name, contents);
+    } catch (e) {
+      tell(`${shown} could not be built: ${e.message}; the run goes on as it was.`);
+      return null;
     }
-    let paletteName = '';
-    if (palette) {
-      // Never the set's own name, nor a name build-set reads as an option
-      // or standard input.
-      paletteName = palette.name === name || /^[-.]/.test(palette.name) ? `palette-${palette.name}`
-                                                                        : palette.name;
-      FS.writeFile(`${work}/${paletteName}`, palette.bytes);
+    if (result === null) {
+      if (build === builds)
+        tell(`Make a set was cancelled: ${shown} was not built; the run goes on as it was.`);
+      return null;
     }
-    setBuffer(0, work);
-    setBuffer(1, name);
-    setBuffer(2, paletteName);
-    const status = Module._makers_build_set();
-    show(buildText());
+    const { status, text } = result;
+    show(text);
     if (status !== 0) {
+      // What plays is the last set built, but Download set would now seem
+      // to offer this one.
+      built = null;
+      zipButton.hidden = true;
       tell(`${shown} could not be built (what game15 build-set says is below); the run goes on ` +
            'as it was.');
       return status;
     }
-    const out = `${work}/${name}-data`;
-    built = { name, files: I3.DATA_FILES.map(f => [f, FS.readFile(`${out}/${f}`)]) };
+    const made = new Map(result.files);
+    const missing = I3.DATA_FILES.filter(f => !made.has(f));
+    if (missing.length) {
+      tell(`${name} could not be built: the studio gave no ${missing.join(', ')}; the run goes ` +
+           'on as it was.');
+      return null;
+    }
+    built = { name, files: I3.DATA_FILES.map(f => [f, made.get(f)]) };
     zipButton.hidden = false;
     I3.installData(built.files);
     I3.restart();
@@ -284,6 +392,7 @@ const I3MakeSet = (() => {
   // --- the controls ------------------------------------------------------------
 
   button.addEventListener('click', () => { input.click(); button.blur(); });
+  cancelButton.addEventListener('click', cancel);
   input.addEventListener('change', () => {
     const entries = Array.from(input.files,
                                file => ({ file, path: file.webkitRelativePath || file.name }));
@@ -348,5 +457,7 @@ const I3MakeSet = (() => {
     makeSet(entries);
   });
 
-  return { makeSet, zip, get builds() { return builds; } };
+  return { makeSet, cancel, zip, get builds() { return builds; },
+           get building() { return building !== null; },
+           get lastRead() { return building && building.lastRead; } };
 })();

@@ -1,6 +1,7 @@
 // build-set and new-set: a set of one's own, from PNG pictures and act
 // manifests, and the demo's own set to start from.
-#include "commands.h"
+#include "set/set_folder.h"
+
 #include "errors.h"
 #include "io.h"
 #include "palette.h"

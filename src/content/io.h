@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <span>
 #include <string>
@@ -45,6 +46,36 @@ constexpr std::size_t kMaxTextBytes = std::size_t{1} << 20;
 // InputError naming it.
 std::vector<std::uint8_t> read_input(const std::string& path, std::istream& in,
                                      std::size_t max_bytes = kMaxInputBytes);
+
+// While an InputWatch lives, read_input reads only files inside `folder`
+// (once ".", ".." and links are resolved): any other path is refused before
+// it is looked at, as the InputError "PATH: why". Each file admitted is told
+// to `on_read` before it is read. The page's studio holds one over a build, so that a set is
+// made of the files the maker gave and nothing else. Watches nest: the
+// innermost rules.
+class InputWatch {
+  public:
+    using OnRead = std::function<void(const std::string& path)>;
+    InputWatch(const std::filesystem::path& folder, std::string why, OnRead on_read = {});
+    ~InputWatch();
+    InputWatch(const InputWatch&) = delete;
+    InputWatch& operator=(const InputWatch&) = delete;
+
+    // Admits the one file `path` too, outside the folder (the page's
+    // palette file, given beside the set).
+    void also_admit(const std::filesystem::path& path);
+
+    bool holds(const std::filesystem::path& path) const;
+    // Refuses `path` unless it holds it, then tells on_read.
+    void admit(const std::string& path) const;
+
+  private:
+    std::filesystem::path folder_;
+    std::vector<std::filesystem::path> also_;
+    std::string why_;
+    OnRead on_read_;
+    InputWatch* outer_;
+};
 
 // Refuses an existing output file unless `force` (status 1, naming
 // --force), and any output that is not a file, a FIFO or a character

@@ -58,11 +58,55 @@ std::vector<std::uint8_t> read_all(const std::string& path, std::istream& in,
     return bytes;
 }
 
+InputWatch* g_watch = nullptr;
+
+// `path` made absolute, its "." and ".." and links resolved as far as it
+// exists.
+fs::path resolved(const fs::path& path) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(path, ec);
+    if (ec) p = fs::absolute(path, ec).lexically_normal();
+    return p;
+}
+
 } // namespace
+
+InputWatch::InputWatch(const fs::path& folder, std::string why, OnRead on_read)
+    : folder_(resolved(folder)), why_(std::move(why)), on_read_(std::move(on_read)),
+      outer_(g_watch) {
+    g_watch = this;
+}
+
+InputWatch::~InputWatch() {
+    g_watch = outer_;
+}
+
+void InputWatch::also_admit(const fs::path& path) {
+    also_.push_back(resolved(path));
+}
+
+bool InputWatch::holds(const fs::path& path) const {
+    const fs::path p = resolved(path);
+    for (const fs::path& file : also_)
+        if (p == file) return true;
+    auto at = p.begin();
+    for (const fs::path& part : folder_) {
+        if (part.empty()) continue; // a trailing "/"
+        if (at == p.end() || *at != part) return false;
+        ++at;
+    }
+    return true;
+}
+
+void InputWatch::admit(const std::string& path) const {
+    if (!holds(path)) throw InputError(path, why_);
+    if (on_read_) on_read_(path);
+}
 
 std::vector<std::uint8_t> read_input(const std::string& path, std::istream& in,
                                      std::size_t max_bytes) {
     if (path == "-") return read_all(path, in, max_bytes);
+    if (g_watch) g_watch->admit(path);
     // Opened without blocking and read with the bound: a FIFO with no
     // writer, a terminal or /dev/zero named as a picture is refused in one
     // line instead of waiting or filling memory.

@@ -21,7 +21,7 @@ foreach(name IN LISTS files)
     math(EXPR n "${n} + 1")
 endforeach()
 file(WRITE "${OUTPUT}.tmp"
-"// Made by tools/set/embed.cmake from the demo's source art: do not edit.
+"// Made by src/content/set/embed.cmake from the demo's source art: do not edit.
 #include \"set/demo_set.h\"
 
 namespace tools {

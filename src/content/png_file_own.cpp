@@ -1,6 +1,6 @@
-// The PNG reading that the tools' code asks for, in the page: our own
-// reader (tools/png_reader.h) in place of libpng, which the page does not
-// have. Only reading: the page's set build writes no PNG.
+// png_file.h's reading where there is no libpng (the browser build): our
+// own reader (png_reader.h). Only reading: the page's set build writes no
+// PNG.
 #include "png_file.h"
 #include "png_reader.h"
 

@@ -16,7 +16,7 @@ set(DEMO_SET_SOURCE ${CMAKE_CURRENT_BINARY_DIR}/demo_set_data.cpp)
 add_custom_command(
     OUTPUT ${DEMO_SET_SOURCE}
     COMMAND ${CMAKE_COMMAND} -DOUTPUT=${DEMO_SET_SOURCE} -DROOT=${DEMO_SET_ROOT}
-            "-DFILES=${demo_set_list}" -P ${CMAKE_SOURCE_DIR}/tools/set/embed.cmake
-    DEPENDS ${demo_set_deps} ${CMAKE_SOURCE_DIR}/tools/set/embed.cmake
-    COMMENT "Putting the demo's own set into the game15 command"
+            "-DFILES=${demo_set_list}" -P ${CMAKE_CURRENT_LIST_DIR}/embed.cmake
+    DEPENDS ${demo_set_deps} ${CMAKE_CURRENT_LIST_DIR}/embed.cmake
+    COMMENT "Putting the demo's own set into the content library"
     VERBATIM)

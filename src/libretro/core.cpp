@@ -240,9 +240,10 @@ RETRO_API bool retro_serialize(void* data, size_t size) {
 }
 
 RETRO_API bool retro_unserialize(const void* data, size_t size) {
-    if (!g_session || !data) return false;
+    if (!g_session) return false;
     try {
-        const bool loaded = g_session->load({static_cast<const std::uint8_t*>(data), size});
+        const bool loaded =
+            g_session->load({static_cast<const std::uint8_t*>(data), data ? size : 0});
         if (loaded) {
             g_shutdown_asked = false;
             g_samples_sent = g_session->runs() * std::uint64_t{kSampleRate} * 65536 / 1193182;

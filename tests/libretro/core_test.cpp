@@ -100,6 +100,8 @@ struct Content {
     bool own; // the demo's own set (no content), else a generated one
 };
 
+void PrintTo(const Content& c, std::ostream* os) { *os << c.name; }
+
 class CorePlays : public ::testing::TestWithParam<std::tuple<Content, int>> {};
 
 TEST_P(CorePlays, FramesEqualTheHeadlessScreenshotsAtTheSameTick) {

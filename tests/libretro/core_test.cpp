@@ -7,6 +7,7 @@
 #include "libretro/frontend.h"
 #include "libretro/screens.h"
 #include "support/demo_data.h"
+#include "support/env_var.h"
 #include "support/fixture.h"
 #include "support/process.h"
 
@@ -293,6 +294,31 @@ TEST(CoreContent, OnlyASetsBackPcxIsPlayed) {
         EXPECT_FALSE(f.load(path)) << path;
         EXPECT_EQ(f.messages.size(), 1u) << path;
     }
+}
+
+TEST(CoreContent, TheDemosOwnSetIsBuiltIntoAPrivateFolderRemovedAtUnload) {
+    test::TempDir tmp;
+    const test::EnvVar tmpdir("TMPDIR", tmp.path().c_str());
+    const auto folders = [&] {
+        std::vector<std::filesystem::path> found;
+        for (const auto& e : std::filesystem::directory_iterator(tmp.path())) found.push_back(e.path());
+        return found;
+    };
+    {
+        Frontend f(test::core_path());
+        ASSERT_TRUE(f.load(std::nullopt));
+        const std::vector<std::filesystem::path> made = folders();
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_EQ(made[0].filename().string().rfind("i3demo-libretro-", 0), 0u);
+        EXPECT_EQ(std::filesystem::status(made[0]).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_all);
+        // The demo's data, byte for byte as the build makes it.
+        for (const char* name : {"back.pcx", "z0.act", "z1.act", "z2.act", "z3.act", "z4.act",
+                                 "zz.act", "z5.act"})
+            EXPECT_EQ(test::read_file(made[0] / name), test::read_file(test::built_data() / name))
+                << name;
+    }
+    EXPECT_TRUE(folders().empty());
 }
 
 TEST(CoreEnd, TheDemosEndAsksTheFrontEndToShutDown) {

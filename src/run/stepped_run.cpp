@@ -70,10 +70,7 @@ bool SteppedRun::step_to(pc::Cycles end) {
     return false;
 }
 
-bool SteppedRun::step_tick() {
-    ++stepped_;
-    return step_to(pc::tick_due(stepped_ + 1) - 1);
-}
+bool SteppedRun::step_tick() { return step_to(pc::tick_due(machine().timer().ticks() + 2) - 1); }
 
 void SteppedRun::program_thread() {
     std::optional<RunOutcome> outcome;

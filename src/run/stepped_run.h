@@ -66,12 +66,11 @@ class SteppedRun {
     // An exception that left the program (anything but its exit or a host
     // stop) is thrown here.
     bool step_to(pc::Cycles end);
-    // Step r (the r-th call) delivers timer tick r and the events before
-    // tick r + 1's cycle: step_to(tick_due(r + 1) - 1). Before the first,
-    // step_to(0) runs the program's start-up alone.
+    // One tick more: with k ticks delivered, delivers tick k + 1 and the
+    // events before tick k + 2's cycle, step_to(tick_due(k + 2) - 1). So
+    // the r-th step of a fresh run ends where i3demo --headless
+    // --max-ticks r ends. (step_to(0) runs the program's start-up alone.)
     bool step_tick();
-    // The ticks stepped so far by step_tick().
-    std::uint64_t ticks_stepped() const { return stepped_; }
 
     bool ended() const { return outcome_.has_value(); }
     // How the program ended; nothing while it runs.
@@ -97,7 +96,6 @@ class SteppedRun {
 
     DemoRun run_;
     Wait wait_;
-    std::uint64_t stepped_ = 0;
     std::optional<RunOutcome> outcome_;
     std::exception_ptr failure_;
     bool finished_ = false; // the program's thread has left the program

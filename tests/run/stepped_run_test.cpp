@@ -112,8 +112,9 @@ TEST_F(SteppedRunTest, TheProgramsEndEndsTheSteps) {
     ASSERT_TRUE(run.ended());
     EXPECT_EQ(run.outcome()->stop, pc::StopReason::None);
     EXPECT_EQ(run.outcome()->status, 0);
-    // The key's tick: its step is the last, and the program ended in it.
-    EXPECT_EQ(run.ticks_stepped(), 60u);
+    // The key's step (the 60th) is the last: the key comes at tick 60's
+    // cycle, before the tick, and the program ends on it.
+    EXPECT_EQ(run.machine().timer().ticks(), 59u);
     EXPECT_FALSE(run.step_tick());
     EXPECT_EQ(lines, expected);
 }

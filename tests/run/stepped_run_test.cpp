@@ -114,6 +114,7 @@ TEST_F(SteppedRunTest, TheProgramsEndEndsTheSteps) {
     EXPECT_EQ(run.outcome()->status, 0);
     // The key's step (the 60th) is the last: the key comes at tick 60's
     // cycle, before the tick, and the program ends on it.
+    EXPECT_EQ(steps, 59u);
     EXPECT_EQ(run.machine().timer().ticks(), 59u);
     EXPECT_FALSE(run.step_tick());
     EXPECT_EQ(lines, expected);

@@ -5,8 +5,8 @@
 //   build/bin/bench_libretro
 #include "demo_run.h"
 
-#include "libretro/session.h"
 #include "input/key_script.h"
+#include "libretro/session.h"
 #include "run/demo_run.h"
 
 #include <benchmark/benchmark.h>

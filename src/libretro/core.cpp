@@ -87,7 +87,8 @@ void send_silence(std::uint32_t runs) {
         if (audio_batch_cb)
             audio_batch_cb(zeros, static_cast<std::size_t>(n));
         else if (audio_cb)
-            for (std::uint64_t i = 0; i < n; ++i) audio_cb(0, 0);
+            for (std::uint64_t i = 0; i < n; ++i)
+                audio_cb(0, 0);
         g_samples_sent += n;
     }
 }
@@ -110,7 +111,9 @@ void show_frame() {
 
 extern "C" {
 
-RETRO_API unsigned retro_api_version(void) { return RETRO_API_VERSION; }
+RETRO_API unsigned retro_api_version(void) {
+    return RETRO_API_VERSION;
+}
 
 RETRO_API void retro_set_environment(retro_environment_t cb) {
     environ_cb = cb;
@@ -120,11 +123,21 @@ RETRO_API void retro_set_environment(retro_environment_t cb) {
     log_cb = cb(RETRO_ENVIRONMENT_GET_LOG_INTERFACE, &logging) ? logging.log : nullptr;
 }
 
-RETRO_API void retro_set_video_refresh(retro_video_refresh_t cb) { video_cb = cb; }
-RETRO_API void retro_set_audio_sample(retro_audio_sample_t cb) { audio_cb = cb; }
-RETRO_API void retro_set_audio_sample_batch(retro_audio_sample_batch_t cb) { audio_batch_cb = cb; }
-RETRO_API void retro_set_input_poll(retro_input_poll_t cb) { input_poll_cb = cb; }
-RETRO_API void retro_set_input_state(retro_input_state_t cb) { input_state_cb = cb; }
+RETRO_API void retro_set_video_refresh(retro_video_refresh_t cb) {
+    video_cb = cb;
+}
+RETRO_API void retro_set_audio_sample(retro_audio_sample_t cb) {
+    audio_cb = cb;
+}
+RETRO_API void retro_set_audio_sample_batch(retro_audio_sample_batch_t cb) {
+    audio_batch_cb = cb;
+}
+RETRO_API void retro_set_input_poll(retro_input_poll_t cb) {
+    input_poll_cb = cb;
+}
+RETRO_API void retro_set_input_state(retro_input_state_t cb) {
+    input_state_cb = cb;
+}
 
 RETRO_API void retro_init(void) {}
 
@@ -203,9 +216,13 @@ RETRO_API bool retro_load_game(const retro_game_info* game) {
     return true;
 }
 
-RETRO_API bool retro_load_game_special(unsigned, const retro_game_info*, size_t) { return false; }
+RETRO_API bool retro_load_game_special(unsigned, const retro_game_info*, size_t) {
+    return false;
+}
 
-RETRO_API void retro_unload_game(void) { g_session.reset(); }
+RETRO_API void retro_unload_game(void) {
+    g_session.reset();
+}
 
 RETRO_API void retro_reset(void) {
     if (!g_session) return;
@@ -232,7 +249,9 @@ RETRO_API void retro_run(void) {
     if (!g_session || g_session->ended()) ask_shutdown();
 }
 
-RETRO_API size_t retro_serialize_size(void) { return libretro::kStateBytes; }
+RETRO_API size_t retro_serialize_size(void) {
+    return libretro::kStateBytes;
+}
 
 RETRO_API bool retro_serialize(void* data, size_t size) {
     if (!g_session || !data) return false;
@@ -257,8 +276,14 @@ RETRO_API bool retro_unserialize(const void* data, size_t size) {
 
 RETRO_API void retro_cheat_reset(void) {}
 RETRO_API void retro_cheat_set(unsigned, bool, const char*) {}
-RETRO_API unsigned retro_get_region(void) { return RETRO_REGION_NTSC; }
-RETRO_API void* retro_get_memory_data(unsigned) { return nullptr; }
-RETRO_API size_t retro_get_memory_size(unsigned) { return 0; }
+RETRO_API unsigned retro_get_region(void) {
+    return RETRO_REGION_NTSC;
+}
+RETRO_API void* retro_get_memory_data(unsigned) {
+    return nullptr;
+}
+RETRO_API size_t retro_get_memory_size(unsigned) {
+    return 0;
+}
 
 } // extern "C"

@@ -10,12 +10,14 @@ constexpr char kMagic[8] = {'i', '3', 'd', 'e', 'm', 'o', '\0', 's'};
 constexpr std::uint32_t kVersion = 1;
 
 void put32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 std::uint32_t get32(const std::uint8_t* p) {
     std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(p[i]) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+        v |= static_cast<std::uint32_t>(p[i]) << (8 * i);
     return v;
 }
 
@@ -82,7 +84,8 @@ std::optional<SaveState> decode_state(std::span<const std::uint8_t> in, std::uin
             return std::nullopt;
         }
         if (down[c.source] == c.down) {
-            why = at + (c.down ? "a press of an input already down" : "a release of an input that is up");
+            why = at + (c.down ? "a press of an input already down"
+                               : "a release of an input that is up");
             return std::nullopt;
         }
         down[c.source] = c.down;

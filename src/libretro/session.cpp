@@ -35,7 +35,8 @@ std::uint32_t content_crc(const fs::path& folder) {
         std::ifstream in(folder / name, std::ios::binary);
         std::size_t total = 0;
         while (in && total < kCrcBytes) {
-            in.read(buf.data(), static_cast<std::streamsize>(std::min(buf.size(), kCrcBytes - total)));
+            in.read(buf.data(),
+                    static_cast<std::streamsize>(std::min(buf.size(), kCrcBytes - total)));
             const auto n = static_cast<std::size_t>(in.gcount());
             crc = host::crc32(crc, reinterpret_cast<const std::uint8_t*>(buf.data()), n);
             total += n;
@@ -44,13 +45,16 @@ std::uint32_t content_crc(const fs::path& folder) {
         const std::uintmax_t size = fs::file_size(folder / name, ec);
         const std::uint64_t length = ec ? 0 : size;
         std::uint8_t bytes[8];
-        for (int i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(length >> (8 * i));
+        for (int i = 0; i < 8; ++i)
+            bytes[i] = static_cast<std::uint8_t>(length >> (8 * i));
         crc = host::crc32(crc, bytes, sizeof bytes);
     }
     return crc;
 }
 
-pc::Cycles end_of_run(std::uint32_t r) { return pc::tick_due(std::uint64_t{r} + 1) - 1; }
+pc::Cycles end_of_run(std::uint32_t r) {
+    return pc::tick_due(std::uint64_t{r} + 1) - 1;
+}
 
 } // namespace
 
@@ -103,7 +107,8 @@ Session::Session(std::optional<fs::path> set_folder, Log log)
     if (!start()) {
         const std::string where = set_folder ? " on the set in " + folder_.string() : "";
         std::string line = "i3demo could not start" + where + ": ";
-        line += reasons_.empty() ? std::string("the program stopped at start-up") : reasons_.front();
+        line +=
+            reasons_.empty() ? std::string("the program stopped at start-up") : reasons_.front();
         throw Refused(line);
     }
 }
@@ -130,8 +135,10 @@ bool Session::start() {
     pc::Machine& m = run_->machine();
     m.set_console([this](std::string_view text) {
         std::string_view t = text;
-        while (!t.empty() && (t.back() == '\n' || t.back() == '\r' || t.back() == ' ')) t.remove_suffix(1);
-        while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+        while (!t.empty() && (t.back() == '\n' || t.back() == '\r' || t.back() == ' '))
+            t.remove_suffix(1);
+        while (!t.empty() && t.front() == ' ')
+            t.remove_prefix(1);
         if (!t.empty()) log_(LogLevel::Info, t);
     });
     m.set_diagnostics([this](std::string_view line) {
@@ -151,7 +158,8 @@ bool Session::start() {
 void Session::show(const host::ScreenFrame& f) {
     for (std::size_t i = 0; i < pixels_.size(); ++i) {
         const std::uint8_t* rgb = &f.palette[3u * f.pixels[i]];
-        pixels_[i] = 0xFF000000u | std::uint32_t{rgb[0]} << 16 | std::uint32_t{rgb[1]} << 8 | rgb[2];
+        pixels_[i] =
+            0xFF000000u | std::uint32_t{rgb[0]} << 16 | std::uint32_t{rgb[1]} << 8 | rgb[2];
     }
     frame_changed_ = true;
 }
@@ -170,7 +178,9 @@ void Session::step_to_run(std::uint32_t r) {
     run_->step_to(end);
 }
 
-bool Session::ended() const { return !run_ || run_->ended(); }
+bool Session::ended() const {
+    return !run_ || run_->ended();
+}
 
 void Session::note_end() {
     if (end_noted_ || !run_ || !run_->ended()) return;
@@ -231,7 +241,8 @@ bool Session::load(std::span<const std::uint8_t> in) {
         const std::uint32_t r = s->changes[i].run;
         if (r > 1) step_to_run(r - 1);
         running = !run_->ended();
-        for (; running && i < s->changes.size() && s->changes[i].run == r; ++i) apply(s->changes[i]);
+        for (; running && i < s->changes.size() && s->changes[i].run == r; ++i)
+            apply(s->changes[i]);
     }
     if (running && s->runs > 0) step_to_run(s->runs);
     capture_ = true;
@@ -241,7 +252,8 @@ bool Session::load(std::span<const std::uint8_t> in) {
     runs_ = s->runs;
     changes_ = std::move(s->changes);
     down_.assign(sources(), false);
-    for (const InputChange& c : changes_) down_[c.source] = c.down;
+    for (const InputChange& c : changes_)
+        down_[c.source] = c.down;
     note_end();
     return true;
 }

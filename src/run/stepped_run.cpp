@@ -70,7 +70,9 @@ bool SteppedRun::step_to(pc::Cycles end) {
     return false;
 }
 
-bool SteppedRun::step_tick() { return step_to(pc::tick_due(machine().timer().ticks() + 2) - 1); }
+bool SteppedRun::step_tick() {
+    return step_to(pc::tick_due(machine().timer().ticks() + 2) - 1);
+}
 
 void SteppedRun::program_thread() {
     std::optional<RunOutcome> outcome;
@@ -89,7 +91,9 @@ void SteppedRun::program_thread() {
     turn_changed_.notify_all();
 }
 
-pc::Cycles SteppedRun::Wait::now() { return run_.machine().now(); }
+pc::Cycles SteppedRun::Wait::now() {
+    return run_.machine().now();
+}
 
 bool SteppedRun::Wait::wait_until(pc::Cycles due) {
     std::unique_lock<std::mutex> lock(run_.mutex_);

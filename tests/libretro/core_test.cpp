@@ -101,7 +101,9 @@ struct Content {
     bool own; // the demo's own set (no content), else a generated one
 };
 
-void PrintTo(const Content& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Content& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CorePlays : public ::testing::TestWithParam<std::tuple<Content, int>> {};
 
@@ -113,11 +115,13 @@ TEST_P(CorePlays, FramesEqualTheHeadlessScreenshotsAtTheSameTick) {
     const std::filesystem::path dir = content.own ? test::built_data() : set.path();
 
     std::map<std::uint32_t, std::vector<std::uint32_t>> expected;
-    for (const std::uint32_t r : p.check_at) expected[r] = test::headless_screen(dir, p.script, r);
+    for (const std::uint32_t r : p.check_at)
+        expected[r] = test::headless_screen(dir, p.script, r);
 
     Frontend f(test::core_path());
-    ASSERT_TRUE(f.load(content.own ? std::nullopt
-                                   : std::optional<std::string>((set.path() / "back.pcx").string())))
+    ASSERT_TRUE(f.load(content.own
+                           ? std::nullopt
+                           : std::optional<std::string>((set.path() / "back.pcx").string())))
         << ::testing::PrintToString(f.log);
     play(f, p.changes, 1, p.check_at.back(), [&](std::uint32_t r) {
         if (expected.count(r)) {
@@ -155,8 +159,10 @@ TEST(Core, TellsTheFrontEndItsContract) {
     ASSERT_TRUE(f.load(std::nullopt));
     EXPECT_EQ(f.pixel_format, RETRO_PIXEL_FORMAT_XRGB8888);
     // Silence at the timer's pace: the samples of 100 ticks.
-    for (int r = 0; r < 100; ++r) f.run();
-    EXPECT_EQ(f.audio_frames, 100ull * static_cast<std::uint64_t>(av.timing.sample_rate) * 65536 / 1193182);
+    for (int r = 0; r < 100; ++r)
+        f.run();
+    EXPECT_EQ(f.audio_frames,
+              100ull * static_cast<std::uint64_t>(av.timing.sample_rate) * 65536 / 1193182);
     // The opening's sprite moves every tick; while the frame stands still
     // the core may pass it again or a duplicate.
     EXPECT_EQ(f.frames_passed + f.frames_duplicated, 100u);
@@ -211,7 +217,8 @@ TEST(CoreStates, ALoadedStateReplaysToTheSameFrames) {
         fresh.run();
         ASSERT_TRUE(fresh.restore(state));
         // The player's hands at run S.
-        for (std::uint32_t r = 1; r <= kSave; ++r) apply(fresh, p.changes, r);
+        for (std::uint32_t r = 1; r <= kSave; ++r)
+            apply(fresh, p.changes, r);
         std::size_t i = 0;
         play(fresh, p.changes, kSave + 1, kEnd, [&](std::uint32_t r) {
             EXPECT_TRUE(fresh.frame == first[i++]) << "fresh instance, run " << r;
@@ -223,7 +230,8 @@ TEST(CoreStates, ADamagedStateIsRefusedAndTheRunGoesOn) {
     Frontend f(test::core_path());
     ASSERT_TRUE(f.load(std::nullopt));
     f.pad.insert(RETRO_DEVICE_ID_JOYPAD_LEFT);
-    for (int r = 0; r < 20; ++r) f.run();
+    for (int r = 0; r < 20; ++r)
+        f.run();
     const std::vector<std::uint8_t> good = f.save();
     ASSERT_GE(good.size(), 40u);
     const auto with = [&](std::size_t at, std::uint8_t v) {
@@ -238,7 +246,8 @@ TEST(CoreStates, ADamagedStateIsRefusedAndTheRunGoesOn) {
     };
     const std::vector<Damage> damages = {
         {"empty", {}, "not a save state"},
-        {"cut short", std::vector<std::uint8_t>(good.begin(), good.begin() + 20), "not a save state"},
+        {"cut short", std::vector<std::uint8_t>(good.begin(), good.begin() + 20),
+         "not a save state"},
         {"magic", with(0, 'x'), "not a save state"},
         {"version", with(8, 9), "format 9"},
         {"other content", with(12, good[12] ^ 1), "other content"},
@@ -288,8 +297,8 @@ TEST(CoreContent, OnlyASetsBackPcxIsPlayed) {
     test::TempDir set;
     test::write_demo(set.path());
     std::filesystem::copy_file(set.path() / "back.pcx", set.path() / "title.pcx");
-    for (const std::string& path : {(set.path() / "title.pcx").string(),
-                                    (set.path() / "gone" / "back.pcx").string()}) {
+    for (const std::string& path :
+         {(set.path() / "title.pcx").string(), (set.path() / "gone" / "back.pcx").string()}) {
         Frontend f(test::core_path());
         EXPECT_FALSE(f.load(path)) << path;
         EXPECT_EQ(f.messages.size(), 1u) << path;
@@ -301,7 +310,8 @@ TEST(CoreContent, TheDemosOwnSetIsBuiltIntoAPrivateFolderRemovedAtUnload) {
     const test::EnvVar tmpdir("TMPDIR", tmp.path().c_str());
     const auto folders = [&] {
         std::vector<std::filesystem::path> found;
-        for (const auto& e : std::filesystem::directory_iterator(tmp.path())) found.push_back(e.path());
+        for (const auto& e : std::filesystem::directory_iterator(tmp.path()))
+            found.push_back(e.path());
         return found;
     };
     {
@@ -313,8 +323,8 @@ TEST(CoreContent, TheDemosOwnSetIsBuiltIntoAPrivateFolderRemovedAtUnload) {
         EXPECT_EQ(std::filesystem::status(made[0]).permissions() & std::filesystem::perms::all,
                   std::filesystem::perms::owner_all);
         // The demo's data, byte for byte as the build makes it.
-        for (const char* name : {"back.pcx", "z0.act", "z1.act", "z2.act", "z3.act", "z4.act",
-                                 "zz.act", "z5.act"})
+        for (const char* name :
+             {"back.pcx", "z0.act", "z1.act", "z2.act", "z3.act", "z4.act", "zz.act", "z5.act"})
             EXPECT_EQ(test::read_file(made[0] / name), test::read_file(test::built_data() / name))
                 << name;
     }
@@ -353,12 +363,14 @@ TEST(CoreEnd, ResetStartsTheDemoAfresh) {
     Frontend f(test::core_path());
     ASSERT_TRUE(f.load(std::nullopt));
     f.pad.insert(RETRO_DEVICE_ID_JOYPAD_LEFT);
-    for (int r = 0; r < 25; ++r) f.run();
+    for (int r = 0; r < 25; ++r)
+        f.run();
     f.pad.clear();
     f.reset();
     for (int r = 0; r < 30; ++r) {
         f.run();
-        EXPECT_TRUE(f.frame == fresh[static_cast<std::size_t>(r)]) << "run " << r + 1 << " after reset";
+        EXPECT_TRUE(f.frame == fresh[static_cast<std::size_t>(r)])
+            << "run " << r + 1 << " after reset";
     }
 }
 

@@ -14,21 +14,28 @@ Frontend* Frontend::current = nullptr;
 
 namespace {
 
-bool on_environment(unsigned cmd, void* data) { return Frontend::current->environment(cmd, data); }
+bool on_environment(unsigned cmd, void* data) {
+    return Frontend::current->environment(cmd, data);
+}
 
 void on_video(const void* data, unsigned w, unsigned h, std::size_t pitch) {
     Frontend::current->video(data, w, h, pitch);
 }
 
-void on_audio(std::int16_t, std::int16_t) { ++Frontend::current->audio_frames; }
+void on_audio(std::int16_t, std::int16_t) {
+    ++Frontend::current->audio_frames;
+}
 
 std::size_t on_audio_batch(const std::int16_t* data, std::size_t frames) {
-    for (std::size_t i = 0; i < 2 * frames; ++i) EXPECT_EQ(data[i], 0) << "silence";
+    for (std::size_t i = 0; i < 2 * frames; ++i)
+        EXPECT_EQ(data[i], 0) << "silence";
     Frontend::current->audio_frames += frames;
     return frames;
 }
 
-void on_poll() { ++Frontend::current->input_polls; }
+void on_poll() {
+    ++Frontend::current->input_polls;
+}
 
 std::int16_t on_input(unsigned port, unsigned device, unsigned index, unsigned id) {
     const Frontend& f = *Frontend::current;
@@ -89,7 +96,9 @@ bool Frontend::load(const std::optional<std::string>& path) {
     return loaded_;
 }
 
-void Frontend::run() { sym<void (*)()>("retro_run")(); }
+void Frontend::run() {
+    sym<void (*)()>("retro_run")();
+}
 
 std::vector<std::uint8_t> Frontend::save() {
     std::vector<std::uint8_t> state(sym<std::size_t (*)()>("retro_serialize_size")());
@@ -151,8 +160,10 @@ void Frontend::video(const void* data, unsigned w, unsigned h, std::size_t pitch
     ++frames_passed;
     frame.assign(static_cast<std::size_t>(w) * h, 0);
     for (unsigned y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(data) + y * pitch);
-        for (unsigned x = 0; x < w; ++x) frame[y * w + x] = row[x] & 0xFFFFFFu;
+        const auto* row = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const std::uint8_t*>(data) + y * pitch);
+        for (unsigned x = 0; x < w; ++x)
+            frame[y * w + x] = row[x] & 0xFFFFFFu;
     }
 }
 

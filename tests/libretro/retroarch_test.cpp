@@ -37,11 +37,14 @@ class InRetroArch : public ::testing::Test {
     // the core's own set).
     std::vector<std::uint32_t> retroarch_screen(const std::optional<std::filesystem::path>& content,
                                                 int frames, test::ProcessResult& r) {
-        const std::filesystem::path shot = home_.path() / ("shot-" + std::to_string(frames) + ".png");
-        std::vector<std::string> argv{*test::find_program("dbus-run-session"), "--",
+        const std::filesystem::path shot =
+            home_.path() / ("shot-" + std::to_string(frames) + ".png");
+        std::vector<std::string> argv{*test::find_program("dbus-run-session"),
+                                      "--",
                                       *test::find_program("retroarch"),
                                       "--config=" + (home_.path() / "retroarch.cfg").string(),
-                                      "-L", test::core_path()};
+                                      "-L",
+                                      test::core_path()};
         if (content) argv.push_back(content->string());
         for (const std::string& a :
              {"--max-frames=" + std::to_string(frames), std::string("--max-frames-ss"),

@@ -28,15 +28,15 @@ std::vector<std::uint32_t> png_rgb(const std::filesystem::path& png, int& width,
     return out;
 }
 
-std::vector<std::uint32_t> headless_screen(const std::filesystem::path& dir, const std::string& keys,
-                                           std::uint64_t ticks) {
+std::vector<std::uint32_t> headless_screen(const std::filesystem::path& dir,
+                                           const std::string& keys, std::uint64_t ticks) {
     TempDir out;
     const std::filesystem::path script = out.path() / "keys.txt";
     const std::filesystem::path shot = out.path() / "shot.png";
     out.write("keys.txt", std::vector<std::uint8_t>(keys.begin(), keys.end()));
-    const ProcessResult r =
-        run_process({bin_path("i3demo").string(), "--headless", "--dir", dir.string(), "--keys",
-                     script.string(), "--max-ticks", std::to_string(ticks), "--screenshot", shot.string()});
+    const ProcessResult r = run_process({bin_path("i3demo").string(), "--headless", "--dir",
+                                         dir.string(), "--keys", script.string(), "--max-ticks",
+                                         std::to_string(ticks), "--screenshot", shot.string()});
     EXPECT_EQ(r.status, 0) << r.err;
     int w = 0, h = 0;
     std::vector<std::uint32_t> rgb = png_rgb(shot, w, h);
@@ -45,7 +45,9 @@ std::vector<std::uint32_t> headless_screen(const std::filesystem::path& dir, con
     return rgb;
 }
 
-std::filesystem::path built_data() { return bin_path("i3demo").parent_path().parent_path() / "data"; }
+std::filesystem::path built_data() {
+    return bin_path("i3demo").parent_path().parent_path() / "data";
+}
 
 std::string core_path() {
     return (bin_path("i3demo").parent_path().parent_path() / "lib" / "i3demo_libretro.so").string();

@@ -15,8 +15,8 @@ std::vector<std::uint32_t> png_rgb(const std::filesystem::path& png, int& width,
 
 // The screen of `i3demo --headless --dir DIR --keys S --max-ticks TICKS
 // --screenshot FILE`, with S the script `keys`.
-std::vector<std::uint32_t> headless_screen(const std::filesystem::path& dir, const std::string& keys,
-                                           std::uint64_t ticks);
+std::vector<std::uint32_t> headless_screen(const std::filesystem::path& dir,
+                                           const std::string& keys, std::uint64_t ticks);
 
 // The demo's own data, as the build makes it (build/data).
 std::filesystem::path built_data();

@@ -108,7 +108,8 @@ TEST_F(SteppedRunTest, TheProgramsEndEndsTheSteps) {
     std::vector<std::string> lines;
     watch(run.machine(), lines);
     std::uint64_t steps = 0;
-    while (run.step_tick()) ASSERT_LT(++steps, 200u);
+    while (run.step_tick())
+        ASSERT_LT(++steps, 200u);
     ASSERT_TRUE(run.ended());
     EXPECT_EQ(run.outcome()->stop, pc::StopReason::None);
     EXPECT_EQ(run.outcome()->status, 0);
@@ -141,7 +142,8 @@ TEST_F(SteppedRunTest, AHostGoingAwayMidRunStopsTheProgramAtItsWait) {
     for (const std::uint64_t ticks : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{25}}) {
         host::SteppedRun run(settings(), host::parse_key_script("10 tap esc\n", "t.keys"));
         run.machine().set_console([](std::string_view) {});
-        for (std::uint64_t t = 0; t < ticks; ++t) ASSERT_TRUE(run.step_tick());
+        for (std::uint64_t t = 0; t < ticks; ++t)
+            ASSERT_TRUE(run.step_tick());
     }
     host::SteppedRun next(settings());
     next.machine().set_console([](std::string_view) {});

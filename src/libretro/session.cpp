@@ -197,7 +197,9 @@ void Session::run(const std::vector<bool>& down) {
         if (down[s] == down_[s]) continue;
         down_[s] = down[s];
         const InputChange c{runs_, s, down[s]};
-        changes_.push_back(c);
+        // Kept for the save states, up to one more than a state holds (a
+        // longer session plays on, without states).
+        if (changes_.size() <= kMaxChanges) changes_.push_back(c);
         apply(c);
     }
     step_to_run(runs_);

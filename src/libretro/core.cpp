@@ -48,7 +48,8 @@ void log_line(LogLevel level, std::string_view line) {
 
 void on_screen(const std::string& text) {
     if (!environ_cb) return;
-    const retro_message msg{text.c_str(), 300}; // about 16 seconds
+    // 300 of the front end's frames: five seconds at 60 Hz.
+    const retro_message msg{text.c_str(), 300};
     environ_cb(RETRO_ENVIRONMENT_SET_MESSAGE, const_cast<retro_message*>(&msg));
 }
 

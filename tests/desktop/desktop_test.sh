@@ -89,6 +89,16 @@ check_tree() {
     head -2 "$svg" | grep -q '<svg ' || fail "no scalable icon"
     [ -f "$prefix/libexec/i3demo/i3demo-window.so" ] || fail "no window module in libexec/i3demo"
     [ ! -e "$prefix/lib/i3demo" ] || fail "lib/i3demo is still there"
+    # The libretro core and its information file where Debian's cores are,
+    # when the build made one.
+    if [ -f "$build/lib/i3demo_libretro.so" ]; then
+        [ -f "$prefix/lib/x86_64-linux-gnu/libretro/i3demo_libretro.so" ] ||
+            fail "no libretro core in lib/x86_64-linux-gnu/libretro"
+        local info=$prefix/share/libretro/info/i3demo_libretro.info
+        grep -qx 'supports_no_game = "true"' "$info" || fail "i3demo_libretro.info: supports_no_game"
+        grep -qx 'supported_extensions = "pcx"' "$info" || fail "i3demo_libretro.info: extensions"
+        grep -qx 'savestate = "true"' "$info" || fail "i3demo_libretro.info: savestate"
+    fi
     for doc in README.md act-manifest.md; do
         [ -s "$prefix/share/doc/i3demo/$doc" ] || fail "share/doc/i3demo/$doc is not installed"
     done
@@ -188,9 +198,10 @@ package)
     if grep -qE '^(E|W|P):' "$tmp/lintian.txt"; then fail "lintian --pedantic reports tags"; fi
     dpkg-deb -x "$deb" "$tmp/unpacked" || fail "dpkg-deb -x"
     [ -z "$(ls -A "$tmp/unpacked" | grep -v '^usr$')" ] || fail "the package installs outside /usr"
-    for f in i3demo game15; do
-        readelf -S "$tmp/unpacked/usr/bin/$f" | grep -q -e '\.symtab' -e '\.debug_info' &&
-            fail "usr/bin/$f is not stripped"
+    for f in bin/i3demo bin/game15 lib/x86_64-linux-gnu/libretro/i3demo_libretro.so; do
+        [ -f "$tmp/unpacked/usr/$f" ] || continue
+        readelf -S "$tmp/unpacked/usr/$f" | grep -q -e '\.symtab' -e '\.debug_info' &&
+            fail "usr/$f is not stripped"
     done
     check_tree "$tmp/unpacked/usr"
     ;;

@@ -17,20 +17,20 @@
 namespace {
 
 void BM_gif_frame(benchmark::State& state) {
-    std::vector<host::ScreenFrame> frames = bench::walk_frames(64);
+    std::vector<record::ScreenFrame> frames = bench::walk_frames(64);
     const std::filesystem::path path = std::filesystem::temp_directory_path() /
                                        ("bench_gif-" + std::to_string(::getpid()) + ".gif");
-    auto recorder = std::make_unique<host::GifRecorder>(path);
+    auto recorder = std::make_unique<record::GifRecorder>(path);
     std::uint64_t n = 0;
     for (auto _ : state) {
-        host::ScreenFrame& f = frames[n % frames.size()];
+        record::ScreenFrame& f = frames[n % frames.size()];
         f.cycle = n * 65536;
         recorder->add(f);
         // A fresh file now and then, so the recording stays small.
         if (++n % 4096 == 0) {
             state.PauseTiming();
             recorder->finish(n * 65536);
-            recorder = std::make_unique<host::GifRecorder>(path);
+            recorder = std::make_unique<record::GifRecorder>(path);
             state.ResumeTiming();
         }
     }

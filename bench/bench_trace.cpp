@@ -2,7 +2,7 @@
 //
 //   build/bin/bench_trace
 //
-// BM_crc32_frame is host::crc32 over one 64000-byte frame (libdeflate's, folded with
+// BM_crc32_frame is record::crc32 over one 64000-byte frame (libdeflate's, folded with
 // carry-less multiplication where the processor has it); BM_crc32_zlib is
 // zlib's crc32 over the same bytes, for comparison. BM_trace_frame is a
 // whole trace line: the CRC, the line's fields and the write.
@@ -25,15 +25,15 @@
 
 namespace {
 
-const std::vector<host::ScreenFrame>& frames() {
-    static const std::vector<host::ScreenFrame> f = bench::walk_frames(2);
+const std::vector<record::ScreenFrame>& frames() {
+    static const std::vector<record::ScreenFrame> f = bench::walk_frames(2);
     return f;
 }
 
 void BM_crc32_frame(benchmark::State& state) {
     const std::uint8_t* p = frames()[0].pixels.data();
     for (auto _ : state)
-        benchmark::DoNotOptimize(host::crc32(0, p, 64000));
+        benchmark::DoNotOptimize(record::crc32(0, p, 64000));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 64000);
 }
 BENCHMARK(BM_crc32_frame)->Unit(benchmark::kMicrosecond);
@@ -63,7 +63,7 @@ void BM_crc32_changed(benchmark::State& state) {
     for (auto _ : state) {
         std::uint32_t c = 0;
         for (int y = 0; y < 80; ++y)
-            c = host::crc32(c, p + 320 * y, 70);
+            c = record::crc32(c, p + 320 * y, 70);
         benchmark::DoNotOptimize(c);
     }
 }
@@ -76,7 +76,7 @@ void BM_trace_frame(benchmark::State& state) {
     const std::filesystem::path path = std::filesystem::temp_directory_path() /
                                        ("bench_trace-" + std::to_string(::getpid()) + ".txt");
     {
-        host::TraceWriter trace(path);
+        record::TraceWriter trace(path);
         std::uint64_t n = 0;
         for (auto _ : state)
             trace.frame(m, ++n);

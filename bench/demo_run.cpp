@@ -27,17 +27,17 @@ void hold_walk_key(pc::Machine& m) {
     m.keyboard().key_down(0, *pc::key_by_name("kp4"));
 }
 
-std::vector<host::ScreenFrame> walk_frames(std::size_t n) {
+std::vector<record::ScreenFrame> walk_frames(std::size_t n) {
     // The opening act lasts 27 ticks; take the frames after it.
     const std::size_t skip = 40;
     pc::Machine m(walk_settings(skip + n + 1));
     hold_walk_key(m);
-    std::vector<host::ScreenFrame> frames;
+    std::vector<record::ScreenFrame> frames;
     std::size_t seen = 0;
     m.set_present_observer([&] {
         if (seen++ < skip || frames.size() == n) return;
         frames.emplace_back();
-        host::capture_frame(m, frames.back());
+        record::capture_frame(m, frames.back());
     });
     host::run_demo(m);
     return frames;

@@ -19,6 +19,6 @@ pc::MachineSettings walk_settings(std::uint64_t ticks);
 void hold_walk_key(pc::Machine& m);
 
 // The first `n` presented frames of that run (after the opening act).
-std::vector<host::ScreenFrame> walk_frames(std::size_t n);
+std::vector<record::ScreenFrame> walk_frames(std::size_t n);
 
 } // namespace bench

@@ -62,7 +62,7 @@ void act_preview(const ActPreviewOptions& o, Streams& io) {
         game15::xms_move(static_cast<std::int32_t>(kScreenPixels), 0, game15::ScrBuf_far,
                          game15::XMS_xp, 0);
     });
-    host::ScreenFrame screen;
+    record::ScreenFrame screen;
     for (std::size_t i = 0; i < 256; ++i) {
         const Rgb c = shown(back.palette.colours[i]);
         screen.palette[3 * i] = c.r;
@@ -70,9 +70,9 @@ void act_preview(const ActPreviewOptions& o, Streams& io) {
         screen.palette[3 * i + 2] = c.b;
     }
 
-    host::GifMemorySink sink;
-    host::Capture capture;
-    capture.add(name, host::gif_output(sink));
+    record::GifMemorySink sink;
+    record::Capture capture;
+    capture.add(name, record::gif_output(sink));
     int ticks = 0;
     session.call(
         name,

@@ -79,14 +79,14 @@ std::optional<std::string> command_name(CLI::App& app, int argc, const char* con
         if (word.empty() || word[0] == '-') continue;
         const CLI::App& top = app;
         if (top.get_subcommands([&](const CLI::App* c) { return c->check_name(word); }).empty()) {
-            io.err << "game15: unknown subcommand '" << host::printable(word) << "' (try --help)\n";
+            io.err << "game15: unknown subcommand '" << record::printable(word) << "' (try --help)\n";
             return std::nullopt;
         }
         // An option the subcommand does not have is named as such (CLI11
         // would first miss a required one).
         if (const std::optional<std::string> unknown =
                 unknown_option(*app.get_subcommand(word), argc, argv, i + 1)) {
-            io.err << "game15 " << word << ": unknown option '" << host::printable(*unknown)
+            io.err << "game15 " << word << ": unknown option '" << record::printable(*unknown)
                    << "' (try --help)\n";
             return std::nullopt;
         }
@@ -234,7 +234,7 @@ int run(int argc, const char* const* argv, Streams& io) {
             app.exit(e, io.out, io.err); // --help, --version
             return kStatusOk;
         }
-        io.err << *command << ": " << host::printable(e.what()) << " (try --help)\n";
+        io.err << *command << ": " << record::printable(e.what()) << " (try --help)\n";
         return kStatusUsage;
     }
 
@@ -262,16 +262,16 @@ int run(int argc, const char* const* argv, Streams& io) {
             act_preview(preview, io);
         }
     } catch (const InputError& e) {
-        io.err << host::printable(e.message()) << '\n';
+        io.err << record::printable(e.message()) << '\n';
         return kStatusBadInput;
     } catch (const UsageError& e) {
-        io.err << *command << ": " << host::printable(e.what()) << " (try --help)\n";
+        io.err << *command << ": " << record::printable(e.what()) << " (try --help)\n";
         return kStatusUsage;
     } catch (const std::bad_alloc&) {
         io.err << "game15: out of memory\n";
         return kStatusBadInput;
     } catch (const std::exception& e) {
-        io.err << *command << ": " << host::printable(e.what()) << '\n';
+        io.err << *command << ": " << record::printable(e.what()) << '\n';
         return kStatusBadInput;
     }
     return kStatusOk;

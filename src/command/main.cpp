@@ -47,7 +47,7 @@ void start_line() {
 // One line on standard error; outside bytes in it are shown escaped.
 void say(const std::string& line) {
     start_line();
-    std::fprintf(stderr, "i3demo: %s\n", host::printable(line).c_str());
+    std::fprintf(stderr, "i3demo: %s\n", record::printable(line).c_str());
 }
 
 std::vector<host::KeyEvent> read_key_script(const std::string& name) {
@@ -152,8 +152,8 @@ pc::MachineSettings machine_settings(const host::Options& opts, std::filesystem:
 
 // The run's recordings (--trace, --record, --screenshot), opened before
 // anything runs and filled in as the program presents its frames.
-host::Capture recordings(const host::Options& opts) {
-    host::Capture capture;
+record::Capture recordings(const host::Options& opts) {
+    record::Capture capture;
     for (const host::OutputChoice& c : opts.outputs)
         capture.add(c.option, c.make(c.file));
     return capture;
@@ -165,7 +165,7 @@ host::Capture recordings(const host::Options& opts) {
 void keep_console(pc::Machine& m, host::StartFailure& failure) {
     m.set_console([&failure](std::string_view s) {
         failure.console += s;
-        host::write_standard_output(s);
+        record::write_standard_output(s);
         if (!s.empty()) g_console_line_open = s.back() != '\n';
     });
     m.set_diagnostics([&failure](std::string_view line) {
@@ -184,7 +184,7 @@ int run(host::Options opts) {
     settle_options(opts, notes);
     DataDir data = data_dir(opts, notes);
 
-    host::Capture capture = recordings(opts);
+    record::Capture capture = recordings(opts);
     std::unique_ptr<host::Window> window = open_window(opts, notes);
     std::unique_ptr<host::KeyLog> key_log;
     if (opts.save_keys) key_log = std::make_unique<host::KeyLog>(*opts.save_keys);
@@ -204,7 +204,7 @@ int run(host::Options opts) {
 
     for (const std::string& note : notes)
         say(note);
-    host::RunOutcome outcome;
+    record::RunOutcome outcome;
     {
         const host::SignalStop signals(m);
         outcome = driver.run();
@@ -214,14 +214,14 @@ int run(host::Options opts) {
     if (key_log) {
         try {
             key_log->finish();
-        } catch (const host::OutputError& e) {
+        } catch (const record::OutputError& e) {
             say(std::string("--save-keys: ") + e.what());
             written = false;
         }
     }
     // What the run recorded; an output that failed is said, and the others
     // are written all the same.
-    const host::Capture::Finished recorded = capture.finish({outcome, m.now()});
+    const record::Capture::Finished recorded = capture.finish({outcome, m.now()});
     for (const std::string& line : recorded.lines)
         say(line);
     written &= recorded.ok;
@@ -252,11 +252,11 @@ int command(int argc, char** argv) {
         return kUsage;
     }
     if (opts.help) {
-        host::write_standard_output(host::help_text());
+        record::write_standard_output(host::help_text());
         return 0;
     }
     if (opts.version) {
-        host::write_standard_output(host::version_text());
+        record::write_standard_output(host::version_text());
         return 0;
     }
     try {
@@ -264,8 +264,8 @@ int command(int argc, char** argv) {
     } catch (const host::UsageError& e) {
         say(e.what());
     } catch (const host::KeyScriptError& e) {
-        std::fprintf(stderr, "%s\n", host::printable(e.what()).c_str());
-    } catch (const host::OutputError& e) {
+        std::fprintf(stderr, "%s\n", record::printable(e.what()).c_str());
+    } catch (const record::OutputError& e) {
         say(e.what());
     } catch (const std::bad_alloc&) {
         say("out of memory");
@@ -286,7 +286,7 @@ int main(int argc, char** argv) {
     } catch (...) {
         say("failed for a reason it cannot name");
     }
-    if (const std::optional<std::string> why = host::standard_output_failure()) {
+    if (const std::optional<std::string> why = record::standard_output_failure()) {
         say("cannot write standard output: " + *why);
         if (status == 0) status = kUsage;
     }

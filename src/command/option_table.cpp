@@ -116,9 +116,9 @@ const std::vector<OptionDef>& option_table() {
         value("--keys", "FILE", "a key script ('TICK down|up|tap KEY' lines), - for standard input",
               [](Options& o, std::string_view v) { o.keys = std::string(v); }),
         // The recordings: each is one line here and one format of record/.
-        output("--trace", "FILE", "one line per presented frame, and an end line", trace_output),
-        output("--record", "FILE.gif", "an animated GIF of every presented frame", gif_output),
-        output("--screenshot", "FILE.png", "the last presented frame as a PNG", screenshot_output),
+        output("--trace", "FILE", "one line per presented frame, and an end line", record::trace_output),
+        output("--record", "FILE.gif", "an animated GIF of every presented frame", record::gif_output),
+        output("--screenshot", "FILE.png", "the last presented frame as a PNG", record::screenshot_output),
         value("--save-keys", "FILE", "write every key event of a live run as a key script",
               [](Options& o, std::string_view v) { o.save_keys = std::filesystem::path(v); }),
         number("--max-ticks",

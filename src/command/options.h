@@ -18,7 +18,7 @@ namespace host {
 
 // A recording asked for: its option ("--record"), its file, and the format
 // that writes it (an output of record/capture.h).
-using OutputMaker = std::unique_ptr<CaptureOutput> (*)(const std::filesystem::path&);
+using OutputMaker = std::unique_ptr<record::CaptureOutput> (*)(const std::filesystem::path&);
 struct OutputChoice {
     std::string option;
     std::filesystem::path file;

@@ -143,8 +143,8 @@ void check_output(const std::string& path, bool force) {
     // there yet is judged when it is written: its folder may be made first).
     if (!fs::exists(fs::symlink_status(path, ec))) return;
     try {
-        host::OutputFile::check(path);
-    } catch (const host::OutputError& e) {
+        record::OutputFile::check(path);
+    } catch (const record::OutputError& e) {
         throw InputError(path, "cannot be written: " + e.reason());
     }
 }
@@ -161,11 +161,11 @@ void write_output(const std::string& path, std::span<const std::uint8_t> bytes, 
     }
     check_output(path, force);
     try {
-        host::OutputFile file{fs::path(path)};
+        record::OutputFile file{fs::path(path)};
         // A failed write's reason comes with commit().
         static_cast<void>(std::fwrite(bytes.data(), 1, bytes.size(), file.stream()));
         file.commit();
-    } catch (const host::OutputError& e) {
+    } catch (const record::OutputError& e) {
         throw InputError(shown.empty() ? path : shown, "cannot be written: " + e.reason());
     }
 }
@@ -241,7 +241,7 @@ bool lies_inside(const fs::path& path, const fs::path& folder) {
 }
 
 void warn(std::ostream& err, const std::string& file, const std::string& what) {
-    err << host::printable((file.empty() ? "" : file + ": ") + "warning: " + what) << '\n';
+    err << record::printable((file.empty() ? "" : file + ": ") + "warning: " + what) << '\n';
 }
 
 } // namespace tools

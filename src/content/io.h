@@ -2,7 +2,7 @@
 //
 // Inputs are read whole into memory ("-" is standard input), each kind up to
 // a bound checked while it is read, so every check is made before anything
-// is written. Outputs go through host::OutputFile ("-" is standard output):
+// is written. Outputs go through record::OutputFile ("-" is standard output):
 // a file is written to a temporary in its folder and renamed over it when
 // complete, a link's target is written and the link kept, a FIFO or a
 // character device is written directly; an existing file is only replaced

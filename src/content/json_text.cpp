@@ -49,7 +49,7 @@ Json parse_json_text(std::string_view text, const std::string& display, std::siz
     try {
         return Json::parse(text, check);
     } catch (const Json::exception& e) {
-        throw InputError(display, "is not valid JSON: " + host::printable(e.what()));
+        throw InputError(display, "is not valid JSON: " + record::printable(e.what()));
     }
 }
 

@@ -13,7 +13,7 @@ constexpr const char* kLogHeader =
 // killed or crashes leaves its session so far; renamed to NAME by finish().
 // A FIFO or a device is written directly.
 KeyLog::KeyLog(std::filesystem::path target)
-    : out_(std::in_place, std::move(target), OutputFile::Temporary::Partial) {
+    : out_(std::in_place, std::move(target), record::OutputFile::Temporary::Partial) {
     put(kLogHeader);
 }
 

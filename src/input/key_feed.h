@@ -45,7 +45,7 @@ class KeyLog {
   private:
     void put(const std::string& line);
 
-    std::optional<OutputFile> out_;
+    std::optional<record::OutputFile> out_;
     std::string text_; // in memory only
 };
 

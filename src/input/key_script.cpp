@@ -38,7 +38,7 @@ bool same_key(const pc::KeyDef& a, const pc::KeyDef& b) {
 
 std::vector<KeyEvent> parse_key_script(std::string_view script, const std::string& file_name) {
     auto error = [&](std::size_t line, const std::string& why) {
-        return KeyScriptError(printable(file_name) + ":" + std::to_string(line) + ": " + why);
+        return KeyScriptError(record::printable(file_name) + ":" + std::to_string(line) + ": " + why);
     };
     std::vector<KeyEvent> events;
     std::size_t number = 0;
@@ -67,13 +67,13 @@ std::vector<KeyEvent> parse_key_script(std::string_view script, const std::strin
         if (!digits || ec != std::errc() || end != f[0].data() + f[0].size() ||
             tick > 4294967295ull)
             throw error(number,
-                        "tick '" + printable(f[0]) + "' is not a number from 0 to 4294967295");
+                        "tick '" + record::printable(f[0]) + "' is not a number from 0 to 4294967295");
         // Exactly kMaxEvents are taken; a tap is two events.
         if (events.size() + (f[1] == "tap" ? 2 : 1) > kMaxEvents)
             throw error(number, "more than " + std::to_string(kMaxEvents) +
                                     " key events, more than a key script may hold");
         const pc::KeyDef* key = pc::key_by_name(f[2]);
-        if (!key) throw error(number, "unknown key '" + printable(f[2]) + "'");
+        if (!key) throw error(number, "unknown key '" + record::printable(f[2]) + "'");
         if (f[1] == "down") {
             events.push_back({tick, true, key, number});
         } else if (f[1] == "up") {
@@ -82,7 +82,7 @@ std::vector<KeyEvent> parse_key_script(std::string_view script, const std::strin
             events.push_back({tick, true, key, number});
             events.push_back({tick + 1, false, key, number});
         } else {
-            throw error(number, "action '" + printable(f[1]) + "' is not down, up or tap");
+            throw error(number, "action '" + record::printable(f[1]) + "' is not down, up or tap");
         }
     }
     // Due order: by tick, then by line. No two events share both (a tap's

@@ -14,7 +14,7 @@ namespace host {
 namespace {
 
 std::string shown(const std::string& name) {
-    return name == "-" ? "standard input" : "'" + printable(name) + "'";
+    return name == "-" ? "standard input" : "'" + record::printable(name) + "'";
 }
 
 [[noreturn]] void unreadable(const std::string& name, int e) {

@@ -38,7 +38,7 @@ std::uint32_t content_crc(const fs::path& folder) {
             in.read(buf.data(),
                     static_cast<std::streamsize>(std::min(buf.size(), kCrcBytes - total)));
             const auto n = static_cast<std::size_t>(in.gcount());
-            crc = host::crc32(crc, reinterpret_cast<const std::uint8_t*>(buf.data()), n);
+            crc = record::crc32(crc, reinterpret_cast<const std::uint8_t*>(buf.data()), n);
             total += n;
         }
         std::error_code ec;
@@ -47,7 +47,7 @@ std::uint32_t content_crc(const fs::path& folder) {
         std::uint8_t bytes[8];
         for (int i = 0; i < 8; ++i)
             bytes[i] = static_cast<std::uint8_t>(length >> (8 * i));
-        crc = host::crc32(crc, bytes, sizeof bytes);
+        crc = record::crc32(crc, bytes, sizeof bytes);
     }
     return crc;
 }
@@ -147,7 +147,7 @@ bool Session::start() {
     });
     m.set_present_observer([this, &m] {
         if (!capture_) return;
-        host::capture_frame(m, screen_);
+        record::capture_frame(m, screen_);
         show(screen_);
     });
     live_ = std::make_unique<host::LiveKeys>(run_->keys(), host::KeyMap(),
@@ -155,7 +155,7 @@ bool Session::start() {
     return run_->step_to(0);
 }
 
-void Session::show(const host::ScreenFrame& f) {
+void Session::show(const record::ScreenFrame& f) {
     for (std::size_t i = 0; i < pixels_.size(); ++i) {
         const std::uint8_t* rgb = &f.palette[3u * f.pixels[i]];
         pixels_[i] =
@@ -185,7 +185,7 @@ bool Session::ended() const {
 void Session::note_end() {
     if (end_noted_ || !run_ || !run_->ended()) return;
     end_noted_ = true;
-    const host::RunOutcome& o = *run_->outcome();
+    const record::RunOutcome& o = *run_->outcome();
     log_(LogLevel::Info, "the demo ended at tick " + std::to_string(o.ticks) + " (status " +
                              std::to_string(o.status) + ")");
 }
@@ -248,7 +248,7 @@ bool Session::load(std::span<const std::uint8_t> in) {
     }
     if (running && s->runs > 0) step_to_run(s->runs);
     capture_ = true;
-    host::capture_frame(run_->machine(), screen_);
+    record::capture_frame(run_->machine(), screen_);
     show(screen_);
 
     runs_ = s->runs;

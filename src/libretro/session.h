@@ -87,7 +87,7 @@ class Session {
     void apply(const InputChange& c);
     // Feeds the live keys up to run r's end and runs the program to it.
     void step_to_run(std::uint32_t r);
-    void show(const host::ScreenFrame& f);
+    void show(const record::ScreenFrame& f);
     void note_end();
 
     Log log_;
@@ -104,7 +104,7 @@ class Session {
     std::vector<std::string> reasons_; // the machine's lines at this start
 
     bool capture_ = true; // off while a state is replayed
-    host::ScreenFrame screen_;
+    record::ScreenFrame screen_;
     std::vector<std::uint32_t> pixels_;
     bool frame_changed_ = true;
 };

@@ -2,7 +2,7 @@
 
 #include "pc/machine.h"
 
-namespace host {
+namespace record {
 
 const ScreenFrame& Presented::frame() const {
     if (!taken_ && machine_) capture_frame(*machine_, frame_);

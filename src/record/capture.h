@@ -29,7 +29,7 @@ namespace pc {
 class Machine;
 }
 
-namespace host {
+namespace record {
 
 // One presented frame, as the outputs see it.
 class Presented {

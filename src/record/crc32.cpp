@@ -6,7 +6,7 @@
 #include <libdeflate.h>
 #endif
 
-namespace host {
+namespace record {
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace host {
+namespace record {
 
 // The CRC-32 of `n` bytes at `p`, continuing `crc` (0 to start), as zlib's
 // crc32(crc, p, n): libdeflate's natively, crc32_by_table in the browser.

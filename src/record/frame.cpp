@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace host {
+namespace record {
 
 void capture_frame(pc::Machine& m, ScreenFrame& out) {
     const std::uint8_t* video = m.memory().at(pc::kVideoSeg * 16u, out.pixels.size());

@@ -12,7 +12,7 @@ namespace pc {
 class Machine;
 }
 
-namespace host {
+namespace record {
 
 struct ScreenFrame {
     std::array<std::uint8_t, pc::Vga::kScreenBytes> pixels{};

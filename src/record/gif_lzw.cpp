@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-namespace host {
+namespace record {
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace host {
+namespace record {
 
 // The smallest minimum code size that holds every value of `pixels` (2 for
 // values up to 3).

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace host {
+namespace record {
 
 namespace {
 

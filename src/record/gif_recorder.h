@@ -31,7 +31,7 @@
 #include <memory>
 #include <vector>
 
-namespace host {
+namespace record {
 
 // Where a recording's bytes go, in the order they are written.
 class GifSink {

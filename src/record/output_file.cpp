@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace host {
+namespace record {
 
 namespace fs = std::filesystem;
 

@@ -22,7 +22,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace host {
+namespace record {
 
 // "cannot write TARGET: REASON"; reason() is REASON alone.
 struct OutputError : std::runtime_error {

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace host {
+namespace record {
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-namespace host {
+namespace record {
 
 // Throws OutputError. The file is written under a temporary name and
 // renamed when complete.

@@ -1,6 +1,6 @@
 #include "record/printable.h"
 
-namespace host {
+namespace record {
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace host {
+namespace record {
 
 std::string printable(std::string_view bytes);
 

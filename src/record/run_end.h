@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace host {
+namespace record {
 
 struct RunOutcome {
     // Why the host stopped the run; None when the program ended by itself.

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace host {
+namespace record {
 
 // Writes and flushes `text` to stdout.
 void write_standard_output(std::string_view text);

@@ -8,7 +8,7 @@
 #include <charconv>
 #include <cstdio>
 
-namespace host {
+namespace record {
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-namespace host {
+namespace record {
 
 class TraceWriter {
   public:

@@ -29,7 +29,7 @@ class DemoRun {
     KeyFeed& keys() { return keys_; }
 
     // Runs the program to its end, or until the host stops it (run_demo).
-    RunOutcome run() { return run_demo(machine_); }
+    record::RunOutcome run() { return run_demo(machine_); }
 
   private:
     pc::Machine machine_;

@@ -13,14 +13,14 @@ HostRun::~HostRun() {
     if (host_.clock_mode() == pc::ClockMode::RealTime) machine_.set_real_time_host(nullptr);
 }
 
-RunOutcome HostRun::run() {
+record::RunOutcome HostRun::run() {
     if (host_.clock_mode() == pc::ClockMode::RealTime) {
         // Cycle 0 is now.
         clock_ = RealTimeClock([this] { return host_.time(); });
         machine_.set_real_time_host(this);
     }
     running_ = true;
-    const RunOutcome outcome = run_demo(machine_);
+    const record::RunOutcome outcome = run_demo(machine_);
     running_ = false;
     show_if_changed();
     if (catch_up_to_) caught_up(); // the program ended before the tick

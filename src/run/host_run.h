@@ -52,7 +52,7 @@ class HostRun final : public pc::RealTimeHost {
 
     // Runs the program to its end, or until the host stops it (run_demo),
     // then shows what the screen holds at the end.
-    RunOutcome run();
+    record::RunOutcome run();
     // True while run() runs the program (not in its last show).
     bool running() const { return running_; }
 

@@ -13,15 +13,15 @@ pc::Machine* volatile g_signal_machine = nullptr;
 
 extern "C" void on_signal(int sig) {
     // An output blocked on a reader that stopped reading lets the run end.
-    abandon_stalled_writes();
+    record::abandon_stalled_writes();
     if (pc::Machine* m = g_signal_machine)
         m->request_stop(sig == SIGINT ? pc::StopReason::Interrupt : pc::StopReason::Terminate);
 }
 } // namespace
 
-RunOutcome run_demo(pc::Machine& m) {
+record::RunOutcome run_demo(pc::Machine& m) {
     const pc::CurrentMachine scope(m);
-    RunOutcome o;
+    record::RunOutcome o;
     game15::load_program();
     try {
         i3::main();

@@ -8,7 +8,7 @@ namespace host {
 
 // Loads the program on `m` (every global at its start value), runs it to
 // its end or until the host stops it, and reports the end.
-RunOutcome run_demo(pc::Machine& m);
+record::RunOutcome run_demo(pc::Machine& m);
 
 // SIGINT and SIGTERM ask the machine to stop at its next wait, for as long
 // as this lives, and abandon a write blocked on an output that is not read

@@ -75,7 +75,7 @@ bool SteppedRun::step_tick() {
 }
 
 void SteppedRun::program_thread() {
-    std::optional<RunOutcome> outcome;
+    std::optional<record::RunOutcome> outcome;
     std::exception_ptr failure;
     try {
         outcome = run_demo(machine());

@@ -74,7 +74,7 @@ class SteppedRun {
 
     bool ended() const { return outcome_.has_value(); }
     // How the program ended; nothing while it runs.
-    const std::optional<RunOutcome>& outcome() const { return outcome_; }
+    const std::optional<record::RunOutcome>& outcome() const { return outcome_; }
 
   private:
     // The program's side of the handshake: the machine's wait hook.
@@ -96,7 +96,7 @@ class SteppedRun {
 
     DemoRun run_;
     Wait wait_;
-    std::optional<RunOutcome> outcome_;
+    std::optional<record::RunOutcome> outcome_;
     std::exception_ptr failure_;
     bool finished_ = false; // the program's thread has left the program
 

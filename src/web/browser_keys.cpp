@@ -141,25 +141,25 @@ std::optional<host::PadControl> standard_button(int button) {
     using host::PadControl;
     switch (button) {
     case 0:
-        return PadControl::South;
+        return host::PadControl::South;
     case 1:
-        return PadControl::East;
+        return host::PadControl::East;
     case 2:
-        return PadControl::West;
+        return host::PadControl::West;
     case 3:
-        return PadControl::North;
+        return host::PadControl::North;
     case 8:
-        return PadControl::Back;
+        return host::PadControl::Back;
     case 9:
-        return PadControl::Start;
+        return host::PadControl::Start;
     case 12:
-        return PadControl::DpadUp;
+        return host::PadControl::DpadUp;
     case 13:
-        return PadControl::DpadDown;
+        return host::PadControl::DpadDown;
     case 14:
-        return PadControl::DpadLeft;
+        return host::PadControl::DpadLeft;
     case 15:
-        return PadControl::DpadRight;
+        return host::PadControl::DpadRight;
     default:
         return std::nullopt;
     }

@@ -67,7 +67,7 @@ EMSCRIPTEN_KEEPALIVE double frame_crc() {
     static const std::array<std::uint8_t, pc::Vga::kScreenBytes> blank{};
     const std::uint8_t* video =
         g_run ? g_run->machine().memory().at(pc::kVideoSeg * 16u, blank.size()) : blank.data();
-    return host::crc32(0, video, blank.size());
+    return record::crc32(0, video, blank.size());
 }
 
 // The 64-byte buffer for web_key and web_button's argument.
@@ -166,7 +166,7 @@ int main() {
                                                &web::new_run_log());
         web::moments_run_made(*g_run);
         web::page_run_started();
-        const host::RunOutcome outcome = g_run->run();
+        const record::RunOutcome outcome = g_run->run();
         if (!g_restart) web::page_run_ended(outcome.status, static_cast<double>(outcome.ticks));
         while (!g_restart)
             web::page_wait_restart();

@@ -34,16 +34,16 @@ std::vector<std::uint8_t> g_gif;
 constexpr std::uint64_t kMaxTick = 0xFFFFFFFFu; // a key script's largest tick
 
 // The GIF's progress for the page, every 100 ticks, as frames are recorded.
-class GifProgress final : public host::CaptureOutput {
+class GifProgress final : public record::CaptureOutput {
   public:
-    void present(const host::Presented& p) override {
+    void present(const record::Presented& p) override {
         const std::uint64_t t = p.machine()->timer().ticks();
         if (t >= told_ + 100) {
             told_ = t;
             i3_gif_progress(static_cast<double>(t));
         }
     }
-    std::optional<std::string> finish(const host::CaptureEnd&) override { return std::nullopt; }
+    std::optional<std::string> finish(const record::CaptureEnd&) override { return std::nullopt; }
 
   private:
     std::uint64_t told_ = 0;
@@ -152,12 +152,12 @@ EMSCRIPTEN_KEEPALIVE double moments_gif(double max_ticks) {
     m.set_console([](std::string_view) {});
     m.set_diagnostics([](std::string_view) {});
 
-    host::GifMemorySink sink;
-    host::Capture capture;
-    capture.add("gif", host::gif_output(sink));
+    record::GifMemorySink sink;
+    record::Capture capture;
+    capture.add("gif", record::gif_output(sink));
     capture.add("progress", std::make_unique<GifProgress>());
     capture.observe(m);
-    const host::RunOutcome outcome = run.run();
+    const record::RunOutcome outcome = run.run();
     capture.finish({outcome, m.now()});
     if (sink.bytes().empty()) return 0; // no frame was presented
     g_gif = sink.take();

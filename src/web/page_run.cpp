@@ -30,7 +30,7 @@ PageRun::PageRun(PageClock& clock, std::filesystem::path dir, std::vector<host::
     m.set_diagnostics([](std::string_view s) { page_diagnostic(s.data(), s.size()); });
 }
 
-host::RunOutcome PageRun::run() {
+record::RunOutcome PageRun::run() {
     return driver_.run();
 }
 

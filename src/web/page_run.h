@@ -48,7 +48,7 @@ class PageRun final : private host::Host {
             host::KeyLog* log = nullptr);
 
     // Runs the program to its end (or until stop()).
-    host::RunOutcome run();
+    record::RunOutcome run();
 
     pc::Machine& machine() { return run_.machine(); }
     bool running() const { return driver_.running(); }

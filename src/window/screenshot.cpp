@@ -87,15 +87,15 @@ std::string display_path(const fs::path& p, const XdgEnvironment& env) {
 
 ScreenshotResult window_screenshot(pc::Machine& m, const fs::path& dir, const XdgEnvironment& env) {
     try {
-        ScreenFrame frame; // black, unless the screen is in mode 13h
-        if (m.vga().mode() == 0x13) capture_frame(m, frame);
+        record::ScreenFrame frame; // black, unless the screen is in mode 13h
+        if (m.vga().mode() == 0x13) record::capture_frame(m, frame);
         std::error_code ec;
         fs::create_directories(dir, ec);
         if (ec)
             return {false, "screenshot not saved: cannot make " + display_path(dir, env) + ": " +
                                ec.message()};
         const fs::path name = screenshot_name(dir);
-        write_png(name, frame);
+        record::write_png(name, frame);
         return {true, "saved " + display_path(name, env)};
     } catch (const std::exception& e) {
         return {false, std::string("screenshot not saved: ") + e.what()};

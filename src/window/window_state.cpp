@@ -67,7 +67,7 @@ std::optional<std::string> write_window_state(const fs::path& file, const Window
         std::error_code ec;
         fs::create_directories(file.parent_path(), ec);
         if (ec) return "cannot make " + file.parent_path().string() + ": " + ec.message();
-        OutputFile out(file);
+        record::OutputFile out(file);
         const std::string text = format_window_state(s);
         std::fwrite(text.data(), 1, text.size(), out.stream());
         out.commit();

@@ -1,4 +1,4 @@
-// host::OutputFile in the test's own process: each kind of temporary, what
+// record::OutputFile in the test's own process: each kind of temporary, what
 // is seen in the folder while it is written, and the reasons it gives.
 #include "bounds/spawn.h"
 #include "record/output_file.h"
@@ -13,7 +13,7 @@
 
 namespace {
 
-using host::OutputFile;
+using record::OutputFile;
 namespace fs = std::filesystem;
 
 std::vector<std::string> names_in(const fs::path& dir) {
@@ -118,7 +118,7 @@ TEST(OutputFile, RefusalsNameWhatTheTargetIs) {
         try {
             OutputFile::check(c.target);
             ADD_FAILURE() << c.target << " was not refused";
-        } catch (const host::OutputError& e) {
+        } catch (const record::OutputError& e) {
             EXPECT_EQ(e.reason(), c.message) << c.target;
             EXPECT_EQ(std::string(e.what()),
                       "cannot write " + c.target.string() + ": " + c.message);
@@ -136,7 +136,7 @@ TEST(OutputFile, AFullDeviceGivesItsReasonAtCommit) {
     try {
         out.commit();
         ADD_FAILURE() << "a full device took the bytes";
-    } catch (const host::OutputError& e) {
+    } catch (const record::OutputError& e) {
         EXPECT_EQ(e.reason(), "No space left on device");
     }
     EXPECT_EQ(bounds::file_type(d.path() / "full"), "char");
@@ -148,7 +148,7 @@ TEST(OutputFile, APictureOntoAFullDeviceSaysWhy) {
     if (!bounds::can_make_devices()) GTEST_SKIP() << "device nodes can only be made as root";
     test::TempDir d;
     bounds::make_device(d.path() / "full", 7);
-    host::ScreenFrame noise;
+    record::ScreenFrame noise;
     std::uint32_t x = 12345;
     for (auto& p : noise.pixels) {
         x = x * 1103515245u + 12345u;
@@ -156,9 +156,9 @@ TEST(OutputFile, APictureOntoAFullDeviceSaysWhy) {
     }
     ::testing::internal::CaptureStderr();
     try {
-        host::write_png(d.path() / "full", noise);
+        record::write_png(d.path() / "full", noise);
         ADD_FAILURE() << "a full device took the picture";
-    } catch (const host::OutputError& e) {
+    } catch (const record::OutputError& e) {
         EXPECT_EQ(e.reason(), "No space left on device");
     }
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
@@ -178,7 +178,7 @@ TEST(Printable, OutsideBytesAreEscapedAndTextKept) {
         {"sur \xed\xa0\x80", "sur \\xed\\xa0\\x80"},    // a surrogate
     };
     for (const auto& [in, want] : cases)
-        EXPECT_EQ(host::printable(in), want);
+        EXPECT_EQ(record::printable(in), want);
 }
 
 } // namespace

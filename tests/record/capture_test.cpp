@@ -24,17 +24,17 @@ struct Seen {
     std::optional<pc::Cycles> end;
 };
 
-class Watcher final : public host::CaptureOutput {
+class Watcher final : public record::CaptureOutput {
   public:
     Watcher(Seen& seen, int fail_at = 0, std::optional<std::string> note = std::nullopt,
             bool fail_finish = false)
         : seen_(seen), fail_at_(fail_at), note_(std::move(note)), fail_finish_(fail_finish) {}
-    void present(const host::Presented& p) override {
-        if (static_cast<int>(p.number()) == fail_at_) throw host::OutputError("the disk is full");
+    void present(const record::Presented& p) override {
+        if (static_cast<int>(p.number()) == fail_at_) throw record::OutputError("the disk is full");
         seen_.frames.emplace_back(p.number(), p.frame().pixels[0]);
     }
-    std::optional<std::string> finish(const host::CaptureEnd& end) override {
-        if (fail_finish_) throw host::OutputError("cannot be renamed");
+    std::optional<std::string> finish(const record::CaptureEnd& end) override {
+        if (fail_finish_) throw record::OutputError("cannot be renamed");
         seen_.end = end.cycle;
         return note_;
     }
@@ -46,8 +46,8 @@ class Watcher final : public host::CaptureOutput {
     bool fail_finish_;
 };
 
-host::ScreenFrame frame_of(std::uint8_t first_pixel, pc::Cycles cycle) {
-    host::ScreenFrame f;
+record::ScreenFrame frame_of(std::uint8_t first_pixel, pc::Cycles cycle) {
+    record::ScreenFrame f;
     f.pixels[0] = first_pixel;
     f.cycle = cycle;
     return f;
@@ -55,13 +55,13 @@ host::ScreenFrame frame_of(std::uint8_t first_pixel, pc::Cycles cycle) {
 
 TEST(Capture, EveryOutputGetsEveryFrameAndOneThatFailsIsSaidAtTheEnd) {
     Seen first, failing, last;
-    host::Capture capture;
+    record::Capture capture;
     capture.add("--first", std::make_unique<Watcher>(first));
     capture.add("--failing", std::make_unique<Watcher>(failing, 2));
     capture.add("--last", std::make_unique<Watcher>(last));
     for (std::uint8_t i = 1; i <= 3; ++i)
         capture.add_frame(frame_of(i * 10, pc::tick_due(i)));
-    const host::Capture::Finished f = capture.finish({{}, pc::tick_due(4)});
+    const record::Capture::Finished f = capture.finish({{}, pc::tick_due(4)});
 
     const std::vector<std::pair<std::uint64_t, int>> all{{1, 10}, {2, 20}, {3, 30}};
     EXPECT_EQ(first.frames, all);
@@ -76,12 +76,12 @@ TEST(Capture, EveryOutputGetsEveryFrameAndOneThatFailsIsSaidAtTheEnd) {
 
 TEST(Capture, FinishSaysNotesAndFailuresInOrderAndWritesTheRest) {
     Seen noted, failing, quiet;
-    host::Capture capture;
+    record::Capture capture;
     capture.add("--noted", std::make_unique<Watcher>(noted, 0, "nothing to write"));
     capture.add("--failing", std::make_unique<Watcher>(failing, 0, std::nullopt, true));
     capture.add("--quiet", std::make_unique<Watcher>(quiet));
     capture.add_frame(frame_of(1, 0));
-    const host::Capture::Finished f = capture.finish({{}, 7});
+    const record::Capture::Finished f = capture.finish({{}, 7});
     EXPECT_FALSE(f.ok);
     EXPECT_EQ(f.lines, (std::vector<std::string>{"--noted: nothing to write",
                                                  "--failing: cannot be renamed"}));
@@ -92,15 +92,15 @@ TEST(Capture, FinishSaysNotesAndFailuresInOrderAndWritesTheRest) {
 // the trace still ends with its end line.
 TEST(Capture, TheFormatsWhenNoFrameCame) {
     const test::TempDir dir;
-    host::GifMemorySink sink;
-    host::Capture capture;
-    capture.add("--trace", host::trace_output(dir.path() / "t.txt"));
-    capture.add("--record", host::gif_output(sink));
-    capture.add("--screenshot", host::screenshot_output(dir.path() / "s.png"));
-    host::RunOutcome outcome;
+    record::GifMemorySink sink;
+    record::Capture capture;
+    capture.add("--trace", record::trace_output(dir.path() / "t.txt"));
+    capture.add("--record", record::gif_output(sink));
+    capture.add("--screenshot", record::screenshot_output(dir.path() / "s.png"));
+    record::RunOutcome outcome;
     outcome.stop = pc::StopReason::TickLimit;
     outcome.ticks = 5;
-    const host::Capture::Finished f = capture.finish({outcome, pc::tick_due(5)});
+    const record::Capture::Finished f = capture.finish({outcome, pc::tick_due(5)});
     EXPECT_TRUE(f.ok);
     EXPECT_EQ(f.lines, (std::vector<std::string>{
                            "--record: no frame was presented; no GIF written",
@@ -113,12 +113,12 @@ TEST(Capture, TheFormatsWhenNoFrameCame) {
 // A tool's frames make the same GIF through the capture point as through
 // the recorder itself.
 TEST(Capture, AToolsFramesMakeTheRecordersGif) {
-    host::GifMemorySink direct_sink, captured_sink;
-    host::GifRecorder direct(direct_sink);
-    host::Capture capture;
-    capture.add("gif", host::gif_output(captured_sink));
+    record::GifMemorySink direct_sink, captured_sink;
+    record::GifRecorder direct(direct_sink);
+    record::Capture capture;
+    capture.add("gif", record::gif_output(captured_sink));
     for (std::uint8_t i = 0; i < 4; ++i) {
-        host::ScreenFrame f = frame_of(i, pc::tick_due(i));
+        record::ScreenFrame f = frame_of(i, pc::tick_due(i));
         f.pixels[1000 + i] = 200;
         direct.add(f);
         capture.add_frame(f);

@@ -77,8 +77,8 @@ TEST_P(Crc32, ContinuesAcrossPieces) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, Crc32,
-                         ::testing::Values(CrcFunction{host::crc32},
-                                           CrcFunction{host::crc32_by_table}),
+                         ::testing::Values(CrcFunction{record::crc32},
+                                           CrcFunction{record::crc32_by_table}),
                          [](const ::testing::TestParamInfo<CrcFunction>& info) {
                              return info.index == 0 ? std::string("Build") : std::string("Table");
                          });

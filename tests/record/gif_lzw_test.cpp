@@ -46,7 +46,7 @@ std::vector<std::uint8_t> round_trip(const std::vector<std::uint8_t>& pixels, in
     gif.insert(gif.end(),
                {0x2C, 0, 0, 0, 0, static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8),
                 static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(h >> 8), 0});
-    host::gif_lzw_encode(pixels.data(), pixels.size(), code_size, gif);
+    record::gif_lzw_encode(pixels.data(), pixels.size(), code_size, gif);
     gif.push_back(0x3B);
 
     Reader r{&gif};
@@ -90,7 +90,7 @@ TEST(GifLzw, GiflibDecodesWhatItCodes) {
         for (const Case& c : cases) {
             EXPECT_EQ(round_trip(c.pixels, c.w, c.h, code_size), c.pixels)
                 << c.what << ", code size " << code_size;
-            EXPECT_LE(host::gif_code_size(c.pixels.data(), c.pixels.size()), code_size) << c.what;
+            EXPECT_LE(record::gif_code_size(c.pixels.data(), c.pixels.size()), code_size) << c.what;
         }
     }
 }
@@ -101,7 +101,7 @@ TEST(GifLzw, TheCodeSizeHoldsTheLargestValue) {
         int bits;
     } cases[] = {{{0}, 2}, {{3, 1}, 2}, {{4}, 3}, {{0, 127}, 7}, {{128}, 8}, {{255, 0}, 8}};
     for (const auto& c : cases)
-        EXPECT_EQ(host::gif_code_size(c.pixels.data(), c.pixels.size()), c.bits);
+        EXPECT_EQ(record::gif_code_size(c.pixels.data(), c.pixels.size()), c.bits);
 }
 
 } // namespace

@@ -36,8 +36,8 @@ Read read_back(const std::filesystem::path& p) {
     return r;
 }
 
-host::ScreenFrame frame_at(pc::Cycles c, std::uint8_t colour) {
-    host::ScreenFrame f;
+record::ScreenFrame frame_at(pc::Cycles c, std::uint8_t colour) {
+    record::ScreenFrame f;
     f.pixels.fill(colour);
     for (int i = 0; i < 256; ++i)
         f.palette[3 * i] = static_cast<std::uint8_t>(i);
@@ -51,7 +51,7 @@ std::vector<std::uint8_t> file_bytes(const std::filesystem::path& p) {
 }
 
 std::uint64_t cs(pc::Cycles c) {
-    return host::GifRecorder::centiseconds(c);
+    return record::GifRecorder::centiseconds(c);
 }
 
 TEST(GifRecorder, ShortDelaysAreRaisedToTwoAndPaidBackByTheOnesAfter) {
@@ -61,7 +61,7 @@ TEST(GifRecorder, ShortDelaysAreRaisedToTwoAndPaidBackByTheOnesAfter) {
     const pc::Cycles cycles[] = {0, 1000, 2000, 65536};
     const pc::Cycles end = 10 * 65536;
     {
-        host::GifRecorder rec(path);
+        record::GifRecorder rec(path);
         std::uint8_t colour = 1;
         for (pc::Cycles c : cycles)
             rec.add(frame_at(c, colour++));
@@ -89,7 +89,7 @@ TEST(GifRecorder, AnImageLongerThanAGifDelayIsCarriedOnByUnchangedImages) {
     // The second present lasts two hours.
     const pc::Cycles end = 65536 + 2 * 3600 * pc::kTimerHz;
     {
-        host::GifRecorder rec(path);
+        record::GifRecorder rec(path);
         rec.add(frame_at(0, 1));
         rec.add(frame_at(65536, 2));
         ASSERT_TRUE(rec.finish(end));
@@ -116,8 +116,8 @@ TEST(GifRecorder, AnImageLongerThanAGifDelayIsCarriedOnByUnchangedImages) {
 // that wait for the colours' order.
 TEST(GifRecorder, AViewerShowsEveryFrameInRgb) {
     std::mt19937 rng(9);
-    std::vector<host::ScreenFrame> frames;
-    host::ScreenFrame f;
+    std::vector<record::ScreenFrame> frames;
+    record::ScreenFrame f;
     for (std::size_t i = 0; i < f.palette.size(); ++i)
         f.palette[i] = static_cast<std::uint8_t>(rng());
     for (auto& p : f.pixels)
@@ -146,7 +146,7 @@ TEST(GifRecorder, AViewerShowsEveryFrameInRgb) {
     frames.push_back(f);
     // Changes over most of the screen, more of them than the pixels that
     // may wait for the colours' order, then small ones written at once.
-    const std::size_t big = host::GifRecorder::kEarlyBytes / (2 * 300 * 180) + 4;
+    const std::size_t big = record::GifRecorder::kEarlyBytes / (2 * 300 * 180) + 4;
     for (std::size_t n = 0; n < big + 20; ++n) {
         const bool wide = n < big;
         const int w = wide ? 300 : 20, h = wide ? 180 : 10;
@@ -163,7 +163,7 @@ TEST(GifRecorder, AViewerShowsEveryFrameInRgb) {
     test::TempDir d;
     const auto path = d.path() / "t.gif";
     {
-        host::GifRecorder rec(path);
+        record::GifRecorder rec(path);
         for (std::size_t i = 0; i < frames.size(); ++i) {
             frames[i].cycle = i * 65536;
             rec.add(frames[i]);
@@ -190,7 +190,7 @@ TEST(GifRecorder, NoFrameNoFile) {
     test::TempDir d;
     const auto path = d.path() / "t.gif";
     {
-        host::GifRecorder rec(path);
+        record::GifRecorder rec(path);
         EXPECT_FALSE(rec.finish(12345));
     }
     EXPECT_FALSE(std::filesystem::exists(path));
@@ -200,9 +200,9 @@ TEST(GifRecorder, NoFrameNoFile) {
 // A recording kept in memory is the file's bytes exactly; with no frame
 // it holds nothing.
 TEST(GifRecorder, InMemoryTheSameBytesAsTheFile) {
-    std::vector<host::ScreenFrame> frames;
+    std::vector<record::ScreenFrame> frames;
     for (int i = 0; i < 40; ++i) {
-        host::ScreenFrame f = frame_at(static_cast<pc::Cycles>(i) * 65536 + 77 * i, 3);
+        record::ScreenFrame f = frame_at(static_cast<pc::Cycles>(i) * 65536 + 77 * i, 3);
         for (int k = 0; k <= i; ++k)
             f.pixels[static_cast<std::size_t>((k * 53 + i * 7) % 64000)] =
                 static_cast<std::uint8_t>(k + i);
@@ -213,14 +213,14 @@ TEST(GifRecorder, InMemoryTheSameBytesAsTheFile) {
     test::TempDir d;
     const auto path = d.path() / "t.gif";
     {
-        host::GifRecorder rec(path);
+        record::GifRecorder rec(path);
         for (const auto& f : frames)
             rec.add(f);
         ASSERT_TRUE(rec.finish(end));
     }
-    host::GifMemorySink memory;
+    record::GifMemorySink memory;
     {
-        host::GifRecorder rec(memory);
+        record::GifRecorder rec(memory);
         for (const auto& f : frames)
             rec.add(f);
         ASSERT_TRUE(rec.finish(end));
@@ -230,8 +230,8 @@ TEST(GifRecorder, InMemoryTheSameBytesAsTheFile) {
     EXPECT_EQ(std::string(memory.bytes().begin(), memory.bytes().begin() + 6), "GIF89a");
     EXPECT_EQ(memory.bytes().back(), 0x3B);
 
-    host::GifMemorySink none;
-    host::GifRecorder rec(none);
+    record::GifMemorySink none;
+    record::GifRecorder rec(none);
     EXPECT_FALSE(rec.finish(end));
     EXPECT_TRUE(none.bytes().empty());
 }
@@ -239,9 +239,9 @@ TEST(GifRecorder, InMemoryTheSameBytesAsTheFile) {
 TEST(OutputFile, AFolderInTheWayIsRefusedAtOnce) {
     test::TempDir d;
     std::filesystem::create_directory(d.path() / "taken");
-    EXPECT_THROW(host::OutputFile(d.path() / "taken"), host::OutputError);
-    EXPECT_THROW(host::OutputFile(d.path() / "missing" / "x"), host::OutputError);
-    host::OutputFile ok(d.path() / "fine.txt");
+    EXPECT_THROW(record::OutputFile(d.path() / "taken"), record::OutputError);
+    EXPECT_THROW(record::OutputFile(d.path() / "missing" / "x"), record::OutputError);
+    record::OutputFile ok(d.path() / "fine.txt");
     std::fputs("x", ok.stream());
     ok.commit();
     EXPECT_TRUE(std::filesystem::exists(d.path() / "fine.txt"));

@@ -77,18 +77,18 @@ Tour run_tour(const fs::path& trace_path, const fs::path& gif_path) {
     pc::Machine m(settings);
     host::schedule_script(m.keyboard(),
                           host::parse_key_script(test::read_file(kTour), kTour.string()));
-    host::TraceWriter trace(trace_path);
-    host::GifRecorder gif(gif_path);
-    host::ScreenFrame frame;
+    record::TraceWriter trace(trace_path);
+    record::GifRecorder gif(gif_path);
+    record::ScreenFrame frame;
     Tour tour;
     m.set_present_observer([&] {
         trace.frame(m, tour.presents.size() + 1);
-        host::capture_frame(m, frame);
+        record::capture_frame(m, frame);
         gif.add(frame);
         tour.presents.push_back(look(m));
     });
-    const host::RunOutcome outcome = host::run_demo(m);
-    trace.finish(host::end_line(outcome));
+    const record::RunOutcome outcome = host::run_demo(m);
+    trace.finish(record::end_line(outcome));
     tour.end = m.now();
     EXPECT_TRUE(gif.finish(tour.end));
     return tour;

@@ -53,11 +53,11 @@ TEST(RunSetUp, RunsTheProgramUntilTheHostStopsIt) {
     s.current_dir = dir.path();
     host::DemoRun run(s, kScript);
     run.machine().set_console([](std::string_view) {});
-    const host::RunOutcome o = run.run();
+    const record::RunOutcome o = run.run();
     EXPECT_EQ(o.stop, pc::StopReason::TickLimit);
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.ticks, 7u);
-    EXPECT_EQ(host::end_line(o), "end tick=7 limit");
+    EXPECT_EQ(record::end_line(o), "end tick=7 limit");
 }
 
 // The trace's last line names how the run ended.
@@ -75,7 +75,7 @@ TEST(RunSetUp, EachEndHasItsLine) {
         {pc::StopReason::HostClosed, 0, "end tick=9 closed"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(host::end_line({c.stop, c.status, 9}), c.line);
+        EXPECT_EQ(record::end_line({c.stop, c.status, 9}), c.line);
 }
 
 } // namespace

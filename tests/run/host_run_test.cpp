@@ -67,13 +67,13 @@ class HostRunTest : public ::testing::Test {
         return s;
     }
     // The trace of a run of `run` through `driver_run`.
-    std::string traced(host::DemoRun& run, const std::function<host::RunOutcome()>& go,
+    std::string traced(host::DemoRun& run, const std::function<record::RunOutcome()>& go,
                        const char* name) const {
         run.machine().set_console([](std::string_view) {});
-        host::Capture capture;
-        capture.add("--trace", host::trace_output(dir_.path() / name));
+        record::Capture capture;
+        capture.add("--trace", record::trace_output(dir_.path() / name));
         capture.observe(run.machine());
-        const host::RunOutcome o = go();
+        const record::RunOutcome o = go();
         EXPECT_TRUE(capture.finish({o, run.machine().now()}).ok);
         return test::read_file(dir_.path() / name);
     }
@@ -112,7 +112,7 @@ TEST_F(HostRunTest, AStopFromTheHostsEventsEndsTheRunAtItsNextWait) {
     host.on_events = [](host::HostRun& r) {
         if (r.machine().timer().ticks() >= 5) r.stop();
     };
-    const host::RunOutcome o = driver.run();
+    const record::RunOutcome o = driver.run();
     EXPECT_EQ(o.stop, pc::StopReason::HostClosed);
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.ticks, 5u);

@@ -32,7 +32,7 @@ class SteppedRunTest : public ::testing::Test {
     static void watch(pc::Machine& m, std::vector<std::string>& lines) {
         m.set_console([](std::string_view) {});
         m.set_present_observer(
-            [&m, &lines] { lines.push_back(host::TraceWriter::frame_line(m, lines.size() + 1)); });
+            [&m, &lines] { lines.push_back(record::TraceWriter::frame_line(m, lines.size() + 1)); });
     }
 
     // The frames of a whole headless run of `script` up to `ticks`. (Not

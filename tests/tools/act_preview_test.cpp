@@ -84,11 +84,11 @@ TEST_F(ActPreview, IsTheRecordersFileOfTheSameFrames) {
     const Result r = run_tool(
         {"act-preview", str("walk.act"), "--background", str("back.pcx"), "-o", str("walk.gif")});
     ASSERT_EQ(r.status, 0) << r.err;
-    host::GifMemorySink sink;
+    record::GifMemorySink sink;
     {
-        host::GifRecorder rec(sink);
+        record::GifRecorder rec(sink);
         const Bytes pal = test::test_palette();
-        host::ScreenFrame f;
+        record::ScreenFrame f;
         for (std::size_t i = 0; i < 768; ++i) {
             const unsigned six = pal[i] >> 2u;
             f.palette[i] = static_cast<std::uint8_t>((six << 2) | (six >> 4));

@@ -151,7 +151,7 @@ TEST_F(StateView, BeforeTheProgramAndAfterItsEnd) {
     m.keyboard().key_down(pc::tick_due(10), key("esc"));
     m.keyboard().key_up(pc::tick_due(11), key("esc"));
     m.keyboard().key_down(pc::tick_due(100), key("a"));
-    const host::RunOutcome o = host::run_demo(m);
+    const record::RunOutcome o = host::run_demo(m);
     ASSERT_EQ(o.stop, pc::StopReason::None);
     s = read_state(m);
     EXPECT_EQ(s["vectors"][0]["owner"], "bios");
@@ -170,7 +170,7 @@ std::vector<std::uint32_t> presents(const std::filesystem::path& dir, bool read_
     std::vector<std::uint32_t> crcs;
     m.set_present_observer([&] {
         if (read_state) (void)web::state_json(m);
-        crcs.push_back(host::crc32(0, m.memory().at(0xA0000, 64000), 64000));
+        crcs.push_back(record::crc32(0, m.memory().at(0xA0000, 64000), 64000));
     });
     for (auto [tick, name, down] : {std::tuple{20, "kp4", true},
                                     {40, "kp4", false},

@@ -162,7 +162,7 @@ class GamepadTest : public ::testing::Test {
     // its frames traced (trace_path), `player` acting at each present.
     // `over` is set once the run has ended; should the keys never be seen,
     // the run is stopped after 60 s.
-    host::RunOutcome run_in(host::Window& window, Player& player, std::atomic<bool>& over) {
+    record::RunOutcome run_in(host::Window& window, Player& player, std::atomic<bool>& over) {
         pc::MachineSettings settings;
         settings.current_dir = dir_.path();
         settings.clock = pc::ClockMode::RealTime;
@@ -170,7 +170,7 @@ class GamepadTest : public ::testing::Test {
         host::KeyLog log(keys_path());
         host::KeyFeed feed(m.keyboard(), {}, &log);
         host::HostRun driver(window, m, feed, window.key_map());
-        host::TraceWriter trace(trace_path());
+        record::TraceWriter trace(trace_path());
         std::uint64_t presents = 0;
         m.set_present_observer([&] {
             ++presents;
@@ -182,11 +182,11 @@ class GamepadTest : public ::testing::Test {
                 std::this_thread::sleep_for(100ms);
             if (!over) m.request_stop(pc::StopReason::HostClosed);
         });
-        const host::RunOutcome outcome = driver.run();
+        const record::RunOutcome outcome = driver.run();
         over = true;
         watchdog.join();
         log.finish();
-        trace.finish(host::end_line(outcome));
+        trace.finish(record::end_line(outcome));
         return outcome;
     }
 
@@ -258,7 +258,7 @@ TEST_F(GamepadTest, APadPlaysTheKeysAndReplaysToTheSameTrace) {
              tap_back_until_over();
          }},
     });
-    const host::RunOutcome outcome = run_in(window, player, over);
+    const record::RunOutcome outcome = run_in(window, player, over);
     if (tapper.joinable()) tapper.join();
     EXPECT_TRUE(player.done());
     EXPECT_EQ(outcome.stop, pc::StopReason::None);
@@ -312,7 +312,7 @@ TEST_F(GamepadTest, ShortPressesPlayForATickAndReplay) {
              });
          }},
     });
-    const host::RunOutcome outcome = run_in(window, player, over);
+    const record::RunOutcome outcome = run_in(window, player, over);
     if (tapper.joinable()) tapper.join();
     EXPECT_TRUE(player.done());
     EXPECT_EQ(outcome.stop, pc::StopReason::None) << "a tap was never seen";

@@ -138,7 +138,7 @@ TEST(KeyLog, InMemoryHoldsTheSameScriptSoFar) {
 }
 
 TEST(KeyLog, UnwritablePlaceFailsAtOnce) {
-    EXPECT_THROW(host::KeyLog("/nonexistent-folder/keys.txt"), host::OutputError);
+    EXPECT_THROW(host::KeyLog("/nonexistent-folder/keys.txt"), record::OutputError);
 }
 
 } // namespace

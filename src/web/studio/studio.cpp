@@ -34,7 +34,7 @@ std::string printable_lines(const std::string& text) {
     while (at < text.size()) {
         const std::size_t end = text.find('\n', at);
         const std::size_t stop = end == std::string::npos ? text.size() : end;
-        out += host::printable(std::string_view(text).substr(at, stop - at));
+        out += record::printable(std::string_view(text).substr(at, stop - at));
         if (end == std::string::npos) break;
         out += '\n';
         at = end + 1;
@@ -102,16 +102,16 @@ EMSCRIPTEN_KEEPALIVE int studio_build_set() {
                                 "take it away with No palette"};
             tools::build_set(o, io);
         } catch (const tools::InputError& e) {
-            err << host::printable(e.what()) << '\n';
+            err << record::printable(e.what()) << '\n';
             status = tools::kStatusBadInput;
         } catch (const tools::UsageError& e) {
-            err << "game15 build-set: " << host::printable(e.what()) << '\n';
+            err << "game15 build-set: " << record::printable(e.what()) << '\n';
             status = tools::kStatusUsage;
         } catch (const std::bad_alloc&) {
             err << "game15: out of memory\n";
             status = tools::kStatusBadInput;
         } catch (const std::exception& e) {
-            err << "game15 build-set: " << host::printable(e.what()) << '\n';
+            err << "game15 build-set: " << record::printable(e.what()) << '\n';
             status = tools::kStatusBadInput;
         }
     }

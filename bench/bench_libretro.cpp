@@ -43,7 +43,7 @@ void BM_headless_10_minutes(benchmark::State& state) {
     for (std::uint32_t r = 40; r <= kTenMinutes; r += 40)
         script += std::to_string(r) + " down " + keys[(r / 40) % 5] + "\n" + std::to_string(r + 3) +
                   " up " + keys[(r / 40) % 5] + "\n";
-    const std::vector<host::KeyEvent> events = host::parse_key_script(script, "bench.keys");
+    const std::vector<input::KeyEvent> events = input::parse_key_script(script, "bench.keys");
     for (auto _ : state) {
         pc::MachineSettings s;
         s.current_dir = bench::data_dir();

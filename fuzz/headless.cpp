@@ -27,10 +27,10 @@ const std::filesystem::path& data_dir() {
 }
 
 int run(std::string_view script) {
-    std::vector<host::KeyEvent> events;
+    std::vector<input::KeyEvent> events;
     try {
-        events = host::parse_key_script(script, "fuzz.keys");
-    } catch (const host::KeyScriptError&) {
+        events = input::parse_key_script(script, "fuzz.keys");
+    } catch (const input::KeyScriptError&) {
         return 2;
     }
     pc::MachineSettings settings;
@@ -40,7 +40,7 @@ int run(std::string_view script) {
     std::string console;
     m.set_console([&](std::string_view s) { console.append(s); });
     m.set_diagnostics([](std::string_view) {});
-    host::schedule_script(m.keyboard(), events);
+    input::schedule_script(m.keyboard(), events);
     const record::RunOutcome o = host::run_demo(m);
     FUZZ_CHECK(o.ticks <= kMaxTicks);
     if (o.stop == pc::StopReason::TickLimit) {

@@ -32,25 +32,25 @@ void check_error(const std::string& message) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    std::vector<host::KeyEvent> events;
+    std::vector<input::KeyEvent> events;
     try {
-        events = host::parse_key_script(text, "fuzz.keys");
-    } catch (const host::KeyScriptError& e) {
+        events = input::parse_key_script(text, "fuzz.keys");
+    } catch (const input::KeyScriptError& e) {
         check_error(e.what());
         return 0;
     }
     std::vector<const pc::KeyDef*> held;
     std::string again;
     for (std::size_t i = 0; i < events.size(); ++i) {
-        const host::KeyEvent& e = events[i];
+        const input::KeyEvent& e = events[i];
         FUZZ_CHECK(e.key != nullptr && e.line >= 1);
         FUZZ_CHECK(e.tick <= 4294967296ull);
         if (i > 0) {
-            const host::KeyEvent& p = events[i - 1];
+            const input::KeyEvent& p = events[i - 1];
             FUZZ_CHECK(p.tick < e.tick || (p.tick == e.tick && p.line <= e.line));
         }
         std::size_t k = 0;
-        while (k < held.size() && !host::same_key(*held[k], *e.key))
+        while (k < held.size() && !input::same_key(*held[k], *e.key))
             ++k;
         FUZZ_CHECK(e.down == (k == held.size()));
         if (e.down)
@@ -62,11 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         again += std::to_string(e.tick) + (e.down ? " down " : " up ") +
                  pc::key_script_name(*e.key) + "\n";
     }
-    const std::vector<host::KeyEvent> reparsed = host::parse_key_script(again, "again.keys");
+    const std::vector<input::KeyEvent> reparsed = input::parse_key_script(again, "again.keys");
     FUZZ_CHECK(reparsed.size() == events.size());
     for (std::size_t i = 0; i < events.size(); ++i) {
         FUZZ_CHECK(reparsed[i].tick == events[i].tick && reparsed[i].down == events[i].down);
-        FUZZ_CHECK(host::same_key(*reparsed[i].key, *events[i].key));
+        FUZZ_CHECK(input::same_key(*reparsed[i].key, *events[i].key));
     }
     return 0;
 }

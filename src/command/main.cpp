@@ -50,10 +50,10 @@ void say(const std::string& line) {
     std::fprintf(stderr, "i3demo: %s\n", record::printable(line).c_str());
 }
 
-std::vector<host::KeyEvent> read_key_script(const std::string& name) {
+std::vector<input::KeyEvent> read_key_script(const std::string& name) {
     try {
-        return host::read_key_script_file(name);
-    } catch (const host::KeyScriptUnreadable& e) {
+        return input::read_key_script_file(name);
+    } catch (const input::KeyScriptUnreadable& e) {
         throw host::UsageError(e.what());
     }
 }
@@ -176,7 +176,7 @@ void keep_console(pc::Machine& m, host::StartFailure& failure) {
 }
 
 int run(host::Options opts) {
-    std::vector<host::KeyEvent> script;
+    std::vector<input::KeyEvent> script;
     if (opts.keys) script = read_key_script(*opts.keys);
     check_dir(opts);
     if (opts.headless) need_live_keys(opts, "");
@@ -186,8 +186,8 @@ int run(host::Options opts) {
 
     record::Capture capture = recordings(opts);
     std::unique_ptr<host::Window> window = open_window(opts, notes);
-    std::unique_ptr<host::KeyLog> key_log;
-    if (opts.save_keys) key_log = std::make_unique<host::KeyLog>(*opts.save_keys);
+    std::unique_ptr<input::KeyLog> key_log;
+    if (opts.save_keys) key_log = std::make_unique<input::KeyLog>(*opts.save_keys);
 
     host::HeadlessHost headless;
     host::Host& host = window ? static_cast<host::Host&>(*window) : headless;
@@ -263,7 +263,7 @@ int command(int argc, char** argv) {
         return run(opts);
     } catch (const host::UsageError& e) {
         say(e.what());
-    } catch (const host::KeyScriptError& e) {
+    } catch (const input::KeyScriptError& e) {
         std::fprintf(stderr, "%s\n", record::printable(e.what()).c_str());
     } catch (const record::OutputError& e) {
         say(e.what());

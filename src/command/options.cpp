@@ -111,7 +111,7 @@ class HelpFormatter : public CLI::FormatterBase {
              "A gamepad plays them too: d-pad or left stick left and right, south button\n"
              "punch, east button or d-pad up jump, Start or Back Escape.\n"
              "\n";
-        s += wrapped("Key names, for --map and key scripts: " + key_names_list() +
+        s += wrapped("Key names, for --map and key scripts: " + input::key_names_list() +
                          "; sc:HH or sc:E0HH for a scan code by its hex bytes.",
                      0, kWidth) +
              "\n\n" + settings_help() +

@@ -203,7 +203,7 @@ std::vector<std::string> read_settings(Options& o, const XdgEnvironment& env) {
     const bool there = fs::exists(*file, ec);
     if (!there && !o.config) return {}; // no settings: the defaults
     std::string why;
-    const std::optional<std::string> text = read_small_file(*file, kMaxSettingsBytes, why);
+    const std::optional<std::string> text = input::read_small_file(*file, kMaxSettingsBytes, why);
     if (!text) {
         if (!there) why = "no such file";
         const std::string shown = file->string();

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace host {
+namespace input {
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-namespace host {
+namespace input {
 
 // The small file `path` whole, or nothing and why in `why` (in the
 // system's words, "No such file or directory"; or "is a folder, not a

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace host {
+namespace input {
 
 namespace {
 constexpr const char* kLogHeader =

@@ -28,7 +28,7 @@
 #include <utility>
 #include <vector>
 
-namespace host {
+namespace input {
 
 // Writes a key script, one event a line: into a file, as NAME.partial
 // (flushed line by line, so that a killed run leaves what it had) until

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace host {
+namespace input {
 
 // "esc, kp1-kp9, kp0, kpdot, ..., a-z, 1-9, 0, ..., f1-f12, ..., pause".
 std::string key_names_list();

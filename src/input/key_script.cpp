@@ -6,7 +6,7 @@
 #include <charconv>
 #include <string_view>
 
-namespace host {
+namespace input {
 
 namespace {
 

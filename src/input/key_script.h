@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-namespace host {
+namespace input {
 
 struct KeyEvent {
     std::uint64_t tick;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace input {
 
 constexpr std::size_t kMaxKeyScriptBytes = std::size_t{16} << 20;
 

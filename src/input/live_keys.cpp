@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace host {
+namespace input {
 
 KeyMap::KeyMap() {
     pairs_.emplace_back(pc::key_by_name("up"), pc::key_by_name("kp7"));

@@ -29,7 +29,7 @@
 #include <utility>
 #include <vector>
 
-namespace host {
+namespace input {
 
 class KeyMap {
   public:

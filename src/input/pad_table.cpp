@@ -1,6 +1,6 @@
 #include "input/pad_table.h"
 
-namespace host {
+namespace input {
 
 const PadControlDef kPadControls[] = {
     {PadControl::DpadLeft, "d-pad left", "kp4"},

@@ -17,7 +17,7 @@
 
 #include <cstddef>
 
-namespace host {
+namespace input {
 
 // A gamepad's controls, as SDL's game controller and the browser's standard
 // mapping both name them.

@@ -10,13 +10,13 @@ namespace libretro {
 namespace {
 
 constexpr PadButton kPad[] = {
-    {RETRO_DEVICE_ID_JOYPAD_LEFT, host::PadControl::DpadLeft, "Walk left"},
-    {RETRO_DEVICE_ID_JOYPAD_RIGHT, host::PadControl::DpadRight, "Push right"},
-    {RETRO_DEVICE_ID_JOYPAD_UP, host::PadControl::DpadUp, "Jump"},
-    {RETRO_DEVICE_ID_JOYPAD_A, host::PadControl::East, "Jump"},
-    {RETRO_DEVICE_ID_JOYPAD_B, host::PadControl::South, "Punch"},
-    {RETRO_DEVICE_ID_JOYPAD_START, host::PadControl::Start, "The ending (Escape)"},
-    {RETRO_DEVICE_ID_JOYPAD_SELECT, host::PadControl::Back, "The ending (Escape)"},
+    {RETRO_DEVICE_ID_JOYPAD_LEFT, input::PadControl::DpadLeft, "Walk left"},
+    {RETRO_DEVICE_ID_JOYPAD_RIGHT, input::PadControl::DpadRight, "Push right"},
+    {RETRO_DEVICE_ID_JOYPAD_UP, input::PadControl::DpadUp, "Jump"},
+    {RETRO_DEVICE_ID_JOYPAD_A, input::PadControl::East, "Jump"},
+    {RETRO_DEVICE_ID_JOYPAD_B, input::PadControl::South, "Punch"},
+    {RETRO_DEVICE_ID_JOYPAD_START, input::PadControl::Start, "The ending (Escape)"},
+    {RETRO_DEVICE_ID_JOYPAD_SELECT, input::PadControl::Back, "The ending (Escape)"},
 };
 
 struct Named {

@@ -16,7 +16,7 @@ namespace libretro {
 // A RetroPad button (RETRO_DEVICE_ID_JOYPAD_*) and the pad control it is.
 struct PadButton {
     unsigned id;
-    host::PadControl control;
+    input::PadControl control;
     const char* what; // for the front end's input descriptors
 };
 

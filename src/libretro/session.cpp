@@ -150,7 +150,7 @@ bool Session::start() {
         record::capture_frame(m, screen_);
         show(screen_);
     });
-    live_ = std::make_unique<host::LiveKeys>(run_->keys(), host::KeyMap(),
+    live_ = std::make_unique<input::LiveKeys>(run_->keys(), input::KeyMap(),
                                              [this] { return run_->machine().timer().ticks(); });
     return run_->step_to(0);
 }

@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-namespace host {
+namespace input {
 class LiveKeys;
 }
 
@@ -96,7 +96,7 @@ class Session {
     std::uint32_t content_crc_ = 0;
 
     std::unique_ptr<host::SteppedRun> run_;
-    std::unique_ptr<host::LiveKeys> live_;
+    std::unique_ptr<input::LiveKeys> live_;
     std::uint32_t runs_ = 0;
     std::vector<InputChange> changes_;
     std::vector<bool> down_; // each source, as last read

@@ -5,14 +5,14 @@
 namespace host {
 
 namespace {
-std::vector<KeyEvent> live_part(pc::ClockMode clock, std::vector<KeyEvent>& script) {
-    return clock == pc::ClockMode::RealTime ? std::move(script) : std::vector<KeyEvent>{};
+std::vector<input::KeyEvent> live_part(pc::ClockMode clock, std::vector<input::KeyEvent>& script) {
+    return clock == pc::ClockMode::RealTime ? std::move(script) : std::vector<input::KeyEvent>{};
 }
 } // namespace
 
-DemoRun::DemoRun(const pc::MachineSettings& settings, std::vector<KeyEvent> script, KeyLog* log)
+DemoRun::DemoRun(const pc::MachineSettings& settings, std::vector<input::KeyEvent> script, input::KeyLog* log)
     : machine_(settings), keys_(machine_.keyboard(), live_part(settings.clock, script), log) {
-    if (settings.clock == pc::ClockMode::Virtual) schedule_script(machine_.keyboard(), script);
+    if (settings.clock == pc::ClockMode::Virtual) input::schedule_script(machine_.keyboard(), script);
 }
 
 } // namespace host

@@ -20,20 +20,20 @@ class DemoRun {
   public:
     // `script` in due order, as parse_key_script returns it; every key that
     // reaches the keyboard through keys() is written to `log` too.
-    DemoRun(const pc::MachineSettings& settings, std::vector<KeyEvent> script,
-            KeyLog* log = nullptr);
+    DemoRun(const pc::MachineSettings& settings, std::vector<input::KeyEvent> script,
+            input::KeyLog* log = nullptr);
     DemoRun(const DemoRun&) = delete;
     DemoRun& operator=(const DemoRun&) = delete;
 
     pc::Machine& machine() { return machine_; }
-    KeyFeed& keys() { return keys_; }
+    input::KeyFeed& keys() { return keys_; }
 
     // Runs the program to its end, or until the host stops it (run_demo).
     record::RunOutcome run() { return run_demo(machine_); }
 
   private:
     pc::Machine machine_;
-    KeyFeed keys_;
+    input::KeyFeed keys_;
 };
 
 } // namespace host

@@ -5,7 +5,7 @@
 
 namespace host {
 
-HostRun::HostRun(Host& host, pc::Machine& m, KeyFeed& keys, KeyMap map)
+HostRun::HostRun(Host& host, pc::Machine& m, input::KeyFeed& keys, input::KeyMap map)
     : host_(host), machine_(m), clock_([&host] { return host.time(); }),
       live_(keys, std::move(map), [&m] { return m.timer().ticks(); }) {}
 

@@ -43,8 +43,8 @@ class HostRun final : public pc::RealTimeHost {
   public:
     // The run of `m` on `host`, its keys through `keys`, the host's keys
     // played through `map`.
-    HostRun(Host& host, pc::Machine& m, KeyFeed& keys, KeyMap map = KeyMap());
-    HostRun(Host& host, DemoRun& run, KeyMap map = KeyMap())
+    HostRun(Host& host, pc::Machine& m, input::KeyFeed& keys, input::KeyMap map = input::KeyMap());
+    HostRun(Host& host, DemoRun& run, input::KeyMap map = input::KeyMap())
         : HostRun(host, run.machine(), run.keys(), std::move(map)) {}
     HostRun(const HostRun&) = delete;
     HostRun& operator=(const HostRun&) = delete;
@@ -57,7 +57,7 @@ class HostRun final : public pc::RealTimeHost {
     bool running() const { return running_; }
 
     pc::Machine& machine() { return machine_; }
-    LiveKeys& live() { return live_; }
+    input::LiveKeys& live() { return live_; }
     // The run's clock: the host's time, cycle 0 at the run's start.
     const RealTimeClock& clock() const { return clock_; }
 
@@ -88,7 +88,7 @@ class HostRun final : public pc::RealTimeHost {
     Host& host_;
     pc::Machine& machine_;
     RealTimeClock clock_;
-    LiveKeys live_;
+    input::LiveKeys live_;
     bool running_ = false;
     bool stopping_ = false; // stop() came: the wait ends to let the machine see it
     std::optional<std::uint64_t> catch_up_to_;

@@ -19,7 +19,7 @@ pc::MachineSettings on_virtual_clock(pc::MachineSettings s) {
 
 } // namespace
 
-SteppedRun::SteppedRun(pc::MachineSettings settings, std::vector<KeyEvent> script)
+SteppedRun::SteppedRun(pc::MachineSettings settings, std::vector<input::KeyEvent> script)
     : run_(on_virtual_clock(std::move(settings)), std::move(script)), wait_(*this) {
     machine().set_real_time_host(&wait_);
 }

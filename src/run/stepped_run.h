@@ -52,13 +52,13 @@ class SteppedRun {
     // The machine of `settings` on the virtual clock (settings.clock is not
     // read), with `script` given to its keyboard ahead, as headless. The
     // program has not started yet: the first step loads and starts it.
-    explicit SteppedRun(pc::MachineSettings settings, std::vector<KeyEvent> script = {});
+    explicit SteppedRun(pc::MachineSettings settings, std::vector<input::KeyEvent> script = {});
     ~SteppedRun();
     SteppedRun(const SteppedRun&) = delete;
     SteppedRun& operator=(const SteppedRun&) = delete;
 
     pc::Machine& machine() { return run_.machine(); }
-    KeyFeed& keys() { return run_.keys(); }
+    input::KeyFeed& keys() { return run_.keys(); }
 
     // Delivers every event due at or before cycle `end` and runs the
     // program until it waits for one due after it. True while the program

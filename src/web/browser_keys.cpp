@@ -137,29 +137,29 @@ std::string_view browser_code(const pc::KeyDef& key) {
     return {};
 }
 
-std::optional<host::PadControl> standard_button(int button) {
-    using host::PadControl;
+std::optional<input::PadControl> standard_button(int button) {
+    using input::PadControl;
     switch (button) {
     case 0:
-        return host::PadControl::South;
+        return input::PadControl::South;
     case 1:
-        return host::PadControl::East;
+        return input::PadControl::East;
     case 2:
-        return host::PadControl::West;
+        return input::PadControl::West;
     case 3:
-        return host::PadControl::North;
+        return input::PadControl::North;
     case 8:
-        return host::PadControl::Back;
+        return input::PadControl::Back;
     case 9:
-        return host::PadControl::Start;
+        return input::PadControl::Start;
     case 12:
-        return host::PadControl::DpadUp;
+        return input::PadControl::DpadUp;
     case 13:
-        return host::PadControl::DpadDown;
+        return input::PadControl::DpadDown;
     case 14:
-        return host::PadControl::DpadLeft;
+        return input::PadControl::DpadLeft;
     case 15:
-        return host::PadControl::DpadRight;
+        return input::PadControl::DpadRight;
     default:
         return std::nullopt;
     }
@@ -169,20 +169,20 @@ void PagePads::begin() {
     polled_.clear();
 }
 
-void PagePads::button(host::LiveKeys& live, int pad, int button, bool pressed, double value) {
+void PagePads::button(input::LiveKeys& live, int pad, int button, bool pressed, double value) {
     if (pad < 0) return;
     if (std::find(polled_.begin(), polled_.end(), pad) == polled_.end()) polled_.push_back(pad);
     if (const auto control = standard_button(button))
         live.pad_control(number(pad), *control, pressed || value > 0.5);
 }
 
-void PagePads::axis(host::LiveKeys& live, int pad, int axis, double value) {
+void PagePads::axis(input::LiveKeys& live, int pad, int axis, double value) {
     if (pad < 0) return;
     if (std::find(polled_.begin(), polled_.end(), pad) == polled_.end()) polled_.push_back(pad);
     if (axis == 0) live.pad_stick(number(pad), value);
 }
 
-void PagePads::end(host::LiveKeys& live) {
+void PagePads::end(input::LiveKeys& live) {
     for (const int pad : known_)
         if (std::find(polled_.begin(), polled_.end(), pad) == polled_.end())
             live.pad_gone(number(pad));

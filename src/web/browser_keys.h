@@ -4,7 +4,7 @@
 // controls. The page's script only forwards what the browser reports (a
 // key's code, a pad's buttons and axes as they stand at each poll); what
 // they play, the stick's dead zone and a pad that went away are decided
-// here and in host::LiveKeys.
+// here and in input::LiveKeys.
 #pragma once
 
 #include "input/live_keys.h"
@@ -27,7 +27,7 @@ std::string_view browser_code(const pc::KeyDef& key);
 // The control of a button of the standard mapping (0 south, 1 east, 2 west,
 // 3 north, 8 back, 9 start, 12-15 the d-pad up, down, left, right), nothing
 // for the others.
-std::optional<host::PadControl> standard_button(int button);
+std::optional<input::PadControl> standard_button(int button);
 
 // The gamepads as the page polls them: at each poll, begin(), then every
 // connected pad's buttons and axes as they stand, then end(). A button
@@ -37,9 +37,9 @@ std::optional<host::PadControl> standard_button(int button);
 class PagePads {
   public:
     void begin();
-    void button(host::LiveKeys& live, int pad, int button, bool pressed, double value);
-    void axis(host::LiveKeys& live, int pad, int axis, double value);
-    void end(host::LiveKeys& live);
+    void button(input::LiveKeys& live, int pad, int button, bool pressed, double value);
+    void axis(input::LiveKeys& live, int pad, int axis, double value);
+    void end(input::LiveKeys& live);
 
   private:
     static std::uint32_t number(int pad) { return static_cast<std::uint32_t>(pad); }

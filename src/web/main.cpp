@@ -46,7 +46,7 @@ std::string_view text() {
 }
 
 // The live keys of the run going on, or nullptr.
-host::LiveKeys* live() {
+input::LiveKeys* live() {
     return g_run ? g_run->live() : nullptr;
 }
 
@@ -81,7 +81,7 @@ EMSCRIPTEN_KEEPALIVE char* web_text() {
 EMSCRIPTEN_KEEPALIVE int web_key(int down) {
     const pc::KeyDef* host_key = web::key_by_browser_code(text());
     if (!host_key) return 0;
-    if (host::LiveKeys* l = live()) l->host_key(*host_key, down != 0);
+    if (input::LiveKeys* l = live()) l->host_key(*host_key, down != 0);
     return 1;
 }
 
@@ -95,7 +95,7 @@ EMSCRIPTEN_KEEPALIVE int web_key_known() {
 EMSCRIPTEN_KEEPALIVE int web_button(int down) {
     const pc::KeyDef* key = pc::key_by_name(text());
     if (!key) return 0;
-    if (host::LiveKeys* l = live()) l->screen_key(*key, down != 0);
+    if (input::LiveKeys* l = live()) l->screen_key(*key, down != 0);
     return 1;
 }
 
@@ -107,18 +107,18 @@ EMSCRIPTEN_KEEPALIVE void web_pads_begin() {
     g_pads.begin();
 }
 EMSCRIPTEN_KEEPALIVE void web_pad_button(int pad, int button, int pressed, double value) {
-    if (host::LiveKeys* l = live()) g_pads.button(*l, pad, button, pressed != 0, value);
+    if (input::LiveKeys* l = live()) g_pads.button(*l, pad, button, pressed != 0, value);
 }
 EMSCRIPTEN_KEEPALIVE void web_pad_axis(int pad, int axis, double value) {
-    if (host::LiveKeys* l = live()) g_pads.axis(*l, pad, axis, value);
+    if (input::LiveKeys* l = live()) g_pads.axis(*l, pad, axis, value);
 }
 EMSCRIPTEN_KEEPALIVE void web_pads_end() {
-    if (host::LiveKeys* l = live()) g_pads.end(*l);
+    if (input::LiveKeys* l = live()) g_pads.end(*l);
 }
 
 // Every key that is down goes up (the page lost the focus or was hidden).
 EMSCRIPTEN_KEEPALIVE void web_release_all() {
-    if (host::LiveKeys* l = live()) l->release_all();
+    if (input::LiveKeys* l = live()) l->release_all();
 }
 
 // 1 while a run is going.

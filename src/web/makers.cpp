@@ -16,9 +16,9 @@ namespace {
 // for Make a set, 0: the work folder, 1: the set's name, 2: the palette
 // file's name in the work folder (empty for none).
 std::vector<char> g_buffers[3];
-std::vector<host::KeyEvent> g_next_script;
+std::vector<input::KeyEvent> g_next_script;
 std::string g_error;
-std::unique_ptr<host::KeyLog> g_log = std::make_unique<host::KeyLog>();
+std::unique_ptr<input::KeyLog> g_log = std::make_unique<input::KeyLog>();
 
 std::string buffer_text(int which) {
     return {g_buffers[which].begin(), g_buffers[which].end()};
@@ -28,18 +28,18 @@ std::string buffer_text(int which) {
 
 namespace web {
 
-std::vector<host::KeyEvent> take_next_script() {
-    std::vector<host::KeyEvent> script;
+std::vector<input::KeyEvent> take_next_script() {
+    std::vector<input::KeyEvent> script;
     script.swap(g_next_script);
     return script;
 }
 
-host::KeyLog& new_run_log() {
-    g_log = std::make_unique<host::KeyLog>();
+input::KeyLog& new_run_log() {
+    g_log = std::make_unique<input::KeyLog>();
     return *g_log;
 }
 
-const host::KeyLog& run_log() {
+const input::KeyLog& run_log() {
     return *g_log;
 }
 
@@ -61,10 +61,10 @@ EMSCRIPTEN_KEEPALIVE char* makers_buffer(int which, int size) {
 EMSCRIPTEN_KEEPALIVE int makers_set_script() {
     const std::string text = buffer_text(0);
     try {
-        g_next_script = host::parse_key_script(text, buffer_text(1));
+        g_next_script = input::parse_key_script(text, buffer_text(1));
         g_error.clear();
         return 1;
-    } catch (const host::KeyScriptError& e) {
+    } catch (const input::KeyScriptError& e) {
         g_error = e.what();
         return 0;
     }

@@ -12,11 +12,11 @@ namespace web {
 
 // The script set for the next run (by makers_set_script), taken once: the
 // runs after it start with live keys only.
-std::vector<host::KeyEvent> take_next_script();
+std::vector<input::KeyEvent> take_next_script();
 
 // A fresh log for a run that starts now; it stays readable until the next.
-host::KeyLog& new_run_log();
+input::KeyLog& new_run_log();
 // The current run's log (the last run's, once it ended).
-const host::KeyLog& run_log();
+const input::KeyLog& run_log();
 
 } // namespace web

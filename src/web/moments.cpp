@@ -24,7 +24,7 @@ EM_JS(void, i3_gif_progress, (double ticks), {
 
 namespace {
 
-std::vector<host::KeyEvent> g_timeline;
+std::vector<input::KeyEvent> g_timeline;
 std::optional<std::uint64_t> g_catch_up; // the next run's tick
 bool g_seek = false;                     // and it replays the timeline
 bool g_branch_on_live = false;           // the current run replays one
@@ -61,14 +61,14 @@ std::uint64_t ticks_now() {
 
 // The timeline as it stands: what the run's keys were so far (its log,
 // script events included), then the script's events still to come.
-std::vector<host::KeyEvent> timeline_now(web::PageRun& run) {
-    std::vector<host::KeyEvent> events;
+std::vector<input::KeyEvent> timeline_now(web::PageRun& run) {
+    std::vector<input::KeyEvent> events;
     try {
-        events = host::parse_key_script(web::run_log().text(), "log");
-    } catch (const host::KeyScriptError&) {
+        events = input::parse_key_script(web::run_log().text(), "log");
+    } catch (const input::KeyScriptError&) {
         events.clear(); // cannot happen: the log is written as a script
     }
-    const std::vector<host::KeyEvent> left = run.script_left();
+    const std::vector<input::KeyEvent> left = run.script_left();
     events.insert(events.end(), left.begin(), left.end());
     return events;
 }
@@ -77,7 +77,7 @@ std::vector<host::KeyEvent> timeline_now(web::PageRun& run) {
 
 namespace web {
 
-std::vector<host::KeyEvent> moments_script(std::vector<host::KeyEvent> script) {
+std::vector<input::KeyEvent> moments_script(std::vector<input::KeyEvent> script) {
     g_branch_on_live = g_seek;
     if (g_seek) {
         g_seek = false;

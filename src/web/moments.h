@@ -28,7 +28,7 @@ namespace web {
 
 // The script a run that starts now is given: the timeline after a seek,
 // otherwise `script` (the run's own), which then starts a new timeline.
-std::vector<host::KeyEvent> moments_script(std::vector<host::KeyEvent> script);
+std::vector<input::KeyEvent> moments_script(std::vector<input::KeyEvent> script);
 
 // A run was made with moments_script's script: a seek or a link makes it
 // catch up to its tick.

@@ -21,8 +21,8 @@ pc::MachineSettings settings_for(std::filesystem::path dir) {
 constexpr int kPausedPollMs = 250;
 } // namespace
 
-PageRun::PageRun(PageClock& clock, std::filesystem::path dir, std::vector<host::KeyEvent> script,
-                 host::KeyLog* log)
+PageRun::PageRun(PageClock& clock, std::filesystem::path dir, std::vector<input::KeyEvent> script,
+                 input::KeyLog* log)
     : page_clock_(clock), run_(settings_for(std::move(dir)), std::move(script), log),
       driver_(*this, run_) {
     pc::Machine& m = run_.machine();

@@ -8,7 +8,7 @@
 // drops them, as the window does (host::RealTimeClock::catch_up). The
 // page's PageClock can pause the run or change its speed.
 //
-// Input: the one live-input path of every front end (host::LiveKeys): a
+// Input: the one live-input path of every front end (input::LiveKeys): a
 // key, on-screen button or gamepad change that the page hands over while k
 // ticks have been delivered reaches the emulated keyboard at cycle
 // (k + 1) * 65536, where a key script's line `k+1 down KEY` puts it, so a
@@ -44,8 +44,8 @@ class PageRun final : private host::Host {
   public:
     // A run on the data in `dir`, its script's keys joining the live ones as
     // their ticks come (the script in due order, as parse_key_script gives).
-    PageRun(PageClock& clock, std::filesystem::path dir, std::vector<host::KeyEvent> script = {},
-            host::KeyLog* log = nullptr);
+    PageRun(PageClock& clock, std::filesystem::path dir, std::vector<input::KeyEvent> script = {},
+            input::KeyLog* log = nullptr);
 
     // Runs the program to its end (or until stop()).
     record::RunOutcome run();
@@ -55,7 +55,7 @@ class PageRun final : private host::Host {
 
     // The run's live keys (the page's keyboard, on-screen keys and
     // gamepads go there); nullptr when the run is not going.
-    host::LiveKeys* live() { return running() ? &driver_.live() : nullptr; }
+    input::LiveKeys* live() { return running() ? &driver_.live() : nullptr; }
     // Ends the run at its next wait.
     void stop();
     // While the page's clock is paused: moves it on to the moment the next
@@ -77,7 +77,7 @@ class PageRun final : private host::Host {
     // keys) drops what is left of the script: the run goes on as a new
     // branch, and `on_branch` is told the ticks delivered then.
     void branch_on_live_keys(std::function<void(std::uint64_t)> on_branch);
-    std::vector<host::KeyEvent> script_left() { return run_.keys().script_left(); }
+    std::vector<input::KeyEvent> script_left() { return run_.keys().script_left(); }
 
   private:
     std::chrono::nanoseconds time() override;

@@ -35,7 +35,7 @@ fs::path screenshot_name(const fs::path& dir) {
 // user-dirs.dirs is a few lines; nothing when it cannot be read.
 std::string read_user_dirs(const fs::path& p) {
     std::string why;
-    return read_small_file(p, std::size_t{64} << 10, why).value_or("");
+    return input::read_small_file(p, std::size_t{64} << 10, why).value_or("");
 }
 
 } // namespace

@@ -15,22 +15,22 @@ static_assert(I3_WINDOW_PICTURE_WIDTH == pc::Vga::kWidth &&
               I3_WINDOW_PICTURE_HEIGHT == pc::Vga::kHeight);
 
 // The module's controls are the pad table's, by number.
-static_assert(I3_PAD_DPAD_LEFT == static_cast<int>(PadControl::DpadLeft) &&
-              I3_PAD_DPAD_RIGHT == static_cast<int>(PadControl::DpadRight) &&
-              I3_PAD_DPAD_UP == static_cast<int>(PadControl::DpadUp) &&
-              I3_PAD_DPAD_DOWN == static_cast<int>(PadControl::DpadDown) &&
-              I3_PAD_SOUTH == static_cast<int>(PadControl::South) &&
-              I3_PAD_EAST == static_cast<int>(PadControl::East) &&
-              I3_PAD_WEST == static_cast<int>(PadControl::West) &&
-              I3_PAD_NORTH == static_cast<int>(PadControl::North) &&
-              I3_PAD_START == static_cast<int>(PadControl::Start) &&
-              I3_PAD_BACK == static_cast<int>(PadControl::Back));
+static_assert(I3_PAD_DPAD_LEFT == static_cast<int>(input::PadControl::DpadLeft) &&
+              I3_PAD_DPAD_RIGHT == static_cast<int>(input::PadControl::DpadRight) &&
+              I3_PAD_DPAD_UP == static_cast<int>(input::PadControl::DpadUp) &&
+              I3_PAD_DPAD_DOWN == static_cast<int>(input::PadControl::DpadDown) &&
+              I3_PAD_SOUTH == static_cast<int>(input::PadControl::South) &&
+              I3_PAD_EAST == static_cast<int>(input::PadControl::East) &&
+              I3_PAD_WEST == static_cast<int>(input::PadControl::West) &&
+              I3_PAD_NORTH == static_cast<int>(input::PadControl::North) &&
+              I3_PAD_START == static_cast<int>(input::PadControl::Start) &&
+              I3_PAD_BACK == static_cast<int>(input::PadControl::Back));
 
 // The live input's control for the module's; nothing for a number of
 // another build.
-std::optional<PadControl> pad_control(int control) {
+std::optional<input::PadControl> pad_control(int control) {
     if (control < I3_PAD_DPAD_LEFT || control > I3_PAD_BACK) return std::nullopt;
-    return static_cast<PadControl>(control);
+    return static_cast<input::PadControl>(control);
 }
 
 } // namespace
@@ -167,7 +167,7 @@ void Window::wait_events(HostRun& run, std::chrono::nanoseconds left) {
 }
 
 void Window::handle(HostRun& run, const i3_window_event& e) {
-    LiveKeys& live = run.live();
+    input::LiveKeys& live = run.live();
     switch (e.type) {
     case I3_WINDOW_CLOSED:
         run.stop(pc::StopReason::HostClosed);
@@ -185,7 +185,7 @@ void Window::handle(HostRun& run, const i3_window_event& e) {
         live.pad_gone(e.pad);
         break;
     case I3_WINDOW_PAD_BUTTON:
-        if (const std::optional<PadControl> c = pad_control(e.control))
+        if (const std::optional<input::PadControl> c = pad_control(e.control))
             live.pad_control(e.pad, *c, e.down != 0);
         break;
     case I3_WINDOW_PAD_STICK:

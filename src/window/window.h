@@ -26,7 +26,7 @@
 //
 // Gamepads: their controls play PC keys as live_keys.h's table says. Keys
 // and controls take the one live-input path of every front end
-// (host::LiveKeys, the driver's): a change reaches the emulated keyboard at the next tick
+// (input::LiveKeys, the driver's): a change reaches the emulated keyboard at the next tick
 // boundary, and a button let go before its tick has come is held for it.
 //
 // While the program waits for a key in getch (its ending), the title says
@@ -70,7 +70,7 @@ class Window final : public Host {
     Window& operator=(const Window&) = delete;
 
     // The key map its keys are played through (--map).
-    const KeyMap& key_map() const { return map_; }
+    const input::KeyMap& key_map() const { return map_; }
     // Shows `text` in a message box titled "i3demo: start-up failure" and
     // returns when the user has closed it. False (and SDL's reason in
     // `why`) when no box could be shown.
@@ -93,7 +93,7 @@ class Window final : public Host {
 
     const i3_window_module& module_;
     i3_window* window_ = nullptr; // the module's, closed with it
-    const KeyMap map_;
+    const input::KeyMap map_;
     std::array<std::uint8_t, pc::Vga::kRgbBytes> rgb_{};
     const XdgEnvironment xdg_;
     const std::filesystem::path screenshot_dir_;

@@ -46,7 +46,7 @@ std::optional<WindowState> read_window_state(const fs::path& file) {
     // anything but a regular file.
     constexpr std::size_t kLimit = 4096;
     std::string why;
-    const std::optional<std::string> text = read_small_file(file, kLimit, why);
+    const std::optional<std::string> text = input::read_small_file(file, kLimit, why);
     return text ? parse_window_state(*text) : std::nullopt;
 }
 

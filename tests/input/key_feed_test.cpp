@@ -13,17 +13,17 @@ const pc::KeyDef& key(std::string_view name) {
     return *pc::key_by_name(name);
 }
 
-std::vector<std::uint64_t> ticks_of(const std::vector<host::KeyEvent>& events) {
+std::vector<std::uint64_t> ticks_of(const std::vector<input::KeyEvent>& events) {
     std::vector<std::uint64_t> out;
-    for (const host::KeyEvent& e : events)
+    for (const input::KeyEvent& e : events)
         out.push_back(e.tick);
     return out;
 }
 
 TEST(KeyFeed, WhatIsLeftOfTheScriptAndABranchThatDropsIt) {
     pc::Keyboard kb;
-    host::KeyLog log;
-    host::KeyFeed feed(kb, host::parse_key_script("10 down kp4\n20 up kp4\n30 tap kp7\n", "s"),
+    input::KeyLog log;
+    input::KeyFeed feed(kb, input::parse_key_script("10 down kp4\n20 up kp4\n30 tap kp7\n", "s"),
                        &log);
     EXPECT_EQ(ticks_of(feed.script_left()), (std::vector<std::uint64_t>{10, 20, 30, 31}));
     // Up to tick 20's cycle: its event is given, the rest is left.
@@ -47,8 +47,8 @@ TEST(KeyFeed, WhatIsLeftOfTheScriptAndABranchThatDropsIt) {
 // live event that changes nothing keeps the future.
 TEST(KeyFeed, TheFirstLiveChangeStartsANewBranch) {
     pc::Keyboard kb;
-    host::KeyLog log;
-    host::KeyFeed feed(kb, host::parse_key_script("10 down kp4\n30 up kp4\n30 down kp7\n", "s"),
+    input::KeyLog log;
+    input::KeyFeed feed(kb, input::parse_key_script("10 down kp4\n30 up kp4\n30 down kp7\n", "s"),
                        &log);
     int told = 0;
     feed.branch_on_live([&] { ++told; });
@@ -84,11 +84,11 @@ std::string events_script(std::size_t n) {
 // Exactly the bound of key events is a script; one more is not.
 TEST(KeyScript, TakesExactlyItsBoundOfEvents) {
     constexpr std::size_t kBound = std::size_t{1} << 20;
-    EXPECT_EQ(host::parse_key_script(events_script(kBound), "s.keys").size(), kBound);
+    EXPECT_EQ(input::parse_key_script(events_script(kBound), "s.keys").size(), kBound);
     try {
-        host::parse_key_script(events_script(kBound + 1), "s.keys");
+        input::parse_key_script(events_script(kBound + 1), "s.keys");
         FAIL() << "one event past the bound was taken";
-    } catch (const host::KeyScriptError& e) {
+    } catch (const input::KeyScriptError& e) {
         EXPECT_STREQ(e.what(), "s.keys:1048577: more than 1048576 key events, more than a key "
                                "script may hold");
     }

@@ -37,7 +37,7 @@ std::set<std::string> read_back(const std::string& list) {
 }
 
 TEST(KeyNames, TheListGivesEveryNameOfTheTableAndNoOther) {
-    const std::string list = host::key_names_list();
+    const std::string list = input::key_names_list();
     std::set<std::string> table;
     for (const pc::KeyDef& k : pc::key_table())
         table.insert(std::string(k.name));

@@ -1,4 +1,4 @@
-// The one live-input path of the window and the page (host::LiveKeys):
+// The one live-input path of the window and the page (input::LiveKeys):
 // host keys through the key map, on-screen keys, gamepad controls through
 // the pad table, keys held from several places, when a change reaches the
 // emulated keyboard (the next tick boundary), short presses, and what the
@@ -15,7 +15,7 @@
 
 namespace {
 
-using host::PadControl;
+using input::PadControl;
 using pc::tick_due;
 
 const pc::KeyDef& key(std::string_view name) {
@@ -30,15 +30,15 @@ class Session {
   public:
     explicit Session(const std::vector<const char*>& map_specs = {}, const std::string& script = "")
         : log_(dir_.path() / "keys.txt"),
-          feed_(kb_, host::parse_key_script(script, "script"), &log_),
+          feed_(kb_, input::parse_key_script(script, "script"), &log_),
           live_(feed_, make_map(map_specs), [this] { return tick_; }) {}
 
     pc::Keyboard& kb() { return kb_; }
     // The live keys now, with `tick_` ticks delivered.
-    host::LiveKeys& live() { return live_; }
+    input::LiveKeys& live() { return live_; }
     // The live keys once one more tick has been delivered: each call a tick
     // after the one before.
-    host::LiveKeys& next() {
+    input::LiveKeys& next() {
         ++tick_;
         return live_;
     }
@@ -55,8 +55,8 @@ class Session {
     }
 
   private:
-    static host::KeyMap make_map(const std::vector<const char*>& specs) {
-        host::KeyMap m;
+    static input::KeyMap make_map(const std::vector<const char*>& specs) {
+        input::KeyMap m;
         for (const char* s : specs)
             if (const auto why = m.add(s)) ADD_FAILURE() << *why;
         return m;
@@ -64,10 +64,10 @@ class Session {
 
     test::TempDir dir_;
     pc::Keyboard kb_;
-    host::KeyLog log_;
-    host::KeyFeed feed_;
+    input::KeyLog log_;
+    input::KeyFeed feed_;
     std::uint64_t tick_ = 0;
-    host::LiveKeys live_;
+    input::LiveKeys live_;
 };
 
 // The default map: grey Up plays keypad 7 and grey Down keypad 5; the
@@ -183,7 +183,7 @@ TEST(LiveKeys, PadControlsPlayTheTablesKeys) {
 // straight across lets one side go and presses the other.
 TEST(LiveKeys, TheStickPlaysKeysAsItCrossesTheDeadZone) {
     Session s;
-    const double inside = host::kStickDeadZone * 0.9, outside = host::kStickDeadZone * 1.1;
+    const double inside = input::kStickDeadZone * 0.9, outside = input::kStickDeadZone * 1.1;
     EXPECT_FALSE(s.next().pad_stick(0, inside));
     EXPECT_FALSE(s.next().pad_stick(0, -inside));
     EXPECT_TRUE(s.next().pad_stick(0, outside)); // 4
@@ -229,7 +229,7 @@ TEST(LiveKeys, APadGoneAndTheKeyboardLostLetGo) {
     EXPECT_EQ(log, "2 down kp5\n3 down kp4\n4 down esc\n5 up kp5\n5 up kp4\n"
                    "7 down kp7\n8 up esc\n8 up kp7\n12 down esc\n");
     // The saved keys are a valid key script.
-    EXPECT_NO_THROW(host::parse_key_script(log, "keys.txt"));
+    EXPECT_NO_THROW(input::parse_key_script(log, "keys.txt"));
 }
 
 // Every change handed over while k ticks have been delivered is given at the
@@ -239,17 +239,17 @@ TEST(LiveKeys, APadGoneAndTheKeyboardLostLetGo) {
 TEST(LiveKeys, AChangeReachesTheKeyboardAtTheNextTickBoundary) {
     const struct {
         const char* what;
-        std::function<bool(host::LiveKeys&, bool)> change;
+        std::function<bool(input::LiveKeys&, bool)> change;
         const char* plays;
     } cases[] = {
-        {"host key", [](host::LiveKeys& l, bool d) { return l.host_key(key("kp4"), d); }, "kp4"},
-        {"mapped host key", [](host::LiveKeys& l, bool d) { return l.host_key(key("up"), d); },
+        {"host key", [](input::LiveKeys& l, bool d) { return l.host_key(key("kp4"), d); }, "kp4"},
+        {"mapped host key", [](input::LiveKeys& l, bool d) { return l.host_key(key("up"), d); },
          "kp7"},
-        {"on-screen key", [](host::LiveKeys& l, bool d) { return l.screen_key(key("kp5"), d); },
+        {"on-screen key", [](input::LiveKeys& l, bool d) { return l.screen_key(key("kp5"), d); },
          "kp5"},
         {"pad button",
-         [](host::LiveKeys& l, bool d) { return l.pad_control(0, PadControl::Start, d); }, "esc"},
-        {"stick", [](host::LiveKeys& l, bool d) { return l.pad_stick(0, d ? 1.0 : 0.0); }, "kp6"},
+         [](input::LiveKeys& l, bool d) { return l.pad_control(0, PadControl::Start, d); }, "esc"},
+        {"stick", [](input::LiveKeys& l, bool d) { return l.pad_stick(0, d ? 1.0 : 0.0); }, "kp6"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -272,23 +272,23 @@ TEST(LiveKeys, AChangeReachesTheKeyboardAtTheNextTickBoundary) {
 TEST(LiveKeys, AShortPressFromAScreenKeyOrAPadIsHeldForOneTick) {
     const struct {
         const char* what;
-        std::function<bool(host::LiveKeys&, bool)> change;
+        std::function<bool(input::LiveKeys&, bool)> change;
         const char* plays;
         bool held;
     } cases[] = {
-        {"on-screen key", [](host::LiveKeys& l, bool d) { return l.screen_key(key("kp5"), d); },
+        {"on-screen key", [](input::LiveKeys& l, bool d) { return l.screen_key(key("kp5"), d); },
          "kp5", true},
         {"pad button",
-         [](host::LiveKeys& l, bool d) { return l.pad_control(2, PadControl::South, d); }, "kp5",
+         [](input::LiveKeys& l, bool d) { return l.pad_control(2, PadControl::South, d); }, "kp5",
          true},
-        {"d-pad", [](host::LiveKeys& l, bool d) { return l.pad_control(2, PadControl::DpadUp, d); },
+        {"d-pad", [](input::LiveKeys& l, bool d) { return l.pad_control(2, PadControl::DpadUp, d); },
          "kp7", true},
-        {"stick", [](host::LiveKeys& l, bool d) { return l.pad_stick(2, d ? -0.8 : 0.1); }, "kp4",
+        {"stick", [](input::LiveKeys& l, bool d) { return l.pad_stick(2, d ? -0.8 : 0.1); }, "kp4",
          true},
-        {"keyboard key", [](host::LiveKeys& l, bool d) { return l.host_key(key("kp5"), d); }, "kp5",
+        {"keyboard key", [](input::LiveKeys& l, bool d) { return l.host_key(key("kp5"), d); }, "kp5",
          false},
         {"mapped keyboard key",
-         [](host::LiveKeys& l, bool d) { return l.host_key(key("down"), d); }, "kp5", false},
+         [](input::LiveKeys& l, bool d) { return l.host_key(key("down"), d); }, "kp5", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -473,12 +473,12 @@ TEST(LiveKeys, AnyMixOfSourcesSavesAScriptThatReplaysTheSame) {
         }
         s.run_to(tick + 3);
         const std::string log = s.log();
-        std::vector<host::KeyEvent> events;
-        ASSERT_NO_THROW(events = host::parse_key_script(log, "saved")) << log;
+        std::vector<input::KeyEvent> events;
+        ASSERT_NO_THROW(events = input::parse_key_script(log, "saved")) << log;
         for (std::size_t i = 1; i < events.size(); ++i)
             ASSERT_LE(events[i - 1].line, events[i].line) << "out of tick order:\n" << log;
         pc::Keyboard replay;
-        host::schedule_script(replay, events);
+        input::schedule_script(replay, events);
         for (const pc::KeyDef& k : pc::key_table())
             EXPECT_EQ(replay.is_down(k), s.kb().is_down(k)) << k.name;
     }

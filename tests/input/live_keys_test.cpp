@@ -8,12 +8,12 @@ const pc::KeyDef& key(std::string_view name) {
     return *pc::key_by_name(name);
 }
 
-std::string mapped(const host::KeyMap& m, std::string_view host_key) {
+std::string mapped(const input::KeyMap& m, std::string_view host_key) {
     return pc::key_script_name(m.apply(key(host_key)));
 }
 
 TEST(KeyMap, DefaultGivesLaptopsTheKeypadActs) {
-    const host::KeyMap m;
+    const input::KeyMap m;
     EXPECT_EQ(mapped(m, "up"), "kp7");
     EXPECT_EQ(mapped(m, "down"), "kp5");
     EXPECT_EQ(mapped(m, "left"), "left"); // the program reads it itself
@@ -21,7 +21,7 @@ TEST(KeyMap, DefaultGivesLaptopsTheKeypadActs) {
 }
 
 TEST(KeyMap, AddReplacesAndNoneTurnsTheDefaultOff) {
-    host::KeyMap m;
+    input::KeyMap m;
     EXPECT_FALSE(m.add("up=kp5"));
     EXPECT_FALSE(m.add("x=esc"));
     EXPECT_FALSE(m.add("sc:E048=kp4")); // up again, by its raw name
@@ -34,7 +34,7 @@ TEST(KeyMap, AddReplacesAndNoneTurnsTheDefaultOff) {
 }
 
 TEST(KeyMap, BadSpecsSayWhy) {
-    host::KeyMap m;
+    input::KeyMap m;
     const struct {
         const char* mapping;
         const char* why;
@@ -52,7 +52,7 @@ TEST(KeyMap, BadSpecsSayWhy) {
 }
 
 TEST(PadKeys, EveryActHasAControl) {
-    using host::PadControl;
+    using input::PadControl;
     const struct {
         PadControl c;
         const char* key;
@@ -62,16 +62,16 @@ TEST(PadKeys, EveryActHasAControl) {
                  {PadControl::DpadUp, "kp7"},    {PadControl::Start, "esc"},
                  {PadControl::Back, "esc"}};
     for (const auto& c : cases) {
-        const pc::KeyDef* k = host::pad_key(c.c);
+        const pc::KeyDef* k = input::pad_key(c.c);
         ASSERT_NE(k, nullptr);
         EXPECT_EQ(pc::key_script_name(*k), c.key);
     }
-    EXPECT_EQ(host::pad_key(PadControl::DpadDown), nullptr);
-    EXPECT_EQ(host::pad_key(PadControl::North), nullptr);
+    EXPECT_EQ(input::pad_key(PadControl::DpadDown), nullptr);
+    EXPECT_EQ(input::pad_key(PadControl::North), nullptr);
 }
 
 TEST(HeldKeys, AKeyHeldFromTwoPlacesGoesUpWhenBothLetGo) {
-    host::HeldKeys held;
+    input::HeldKeys held;
     EXPECT_TRUE(held.press(key("kp7"), 1));  // keypad 7 itself
     EXPECT_FALSE(held.press(key("kp7"), 2)); // the Up arrow mapped to it
     EXPECT_FALSE(held.press(key("kp7"), 2)); // the same source again

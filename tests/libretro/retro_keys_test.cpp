@@ -34,7 +34,7 @@ TEST(CoreKeys, ThePadsButtonsPlayTheContractsKeys) {
         {RETRO_DEVICE_ID_JOYPAD_SELECT, "esc"}};
     std::map<unsigned, std::string> plays;
     for (const libretro::PadButton& b : libretro::pad_buttons()) {
-        const pc::KeyDef* key = host::pad_key(b.control);
+        const pc::KeyDef* key = input::pad_key(b.control);
         ASSERT_NE(key, nullptr) << b.what;
         plays[b.id] = std::string(key->name);
     }

@@ -75,8 +75,8 @@ Tour run_tour(const fs::path& trace_path, const fs::path& gif_path) {
     settings.clock = pc::ClockMode::Virtual;
     settings.max_ticks = kMaxTicks;
     pc::Machine m(settings);
-    host::schedule_script(m.keyboard(),
-                          host::parse_key_script(test::read_file(kTour), kTour.string()));
+    input::schedule_script(m.keyboard(),
+                          input::parse_key_script(test::read_file(kTour), kTour.string()));
     record::TraceWriter trace(trace_path);
     record::GifRecorder gif(gif_path);
     record::ScreenFrame frame;

@@ -13,8 +13,8 @@
 
 namespace {
 
-const std::vector<host::KeyEvent> kScript =
-    host::parse_key_script("3 down kp4\n5 up kp4\n", "walk.keys");
+const std::vector<input::KeyEvent> kScript =
+    input::parse_key_script("3 down kp4\n5 up kp4\n", "walk.keys");
 
 pc::MachineSettings settings_for(pc::ClockMode clock) {
     pc::MachineSettings s;
@@ -34,7 +34,7 @@ TEST(RunSetUp, OnTheVirtualClockTheScriptGoesToTheKeyboardAtOnce) {
 }
 
 TEST(RunSetUp, InRealTimeTheScriptWaitsInTheFeed) {
-    host::KeyLog log; // in memory
+    input::KeyLog log; // in memory
     host::DemoRun run(settings_for(pc::ClockMode::RealTime), kScript, &log);
     EXPECT_EQ(run.machine().keyboard().next_due(), pc::kNever);
     EXPECT_EQ(run.keys().next_script_due(), pc::tick_due(3));

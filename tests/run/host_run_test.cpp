@@ -83,11 +83,11 @@ class HostRunTest : public ::testing::Test {
 
 TEST_F(HostRunTest, ARunOnAHostGoesByItsTimeAndPlaysAsHeadless) {
     host::DemoRun headless(settings(pc::ClockMode::Virtual, 40),
-                           host::parse_key_script(kScript, "k"));
+                           input::parse_key_script(kScript, "k"));
     const std::string want = traced(headless, [&] { return headless.run(); }, "headless.txt");
 
     TestHost host;
-    host::DemoRun live(settings(pc::ClockMode::RealTime, 40), host::parse_key_script(kScript, "k"));
+    host::DemoRun live(settings(pc::ClockMode::RealTime, 40), input::parse_key_script(kScript, "k"));
     host::HostRun driver(host, live);
     const std::string got = traced(live, [&] { return driver.run(); }, "host.txt");
     EXPECT_EQ(got, want);
@@ -124,7 +124,7 @@ TEST_F(HostRunTest, AStopFromTheHostsEventsEndsTheRunAtItsNextWait) {
 TEST_F(HostRunTest, CatchingUpRunsToItsTickWithoutAWaitOrAPicture) {
     TestHost host;
     host::DemoRun run(settings(pc::ClockMode::RealTime, 1000),
-                      host::parse_key_script(kScript, "k"));
+                      input::parse_key_script(kScript, "k"));
     run.machine().set_console([](std::string_view) {});
     host::HostRun driver(host, run);
     driver.catch_up_to(20);

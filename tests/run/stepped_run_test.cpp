@@ -41,7 +41,7 @@ class SteppedRunTest : public ::testing::Test {
     std::vector<std::string> headless(const std::string& script, std::uint64_t ticks) const {
         pc::MachineSettings s = settings();
         s.max_ticks = ticks;
-        host::DemoRun run(s, host::parse_key_script(script, "test.keys"));
+        host::DemoRun run(s, input::parse_key_script(script, "test.keys"));
         std::vector<std::string> lines;
         watch(run.machine(), lines);
         run.run();
@@ -61,7 +61,7 @@ TEST_F(SteppedRunTest, StepsShowTheFramesOfAHeadlessRunAtTheSameTicks) {
     // One tick at a time, and in strides of 7 ticks (what the program does
     // never depends on how the host cuts the time).
     for (const pc::Cycles stride : {pc::Cycles{1}, pc::Cycles{7}}) {
-        host::SteppedRun run(settings(), host::parse_key_script(script, "test.keys"));
+        host::SteppedRun run(settings(), input::parse_key_script(script, "test.keys"));
         std::vector<std::string> lines;
         watch(run.machine(), lines);
         ASSERT_TRUE(run.step_to(0));
@@ -88,11 +88,11 @@ TEST_F(SteppedRunTest, LiveKeysBetweenStepsLandWhereAScriptLinePutsThem) {
     host::SteppedRun run(settings());
     std::vector<std::string> lines;
     watch(run.machine(), lines);
-    host::LiveKeys live(run.keys(), host::KeyMap(), [&] { return run.machine().timer().ticks(); });
+    input::LiveKeys live(run.keys(), input::KeyMap(), [&] { return run.machine().timer().ticks(); });
     const pc::KeyDef& kp4 = *pc::key_by_name("kp4");
     for (std::uint64_t r = 1; r <= 40; ++r) {
-        if (r == 5) live.pad_control(0, host::PadControl::East, true);
-        if (r == 6) live.pad_control(0, host::PadControl::East, false);
+        if (r == 5) live.pad_control(0, input::PadControl::East, true);
+        if (r == 6) live.pad_control(0, input::PadControl::East, false);
         if (r == 20) live.host_key(kp4, true);
         if (r == 25) live.host_key(kp4, false);
         live.feed(pc::tick_due(r + 1) - 1);
@@ -104,7 +104,7 @@ TEST_F(SteppedRunTest, LiveKeysBetweenStepsLandWhereAScriptLinePutsThem) {
 TEST_F(SteppedRunTest, TheProgramsEndEndsTheSteps) {
     // Escape, the ending, then a key for its last wait.
     const std::vector<std::string> expected = headless("10 tap esc\n60 tap a\n", 200);
-    host::SteppedRun run(settings(), host::parse_key_script("10 tap esc\n60 tap a\n", "t.keys"));
+    host::SteppedRun run(settings(), input::parse_key_script("10 tap esc\n60 tap a\n", "t.keys"));
     std::vector<std::string> lines;
     watch(run.machine(), lines);
     std::uint64_t steps = 0;
@@ -140,7 +140,7 @@ TEST_F(SteppedRunTest, AHostGoingAwayMidRunStopsTheProgramAtItsWait) {
     // before it ever started: each returns, leaves no thread behind (the
     // next run may start) and nothing leaked (LSan, in the sanitizer build).
     for (const std::uint64_t ticks : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{25}}) {
-        host::SteppedRun run(settings(), host::parse_key_script("10 tap esc\n", "t.keys"));
+        host::SteppedRun run(settings(), input::parse_key_script("10 tap esc\n", "t.keys"));
         run.machine().set_console([](std::string_view) {});
         for (std::uint64_t t = 0; t < ticks; ++t)
             ASSERT_TRUE(run.step_tick());

@@ -11,7 +11,7 @@
 
 namespace {
 
-using host::PadControl;
+using input::PadControl;
 
 const pc::KeyDef& key(std::string_view name) {
     return *pc::key_by_name(name);
@@ -107,7 +107,7 @@ TEST(BrowserKeys, TheStandardMappingNamesTheControls) {
 class PagePadsTest : public ::testing::Test {
   protected:
     PagePadsTest()
-        : feed_(kb_, {}, &log_), live_(feed_, host::KeyMap(), [this] { return ticks_; }) {}
+        : feed_(kb_, {}, &log_), live_(feed_, input::KeyMap(), [this] { return ticks_; }) {}
 
     // A poll of pad 0 (and of pad 1 when `second`): the buttons down and
     // the stick's position; then the tick passes, and what waits for it is
@@ -131,10 +131,10 @@ class PagePadsTest : public ::testing::Test {
     }
 
     pc::Keyboard kb_;
-    host::KeyLog log_;
-    host::KeyFeed feed_;
+    input::KeyLog log_;
+    input::KeyFeed feed_;
     std::uint64_t ticks_ = 10;
-    host::LiveKeys live_;
+    input::LiveKeys live_;
     web::PagePads pads_;
 };
 

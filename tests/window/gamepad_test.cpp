@@ -167,8 +167,8 @@ class GamepadTest : public ::testing::Test {
         settings.current_dir = dir_.path();
         settings.clock = pc::ClockMode::RealTime;
         pc::Machine m(settings);
-        host::KeyLog log(keys_path());
-        host::KeyFeed feed(m.keyboard(), {}, &log);
+        input::KeyLog log(keys_path());
+        input::KeyFeed feed(m.keyboard(), {}, &log);
         host::HostRun driver(window, m, feed, window.key_map());
         record::TraceWriter trace(trace_path());
         std::uint64_t presents = 0;

@@ -16,21 +16,21 @@ const pc::KeyDef& key(std::string_view name) {
     return *pc::key_by_name(name);
 }
 
-std::vector<host::KeyEvent> script(const std::string& text) {
-    return host::parse_key_script(text, "script");
+std::vector<input::KeyEvent> script(const std::string& text) {
+    return input::parse_key_script(text, "script");
 }
 
 TEST(ScriptTick, IsTheTicksDueBeforeTheEventPlusOne) {
-    EXPECT_EQ(host::script_tick(0), 0u);
-    EXPECT_EQ(host::script_tick(1), 1u);               // before tick 1
-    EXPECT_EQ(host::script_tick(tick_due(1)), 1u);     // at tick 1: keys come first
-    EXPECT_EQ(host::script_tick(tick_due(1) + 1), 2u); // after tick 1
-    EXPECT_EQ(host::script_tick(tick_due(41) - 7), 41u);
+    EXPECT_EQ(input::script_tick(0), 0u);
+    EXPECT_EQ(input::script_tick(1), 1u);               // before tick 1
+    EXPECT_EQ(input::script_tick(tick_due(1)), 1u);     // at tick 1: keys come first
+    EXPECT_EQ(input::script_tick(tick_due(1) + 1), 2u); // after tick 1
+    EXPECT_EQ(input::script_tick(tick_due(41) - 7), 41u);
 }
 
 TEST(KeyFeed, GivesScriptEventsOnlyWhenTheirTimeComes) {
     pc::Keyboard kb;
-    host::KeyFeed feed(kb, script("3 down kp4\n5 up kp4\n"));
+    input::KeyFeed feed(kb, script("3 down kp4\n5 up kp4\n"));
     EXPECT_EQ(feed.next_script_due(), tick_due(3));
     EXPECT_FALSE(feed.feed_script(tick_due(3) - 1));
     EXPECT_EQ(kb.next_due(), pc::kNever);
@@ -48,7 +48,7 @@ TEST(KeyFeed, GivesScriptEventsOnlyWhenTheirTimeComes) {
 // fed: the script event goes to the keyboard first, at its own cycle.
 TEST(KeyFeed, MergesLiveAndScriptEventsInTimeOrder) {
     pc::Keyboard kb;
-    host::KeyFeed feed(kb, script("2 down esc\n"));
+    input::KeyFeed feed(kb, script("2 down esc\n"));
     feed.key_down(tick_due(2) + 100, key("kp6"));
     EXPECT_EQ(kb.next_due(), tick_due(2));
     EXPECT_TRUE(kb.is_down(key("esc")));
@@ -58,7 +58,7 @@ TEST(KeyFeed, MergesLiveAndScriptEventsInTimeOrder) {
 
 TEST(KeyFeed, TakesOnlyChangesAndReleasesAllOnFocusLoss) {
     pc::Keyboard kb;
-    host::KeyFeed feed(kb, {});
+    input::KeyFeed feed(kb, {});
     EXPECT_TRUE(feed.key_down(10, key("kp7")));
     EXPECT_FALSE(feed.key_down(20, key("sc:47"))); // the same key
     EXPECT_FALSE(feed.key_up(30, key("kp4")));     // not down
@@ -78,8 +78,8 @@ TEST(KeyLog, WritesAValidScriptOfEveryChange) {
     const auto path = dir.path() / "keys.txt";
     {
         pc::Keyboard kb;
-        host::KeyLog log(path);
-        host::KeyFeed feed(kb, script("4 tap kp5\n"), &log);
+        input::KeyLog log(path);
+        input::KeyFeed feed(kb, script("4 tap kp5\n"), &log);
         feed.key_down(tick_due(2) + 5, key("kp4"));
         feed.key_down(tick_due(2) + 9, key("kp4")); // ignored: already down
         feed.key_up(tick_due(3), key("kp4"));
@@ -100,7 +100,7 @@ TEST(KeyLog, WritesAValidScriptOfEveryChange) {
                     "8 down home\n"
                     "10 up sc:E01D\n"
                     "10 up home\n");
-    const auto events = host::parse_key_script(text, "keys.txt");
+    const auto events = input::parse_key_script(text, "keys.txt");
     ASSERT_EQ(events.size(), 8u);
     EXPECT_EQ(events[0].tick, 3u);
     EXPECT_TRUE(events[0].down);
@@ -111,14 +111,14 @@ TEST(KeyLog, WritesAValidScriptOfEveryChange) {
 TEST(KeyLog, InMemoryHoldsTheSameScriptSoFar) {
     test::TempDir dir;
     const auto path = dir.path() / "keys.txt";
-    host::KeyLog memory;
+    input::KeyLog memory;
     {
         pc::Keyboard kb_file;
         pc::Keyboard kb_memory;
-        host::KeyLog file(path);
-        host::KeyFeed to_file(kb_file, script("2 tap kp7\n"), &file);
-        host::KeyFeed to_memory(kb_memory, script("2 tap kp7\n"), &memory);
-        for (host::KeyFeed* feed : {&to_file, &to_memory}) {
+        input::KeyLog file(path);
+        input::KeyFeed to_file(kb_file, script("2 tap kp7\n"), &file);
+        input::KeyFeed to_memory(kb_memory, script("2 tap kp7\n"), &memory);
+        for (input::KeyFeed* feed : {&to_file, &to_memory}) {
             feed->key_down(tick_due(4) + 1, key("kp4"));
             feed->release_all(tick_due(6) + 2);
         }
@@ -134,11 +134,11 @@ TEST(KeyLog, InMemoryHoldsTheSameScriptSoFar) {
     }
     const std::string text = test::read_file(path);
     EXPECT_EQ(memory.text(), text + "9 down esc\n");
-    EXPECT_EQ(host::parse_key_script(memory.text(), "keys.txt").size(), 5u);
+    EXPECT_EQ(input::parse_key_script(memory.text(), "keys.txt").size(), 5u);
 }
 
 TEST(KeyLog, UnwritablePlaceFailsAtOnce) {
-    EXPECT_THROW(host::KeyLog("/nonexistent-folder/keys.txt"), record::OutputError);
+    EXPECT_THROW(input::KeyLog("/nonexistent-folder/keys.txt"), record::OutputError);
 }
 
 } // namespace

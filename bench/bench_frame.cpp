@@ -23,7 +23,7 @@ void BM_frame_pass(benchmark::State& state) {
     for (auto _ : state) {
         pc::Machine m(bench::walk_settings(ticks));
         bench::hold_walk_key(m);
-        benchmark::DoNotOptimize(host::run_demo(m).ticks);
+        benchmark::DoNotOptimize(run::run_demo(m).ticks);
     }
     state.counters["per_tick"] =
         benchmark::Counter(static_cast<double>(state.iterations() * ticks),
@@ -48,7 +48,7 @@ BENCHMARK(BM_two_memcpy)->Unit(benchmark::kMicrosecond);
 void BM_vga_scanout(benchmark::State& state) {
     pc::Machine m(bench::walk_settings(60));
     bench::hold_walk_key(m);
-    host::run_demo(m);
+    run::run_demo(m);
     std::vector<std::uint8_t> rgb(pc::Vga::kRgbBytes);
     for (auto _ : state) {
         m.vga().visible_rgb(rgb.data());

@@ -48,7 +48,7 @@ void BM_headless_10_minutes(benchmark::State& state) {
         pc::MachineSettings s;
         s.current_dir = bench::data_dir();
         s.max_ticks = kTenMinutes;
-        host::DemoRun run(s, events);
+        run::DemoRun run(s, events);
         run.machine().set_console([](std::string_view) {});
         benchmark::DoNotOptimize(run.run());
     }

@@ -72,7 +72,7 @@ BENCHMARK(BM_crc32_changed)->Unit(benchmark::kMicrosecond);
 void BM_trace_frame(benchmark::State& state) {
     pc::Machine m(bench::walk_settings(60));
     bench::hold_walk_key(m);
-    host::run_demo(m);
+    run::run_demo(m);
     const std::filesystem::path path = std::filesystem::temp_directory_path() /
                                        ("bench_trace-" + std::to_string(::getpid()) + ".txt");
     {

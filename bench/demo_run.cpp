@@ -39,7 +39,7 @@ std::vector<record::ScreenFrame> walk_frames(std::size_t n) {
         frames.emplace_back();
         record::capture_frame(m, frames.back());
     });
-    host::run_demo(m);
+    run::run_demo(m);
     return frames;
 }
 

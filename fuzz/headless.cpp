@@ -41,7 +41,7 @@ int run(std::string_view script) {
     m.set_console([&](std::string_view s) { console.append(s); });
     m.set_diagnostics([](std::string_view) {});
     input::schedule_script(m.keyboard(), events);
-    const record::RunOutcome o = host::run_demo(m);
+    const record::RunOutcome o = run::run_demo(m);
     FUZZ_CHECK(o.ticks <= kMaxTicks);
     if (o.stop == pc::StopReason::TickLimit) {
         FUZZ_CHECK(o.status == 0 && o.ticks == kMaxTicks);

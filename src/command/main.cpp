@@ -136,7 +136,7 @@ DataDir data_dir(const host::Options& opts, std::vector<std::string>& notes) {
 }
 
 pc::MachineSettings machine_settings(const host::Options& opts, std::filesystem::path dir,
-                                     const host::Host& host) {
+                                     const run::Host& host) {
     const bool real_time = host.clock_mode() == pc::ClockMode::RealTime;
     pc::MachineSettings settings;
     settings.xms_installed = !opts.no_xms;
@@ -190,9 +190,9 @@ int run(host::Options opts) {
     if (opts.save_keys) key_log = std::make_unique<input::KeyLog>(*opts.save_keys);
 
     host::HeadlessHost headless;
-    host::Host& host = window ? static_cast<host::Host&>(*window) : headless;
+    run::Host& host = window ? static_cast<run::Host&>(*window) : headless;
     const pc::MachineSettings settings = machine_settings(opts, std::move(data.dir), host);
-    host::DemoRun run(settings, std::move(script), key_log.get());
+    run::DemoRun run(settings, std::move(script), key_log.get());
     pc::Machine& m = run.machine();
     host::StartFailure failure;
     failure.xms_installed = settings.xms_installed;
@@ -200,13 +200,13 @@ int run(host::Options opts) {
     failure.looked_in = std::move(data.looked_in);
     keep_console(m, failure);
     capture.observe(m);
-    host::HostRun driver(host, run, opts.key_map);
+    run::HostRun driver(host, run, opts.key_map);
 
     for (const std::string& note : notes)
         say(note);
     record::RunOutcome outcome;
     {
-        const host::SignalStop signals(m);
+        const run::SignalStop signals(m);
         outcome = driver.run();
     }
 

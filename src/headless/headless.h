@@ -9,12 +9,12 @@
 
 namespace host {
 
-class HeadlessHost final : public Host {
+class HeadlessHost final : public run::Host {
   public:
     pc::ClockMode clock_mode() const override { return pc::ClockMode::Virtual; }
     std::chrono::nanoseconds time() override { return {}; }
-    void take_events(HostRun&) override {}
-    void wait_events(HostRun&, std::chrono::nanoseconds) override {}
+    void take_events(run::HostRun&) override {}
+    void wait_events(run::HostRun&, std::chrono::nanoseconds) override {}
     void show(pc::Machine&) override {}
 };
 

@@ -131,7 +131,7 @@ bool Session::start() {
     end_noted_ = false;
     pc::MachineSettings settings;
     settings.current_dir = folder_;
-    run_ = std::make_unique<host::SteppedRun>(settings);
+    run_ = std::make_unique<run::SteppedRun>(settings);
     pc::Machine& m = run_->machine();
     m.set_console([this](std::string_view text) {
         std::string_view t = text;

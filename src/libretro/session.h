@@ -95,7 +95,7 @@ class Session {
     std::filesystem::path folder_;
     std::uint32_t content_crc_ = 0;
 
-    std::unique_ptr<host::SteppedRun> run_;
+    std::unique_ptr<run::SteppedRun> run_;
     std::unique_ptr<input::LiveKeys> live_;
     std::uint32_t runs_ = 0;
     std::vector<InputChange> changes_;

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace host {
+namespace run {
 
 namespace {
 std::vector<input::KeyEvent> live_part(pc::ClockMode clock, std::vector<input::KeyEvent>& script) {

@@ -14,7 +14,7 @@
 
 #include <vector>
 
-namespace host {
+namespace run {
 
 class DemoRun {
   public:

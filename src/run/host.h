@@ -26,7 +26,7 @@ namespace pc {
 class Machine;
 }
 
-namespace host {
+namespace run {
 
 class HostRun;
 

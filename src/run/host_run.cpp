@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace host {
+namespace run {
 
 HostRun::HostRun(Host& host, pc::Machine& m, input::KeyFeed& keys, input::KeyMap map)
     : host_(host), machine_(m), clock_([&host] { return host.time(); }),

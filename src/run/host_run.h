@@ -37,7 +37,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace host {
+namespace run {
 
 class HostRun final : public pc::RealTimeHost {
   public:

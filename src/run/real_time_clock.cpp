@@ -1,6 +1,6 @@
 #include "run/real_time_clock.h"
 
-namespace host {
+namespace run {
 
 namespace {
 constexpr std::uint64_t kNanosPerSecond = 1000000000;

@@ -18,7 +18,7 @@
 #include <chrono>
 #include <functional>
 
-namespace host {
+namespace run {
 
 class RealTimeClock {
   public:

@@ -6,7 +6,7 @@
 
 #include <csignal>
 
-namespace host {
+namespace run {
 
 namespace {
 pc::Machine* volatile g_signal_machine = nullptr;

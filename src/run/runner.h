@@ -4,7 +4,7 @@
 #include "pc/machine.h"
 #include "record/run_end.h"
 
-namespace host {
+namespace run {
 
 // Loads the program on `m` (every global at its start value), runs it to
 // its end or until the host stops it, and reports the end.

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
-namespace host {
+namespace run {
 
 namespace {
 

@@ -45,7 +45,7 @@
 #include <thread>
 #include <vector>
 
-namespace host {
+namespace run {
 
 class SteppedRun {
   public:

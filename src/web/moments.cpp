@@ -147,7 +147,7 @@ EMSCRIPTEN_KEEPALIVE double moments_gif(double max_ticks) {
     settings.max_ticks = tick_of(max_ticks);
     // The set-up of every front end's run: on the virtual clock the
     // script's keys are all given to the keyboard now.
-    host::DemoRun run(settings, web::take_next_script());
+    run::DemoRun run(settings, web::take_next_script());
     pc::Machine& m = run.machine();
     m.set_console([](std::string_view) {});
     m.set_diagnostics([](std::string_view) {});

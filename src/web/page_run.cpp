@@ -58,11 +58,11 @@ std::chrono::nanoseconds PageRun::time() {
     return page_clock_.now();
 }
 
-void PageRun::take_events(host::HostRun&) {
+void PageRun::take_events(run::HostRun&) {
     page_wake(); // the page hands over what it polls (gamepads)
 }
 
-void PageRun::wait_events(host::HostRun&, std::chrono::nanoseconds left) {
+void PageRun::wait_events(run::HostRun&, std::chrono::nanoseconds left) {
     page_sleep(page_clock_.browser_ms_for(left, kPausedPollMs));
 }
 
@@ -71,7 +71,7 @@ void PageRun::skip(std::chrono::nanoseconds t) {
     page_clock_.advance(t);
 }
 
-void PageRun::caught_up(host::HostRun& run) {
+void PageRun::caught_up(run::HostRun& run) {
     page_caught_up(static_cast<double>(run.machine().timer().ticks()));
 }
 

@@ -5,7 +5,7 @@
 // (run/host_run.h). Time: cycle 0 is the start of the run. Every wait of
 // the program sleeps (emscripten_sleep, yielding to the browser) until the
 // next due event, so nothing spins; a host that falls whole ticks behind
-// drops them, as the window does (host::RealTimeClock::catch_up). The
+// drops them, as the window does (run::RealTimeClock::catch_up). The
 // page's PageClock can pause the run or change its speed.
 //
 // Input: the one live-input path of every front end (input::LiveKeys): a
@@ -40,7 +40,7 @@
 
 namespace web {
 
-class PageRun final : private host::Host {
+class PageRun final : private run::Host {
   public:
     // A run on the data in `dir`, its script's keys joining the live ones as
     // their ticks come (the script in due order, as parse_key_script gives).
@@ -81,15 +81,15 @@ class PageRun final : private host::Host {
 
   private:
     std::chrono::nanoseconds time() override;
-    void take_events(host::HostRun& run) override;
-    void wait_events(host::HostRun& run, std::chrono::nanoseconds left) override;
+    void take_events(run::HostRun& run) override;
+    void wait_events(run::HostRun& run, std::chrono::nanoseconds left) override;
     void show(pc::Machine& m) override;
     void skip(std::chrono::nanoseconds t) override;
-    void caught_up(host::HostRun& run) override;
+    void caught_up(run::HostRun& run) override;
 
     PageClock& page_clock_;
-    host::DemoRun run_;
-    host::HostRun driver_;
+    run::DemoRun run_;
+    run::HostRun driver_;
     // What the page shows: video memory and the DAC it was made from.
     std::array<std::uint8_t, pc::Vga::kScreenBytes> shown_video_{};
     std::array<pc::DacEntry, 256> shown_dac_{};

@@ -112,7 +112,7 @@ bool Window::show_failure(const std::string& text, std::string& why) {
 }
 
 std::chrono::nanoseconds Window::time() {
-    return RealTimeClock::steady_source()();
+    return run::RealTimeClock::steady_source()();
 }
 
 void Window::show(pc::Machine& m) {
@@ -146,15 +146,15 @@ std::optional<std::chrono::steady_clock::duration> Window::update_title(pc::Mach
     return left;
 }
 
-void Window::take_events(HostRun& run) {
+void Window::take_events(run::HostRun& run) {
     i3_window_event e;
     update_title(run.machine());
     while (module_.next_event(window_, 0, &e))
         handle(run, e);
 }
 
-void Window::wait_events(HostRun& run, std::chrono::nanoseconds left) {
-    int ms = wait_ms(left);
+void Window::wait_events(run::HostRun& run, std::chrono::nanoseconds left) {
+    int ms = run::wait_ms(left);
     // A notice in the title goes when its time is up.
     if (const auto notice_left = update_title(run.machine()))
         ms = std::clamp(
@@ -166,7 +166,7 @@ void Window::wait_events(HostRun& run, std::chrono::nanoseconds left) {
     if (module_.next_event(window_, ms, &e)) handle(run, e);
 }
 
-void Window::handle(HostRun& run, const i3_window_event& e) {
+void Window::handle(run::HostRun& run, const i3_window_event& e) {
     input::LiveKeys& live = run.live();
     switch (e.type) {
     case I3_WINDOW_CLOSED:

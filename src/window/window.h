@@ -57,7 +57,7 @@
 
 namespace host {
 
-class Window final : public Host {
+class Window final : public run::Host {
   public:
     // Opens the window (black) through the module's calls, where the last
     // run's window was unless `opts` says otherwise; what the window
@@ -77,12 +77,12 @@ class Window final : public Host {
     bool show_failure(const std::string& text, std::string& why);
 
     std::chrono::nanoseconds time() override;
-    void take_events(HostRun& run) override;
-    void wait_events(HostRun& run, std::chrono::nanoseconds left) override;
+    void take_events(run::HostRun& run) override;
+    void wait_events(run::HostRun& run, std::chrono::nanoseconds left) override;
     void show(pc::Machine& m) override;
 
   private:
-    void handle(HostRun& run, const i3_window_event& e);
+    void handle(run::HostRun& run, const i3_window_event& e);
     void screenshot(pc::Machine& m);
     // Shows the title as it now is; how long the notice in it has left.
     std::optional<std::chrono::steady_clock::duration> update_title(pc::Machine& m);

@@ -87,7 +87,7 @@ Tour run_tour(const fs::path& trace_path, const fs::path& gif_path) {
         gif.add(frame);
         tour.presents.push_back(look(m));
     });
-    const record::RunOutcome outcome = host::run_demo(m);
+    const record::RunOutcome outcome = run::run_demo(m);
     trace.finish(record::end_line(outcome));
     tour.end = m.now();
     EXPECT_TRUE(gif.finish(tour.end));

@@ -1,4 +1,4 @@
-// One run as every front end sets it up (host::DemoRun): the machine of the
+// One run as every front end sets it up (run::DemoRun): the machine of the
 // settings given, and a key script's keys handed over at once on the
 // virtual clock or held in the key feed for a real-time run's waits.
 #include "input/key_script.h"
@@ -25,7 +25,7 @@ pc::MachineSettings settings_for(pc::ClockMode clock) {
 }
 
 TEST(RunSetUp, OnTheVirtualClockTheScriptGoesToTheKeyboardAtOnce) {
-    host::DemoRun run(settings_for(pc::ClockMode::Virtual), kScript);
+    run::DemoRun run(settings_for(pc::ClockMode::Virtual), kScript);
     EXPECT_EQ(run.keys().next_script_due(), pc::kNever);
     // The walk's first byte is due at the start of tick 3.
     EXPECT_EQ(run.machine().keyboard().next_due(), pc::tick_due(3));
@@ -35,7 +35,7 @@ TEST(RunSetUp, OnTheVirtualClockTheScriptGoesToTheKeyboardAtOnce) {
 
 TEST(RunSetUp, InRealTimeTheScriptWaitsInTheFeed) {
     input::KeyLog log; // in memory
-    host::DemoRun run(settings_for(pc::ClockMode::RealTime), kScript, &log);
+    run::DemoRun run(settings_for(pc::ClockMode::RealTime), kScript, &log);
     EXPECT_EQ(run.machine().keyboard().next_due(), pc::kNever);
     EXPECT_EQ(run.keys().next_script_due(), pc::tick_due(3));
     // Fed as its time comes, each event at its own cycle, and logged.
@@ -51,7 +51,7 @@ TEST(RunSetUp, RunsTheProgramUntilTheHostStopsIt) {
     test::write_demo(dir.path());
     pc::MachineSettings s = settings_for(pc::ClockMode::Virtual);
     s.current_dir = dir.path();
-    host::DemoRun run(s, kScript);
+    run::DemoRun run(s, kScript);
     run.machine().set_console([](std::string_view) {});
     const record::RunOutcome o = run.run();
     EXPECT_EQ(o.stop, pc::StopReason::TickLimit);

@@ -1,4 +1,4 @@
-// The one driver of a run on any host (host::HostRun), on a host of our own
+// The one driver of a run on any host (run::HostRun), on a host of our own
 // whose waits pass its time at once: the run goes by the host's time and
 // plays as headless does, the host shows each changed screen once, a stop
 // from the host's events ends the run, and catching up runs to its tick
@@ -23,13 +23,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class TestHost final : public host::Host {
+class TestHost final : public run::Host {
   public:
     std::chrono::nanoseconds time() override { return now; }
-    void take_events(host::HostRun& run) override {
+    void take_events(run::HostRun& run) override {
         if (on_events) on_events(run);
     }
-    void wait_events(host::HostRun& run, std::chrono::nanoseconds left) override {
+    void wait_events(run::HostRun& run, std::chrono::nanoseconds left) override {
         now += left;
         ++waits;
         take_events(run);
@@ -41,13 +41,13 @@ class TestHost final : public host::Host {
         now += t;
         ++skips;
     }
-    void caught_up(host::HostRun& run) override {
+    void caught_up(run::HostRun& run) override {
         caught_up_at.push_back(run.machine().timer().ticks());
         waits_before_caught_up = waits;
     }
 
     std::chrono::nanoseconds now{0};
-    std::function<void(host::HostRun&)> on_events;
+    std::function<void(run::HostRun&)> on_events;
     int waits = 0, skips = 0, waits_before_caught_up = -1;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> shown; // ticks, generation
     std::vector<std::uint64_t> caught_up_at;
@@ -67,7 +67,7 @@ class HostRunTest : public ::testing::Test {
         return s;
     }
     // The trace of a run of `run` through `driver_run`.
-    std::string traced(host::DemoRun& run, const std::function<record::RunOutcome()>& go,
+    std::string traced(run::DemoRun& run, const std::function<record::RunOutcome()>& go,
                        const char* name) const {
         run.machine().set_console([](std::string_view) {});
         record::Capture capture;
@@ -82,19 +82,19 @@ class HostRunTest : public ::testing::Test {
 };
 
 TEST_F(HostRunTest, ARunOnAHostGoesByItsTimeAndPlaysAsHeadless) {
-    host::DemoRun headless(settings(pc::ClockMode::Virtual, 40),
+    run::DemoRun headless(settings(pc::ClockMode::Virtual, 40),
                            input::parse_key_script(kScript, "k"));
     const std::string want = traced(headless, [&] { return headless.run(); }, "headless.txt");
 
     TestHost host;
-    host::DemoRun live(settings(pc::ClockMode::RealTime, 40), input::parse_key_script(kScript, "k"));
-    host::HostRun driver(host, live);
+    run::DemoRun live(settings(pc::ClockMode::RealTime, 40), input::parse_key_script(kScript, "k"));
+    run::HostRun driver(host, live);
     const std::string got = traced(live, [&] { return driver.run(); }, "host.txt");
     EXPECT_EQ(got, want);
     EXPECT_NE(want.find(" act=2 "), std::string::npos) << "the walk played";
     // Its time: the 40 ticks and no more than one tick's wait beyond.
-    EXPECT_GE(host.now, host::time_of(pc::tick_due(40)));
-    EXPECT_LT(host.now, host::time_of(pc::tick_due(42)));
+    EXPECT_GE(host.now, run::time_of(pc::tick_due(40)));
+    EXPECT_LT(host.now, run::time_of(pc::tick_due(42)));
     EXPECT_GT(host.waits, 40);
     // Each picture shown was a changed one, the last after the run.
     ASSERT_FALSE(host.shown.empty());
@@ -106,10 +106,10 @@ TEST_F(HostRunTest, ARunOnAHostGoesByItsTimeAndPlaysAsHeadless) {
 
 TEST_F(HostRunTest, AStopFromTheHostsEventsEndsTheRunAtItsNextWait) {
     TestHost host;
-    host::DemoRun run(settings(pc::ClockMode::RealTime, 1000), {});
+    run::DemoRun run(settings(pc::ClockMode::RealTime, 1000), {});
     run.machine().set_console([](std::string_view) {});
-    host::HostRun driver(host, run);
-    host.on_events = [](host::HostRun& r) {
+    run::HostRun driver(host, run);
+    host.on_events = [](run::HostRun& r) {
         if (r.machine().timer().ticks() >= 5) r.stop();
     };
     const record::RunOutcome o = driver.run();
@@ -123,20 +123,20 @@ TEST_F(HostRunTest, AStopFromTheHostsEventsEndsTheRunAtItsNextWait) {
 // there in the host's time.
 TEST_F(HostRunTest, CatchingUpRunsToItsTickWithoutAWaitOrAPicture) {
     TestHost host;
-    host::DemoRun run(settings(pc::ClockMode::RealTime, 1000),
+    run::DemoRun run(settings(pc::ClockMode::RealTime, 1000),
                       input::parse_key_script(kScript, "k"));
     run.machine().set_console([](std::string_view) {});
-    host::HostRun driver(host, run);
+    run::HostRun driver(host, run);
     driver.catch_up_to(20);
     EXPECT_TRUE(driver.catching_up());
-    host.on_events = [&](host::HostRun& r) {
+    host.on_events = [&](run::HostRun& r) {
         if (!host.caught_up_at.empty() && r.machine().timer().ticks() >= 25) r.stop();
     };
     driver.run();
     EXPECT_EQ(host.caught_up_at, std::vector<std::uint64_t>{20});
     EXPECT_GE(host.skips, 20) << "a jump per due event";
     EXPECT_EQ(host.waits_before_caught_up, 0) << "it waited while catching up";
-    EXPECT_GE(host.now, host::time_of(pc::tick_due(20)));
+    EXPECT_GE(host.now, run::time_of(pc::tick_due(20)));
     ASSERT_FALSE(host.shown.empty());
     EXPECT_EQ(host.shown.front().first, 20u) << "a picture was shown before the tick";
     EXPECT_FALSE(driver.catching_up());

@@ -1,4 +1,4 @@
-// The run a host steps (host::SteppedRun): stepped one tick at a time or in
+// The run a host steps (run::SteppedRun): stepped one tick at a time or in
 // strides, it shows the frames of a whole headless run at the same ticks;
 // live keys handed over between steps land where a key script's line
 // puts them; the program's end and a host that goes away mid-run.
@@ -41,7 +41,7 @@ class SteppedRunTest : public ::testing::Test {
     std::vector<std::string> headless(const std::string& script, std::uint64_t ticks) const {
         pc::MachineSettings s = settings();
         s.max_ticks = ticks;
-        host::DemoRun run(s, input::parse_key_script(script, "test.keys"));
+        run::DemoRun run(s, input::parse_key_script(script, "test.keys"));
         std::vector<std::string> lines;
         watch(run.machine(), lines);
         run.run();
@@ -61,7 +61,7 @@ TEST_F(SteppedRunTest, StepsShowTheFramesOfAHeadlessRunAtTheSameTicks) {
     // One tick at a time, and in strides of 7 ticks (what the program does
     // never depends on how the host cuts the time).
     for (const pc::Cycles stride : {pc::Cycles{1}, pc::Cycles{7}}) {
-        host::SteppedRun run(settings(), input::parse_key_script(script, "test.keys"));
+        run::SteppedRun run(settings(), input::parse_key_script(script, "test.keys"));
         std::vector<std::string> lines;
         watch(run.machine(), lines);
         ASSERT_TRUE(run.step_to(0));
@@ -85,7 +85,7 @@ TEST_F(SteppedRunTest, LiveKeysBetweenStepsLandWhereAScriptLinePutsThem) {
     // A host key held over steps 20 to 24: "20 down kp4, 25 up kp4".
     const std::vector<std::string> expected =
         headless("5 down kp7\n6 up kp7\n20 down kp4\n25 up kp4\n", 40);
-    host::SteppedRun run(settings());
+    run::SteppedRun run(settings());
     std::vector<std::string> lines;
     watch(run.machine(), lines);
     input::LiveKeys live(run.keys(), input::KeyMap(), [&] { return run.machine().timer().ticks(); });
@@ -104,7 +104,7 @@ TEST_F(SteppedRunTest, LiveKeysBetweenStepsLandWhereAScriptLinePutsThem) {
 TEST_F(SteppedRunTest, TheProgramsEndEndsTheSteps) {
     // Escape, the ending, then a key for its last wait.
     const std::vector<std::string> expected = headless("10 tap esc\n60 tap a\n", 200);
-    host::SteppedRun run(settings(), input::parse_key_script("10 tap esc\n60 tap a\n", "t.keys"));
+    run::SteppedRun run(settings(), input::parse_key_script("10 tap esc\n60 tap a\n", "t.keys"));
     std::vector<std::string> lines;
     watch(run.machine(), lines);
     std::uint64_t steps = 0;
@@ -123,7 +123,7 @@ TEST_F(SteppedRunTest, TheProgramsEndEndsTheSteps) {
 
 TEST_F(SteppedRunTest, AProgramThatCannotStartEndsAtItsFirstStep) {
     std::filesystem::remove(dir_.path() / "z3.act");
-    host::SteppedRun run(settings());
+    run::SteppedRun run(settings());
     std::string console;
     std::vector<std::string> reasons;
     run.machine().set_console([&](std::string_view s) { console += s; });
@@ -140,21 +140,21 @@ TEST_F(SteppedRunTest, AHostGoingAwayMidRunStopsTheProgramAtItsWait) {
     // before it ever started: each returns, leaves no thread behind (the
     // next run may start) and nothing leaked (LSan, in the sanitizer build).
     for (const std::uint64_t ticks : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{25}}) {
-        host::SteppedRun run(settings(), input::parse_key_script("10 tap esc\n", "t.keys"));
+        run::SteppedRun run(settings(), input::parse_key_script("10 tap esc\n", "t.keys"));
         run.machine().set_console([](std::string_view) {});
         for (std::uint64_t t = 0; t < ticks; ++t)
             ASSERT_TRUE(run.step_tick());
     }
-    host::SteppedRun next(settings());
+    run::SteppedRun next(settings());
     next.machine().set_console([](std::string_view) {});
     EXPECT_TRUE(next.step_tick());
 }
 
 TEST_F(SteppedRunTest, OneProgramAtATime) {
-    host::SteppedRun first(settings());
+    run::SteppedRun first(settings());
     first.machine().set_console([](std::string_view) {});
     ASSERT_TRUE(first.step_tick());
-    host::SteppedRun second(settings());
+    run::SteppedRun second(settings());
     EXPECT_THROW(second.step_tick(), std::logic_error);
     // The first goes on undisturbed.
     EXPECT_TRUE(first.step_tick());

@@ -37,7 +37,7 @@ TEST(PageClockStep, AdvanceMovesPausedTimeExactly) {
 // clock how far the next tick is and lands on exactly its cycle.
 TEST(PageClockStep, StepsLandOnTickCycles) {
     Clocks c;
-    host::RealTimeClock rt([&c] { return c.page.now(); });
+    run::RealTimeClock rt([&c] { return c.page.now(); });
     c.browser_ms += 7.77;
     c.page.set_paused(true);
     for (std::uint64_t t = 1; t <= 2000; ++t) {

@@ -57,7 +57,7 @@ TEST_F(StateView, AWalkWithKeypadFourHeld) {
     m.keyboard().key_down(pc::tick_due(20), key("left"));
     m.keyboard().key_up(pc::tick_due(21), key("left"));
     m.keyboard().key_down(pc::tick_due(30), key("kp4"));
-    host::run_demo(m);
+    run::run_demo(m);
     const Json s = read_state(m);
 
     EXPECT_EQ(s["ticks"], 40);
@@ -151,7 +151,7 @@ TEST_F(StateView, BeforeTheProgramAndAfterItsEnd) {
     m.keyboard().key_down(pc::tick_due(10), key("esc"));
     m.keyboard().key_up(pc::tick_due(11), key("esc"));
     m.keyboard().key_down(pc::tick_due(100), key("a"));
-    const record::RunOutcome o = host::run_demo(m);
+    const record::RunOutcome o = run::run_demo(m);
     ASSERT_EQ(o.stop, pc::StopReason::None);
     s = read_state(m);
     EXPECT_EQ(s["vectors"][0]["owner"], "bios");
@@ -182,7 +182,7 @@ std::vector<std::uint32_t> presents(const std::filesystem::path& dir, bool read_
         else
             m.keyboard().key_up(pc::tick_due(static_cast<std::uint64_t>(tick)), key(name));
     }
-    host::run_demo(m);
+    run::run_demo(m);
     return crcs;
 }
 

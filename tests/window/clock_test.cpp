@@ -11,7 +11,7 @@ using pc::kTickCycles;
 // A clock on a host time that the test moves by hand.
 struct ManualClock {
     std::chrono::nanoseconds t = 5s; // steady clocks start anywhere
-    host::RealTimeClock clock{[this] { return t; }};
+    run::RealTimeClock clock{[this] { return t; }};
 };
 
 TEST(RealTimeClock, CountsTimerCyclesFromItsStart) {
@@ -42,7 +42,7 @@ TEST(RealTimeClock, TellsHowLongUntilACycleAndNothingOnceItCame) {
 // simply delivered at once.
 TEST(RealTimeClock, KeepsTimeWhenLessThanATickBehind) {
     ManualClock c;
-    c.t += host::time_of(pc::tick_due(3) + kTickCycles - 1);
+    c.t += run::time_of(pc::tick_due(3) + kTickCycles - 1);
     c.clock.catch_up(pc::tick_due(3));
     EXPECT_EQ(c.clock.dropped(), 0u);
     EXPECT_EQ(c.clock.now(), pc::tick_due(3) + kTickCycles - 1);
@@ -55,8 +55,8 @@ TEST(RealTimeClock, KeepsTimeWhenLessThanATickBehind) {
 // three ticks raise the flag once.
 TEST(RealTimeClock, DropsWholeTicksWhenFarBehindAndKeepsTheGrid) {
     ManualClock c;
-    c.t += host::time_of(pc::tick_due(1)); // tick 1 delivered on time
-    c.t += host::time_of(3 * kTickCycles + kTickCycles / 2);
+    c.t += run::time_of(pc::tick_due(1)); // tick 1 delivered on time
+    c.t += run::time_of(3 * kTickCycles + kTickCycles / 2);
     c.clock.catch_up(pc::tick_due(2));
     EXPECT_EQ(c.clock.dropped(), 2 * kTickCycles);
     // (Nanoseconds and cycles round against each other by a cycle at most.)
@@ -64,7 +64,7 @@ TEST(RealTimeClock, DropsWholeTicksWhenFarBehindAndKeepsTheGrid) {
                 static_cast<double>(pc::tick_due(2) + kTickCycles / 2), 1);
     EXPECT_EQ(c.clock.until(pc::tick_due(2)), 0ns);
     EXPECT_NEAR(static_cast<double>(c.clock.until(pc::tick_due(3)).count()),
-                static_cast<double>(host::time_of(kTickCycles / 2).count()), 2);
+                static_cast<double>(run::time_of(kTickCycles / 2).count()), 2);
 }
 
 // A process stopped for an hour and resumed.
@@ -79,13 +79,13 @@ TEST(RealTimeClock, ComesBackFromALongStopWithoutABurstOfTicks) {
 TEST(RealTimeClock, ConvertsLongRunsWithoutOverflow) {
     // A year of cycles and back.
     const auto year = std::chrono::nanoseconds(365LL * 24 * 3600 * 1000000000LL);
-    const Cycles c = host::cycles_in(year);
+    const Cycles c = run::cycles_in(year);
     EXPECT_EQ(c, 365ull * 24 * 3600 * pc::kTimerHz);
-    EXPECT_EQ(host::time_of(c), year);
-    EXPECT_EQ(host::cycles_in(-1s), 0u);
+    EXPECT_EQ(run::time_of(c), year);
+    EXPECT_EQ(run::cycles_in(-1s), 0u);
     // time_of rounds up, so a wait until it never ends early.
     for (Cycles k : {Cycles{1}, Cycles{7}, kTickCycles, Cycles{123456789}})
-        EXPECT_GE(host::cycles_in(host::time_of(k)), k) << k;
+        EXPECT_GE(run::cycles_in(run::time_of(k)), k) << k;
 }
 
 } // namespace

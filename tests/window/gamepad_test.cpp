@@ -169,7 +169,7 @@ class GamepadTest : public ::testing::Test {
         pc::Machine m(settings);
         input::KeyLog log(keys_path());
         input::KeyFeed feed(m.keyboard(), {}, &log);
-        host::HostRun driver(window, m, feed, window.key_map());
+        run::HostRun driver(window, m, feed, window.key_map());
         record::TraceWriter trace(trace_path());
         std::uint64_t presents = 0;
         m.set_present_observer([&] {

@@ -189,7 +189,7 @@ int run(host::Options opts) {
     std::unique_ptr<input::KeyLog> key_log;
     if (opts.save_keys) key_log = std::make_unique<input::KeyLog>(*opts.save_keys);
 
-    host::HeadlessHost headless;
+    headless::HeadlessHost headless;
     run::Host& host = window ? static_cast<run::Host&>(*window) : headless;
     const pc::MachineSettings settings = machine_settings(opts, std::move(data.dir), host);
     run::DemoRun run(settings, std::move(script), key_log.get());

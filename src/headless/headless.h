@@ -7,7 +7,7 @@
 
 #include "run/host.h"
 
-namespace host {
+namespace headless {
 
 class HeadlessHost final : public run::Host {
   public:

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <system_error>
 
-namespace host {
+namespace command {
 
 namespace fs = std::filesystem;
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace command {
 
 // What the search looks at; data_search_here() reads it from the process.
 struct DataSearchInput {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace host {
+namespace command {
 
 namespace {
 

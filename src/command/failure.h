@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace command {
 
 struct StartFailure {
     std::string console;              // what the program wrote on its console

@@ -28,6 +28,8 @@
 
 #include <unistd.h>
 
+namespace command {
+
 namespace {
 
 constexpr int kUsage = 2;
@@ -54,16 +56,16 @@ std::vector<input::KeyEvent> read_key_script(const std::string& name) {
     try {
         return input::read_key_script_file(name);
     } catch (const input::KeyScriptUnreadable& e) {
-        throw host::UsageError(e.what());
+        throw command::UsageError(e.what());
     }
 }
 
 // --save-keys saves live keys, which only a run in a window has: without a
 // window it is a usage error, saying why there is none (`no_window`, empty
 // for --headless).
-void need_live_keys(const host::Options& opts, const std::string& no_window) {
+void need_live_keys(const command::Options& opts, const std::string& no_window) {
     if (opts.save_keys)
-        throw host::UsageError("--save-keys: " + no_window +
+        throw command::UsageError("--save-keys: " + no_window +
                                "only a run in a window has live keys to save");
 }
 
@@ -72,20 +74,20 @@ void need_live_keys(const host::Options& opts, const std::string& no_window) {
 // headless, or fails when --window (or --save-keys) insists.
 // What it has to say waits in `notes` until every check has passed, so that
 // a usage error stays one line.
-std::unique_ptr<host::Window> open_window(const host::Options& opts,
+std::unique_ptr<host::Window> open_window(const command::Options& opts,
                                           std::vector<std::string>& notes) {
     if (opts.headless) return nullptr;
 #ifdef I3_HAVE_WINDOW
     try {
-        return host::open_window(opts);
+        return command::open_window(opts);
     } catch (const host::WindowUnavailable& e) {
         if (opts.window)
-            throw host::UsageError(std::string("--window: cannot open a window: ") + e.what());
+            throw command::UsageError(std::string("--window: cannot open a window: ") + e.what());
         need_live_keys(opts, std::string("cannot open a window (") + e.what() + "), and ");
         notes.push_back(std::string("cannot open a window (") + e.what() + "); running headless");
     }
 #else
-    if (opts.window) throw host::UsageError("--window: this build has no window support");
+    if (opts.window) throw command::UsageError("--window: this build has no window support");
     need_live_keys(opts, "this build has no window, and ");
     notes.push_back("this build has no window support; running headless");
 #endif
@@ -93,23 +95,23 @@ std::unique_ptr<host::Window> open_window(const host::Options& opts,
 }
 
 // --dir, checked before anything else is done.
-void check_dir(const host::Options& opts) {
+void check_dir(const command::Options& opts) {
     if (opts.dir && !std::filesystem::is_directory(*opts.dir))
-        throw host::UsageError("--dir: '" + opts.dir->string() + "' is not a directory");
+        throw command::UsageError("--dir: '" + opts.dir->string() + "' is not a directory");
 }
 
 // A headless run reads no settings (it stays the same everywhere), and
 // takes the window's options for what they are: of no effect. A window
 // run reads them (--config, --no-config) into `opts`.
-void settle_options(host::Options& opts, std::vector<std::string>& notes) {
+void settle_options(command::Options& opts, std::vector<std::string>& notes) {
     if (opts.headless) {
-        const std::vector<std::string> unused = host::window_options_given(opts);
+        const std::vector<std::string> unused = command::window_options_given(opts);
         if (!unused.empty())
-            notes.push_back(host::listed(unused) + (unused.size() == 1 ? " has" : " have") +
+            notes.push_back(command::listed(unused) + (unused.size() == 1 ? " has" : " have") +
                             " no effect with --headless");
         return;
     }
-    for (const std::string& note : host::read_settings(opts, host::xdg_here()))
+    for (const std::string& note : command::read_settings(opts, host::xdg_here()))
         notes.push_back(note);
 }
 
@@ -121,7 +123,7 @@ struct DataDir {
     std::vector<std::filesystem::path> looked_in;
 };
 
-DataDir data_dir(const host::Options& opts, std::vector<std::string>& notes) {
+DataDir data_dir(const command::Options& opts, std::vector<std::string>& notes) {
     if (opts.dir) {
         std::error_code ec;
         const std::filesystem::path absolute = std::filesystem::absolute(*opts.dir, ec);
@@ -129,13 +131,13 @@ DataDir data_dir(const host::Options& opts, std::vector<std::string>& notes) {
         if (folder.has_relative_path() && !folder.has_filename()) folder = folder.parent_path();
         return {*opts.dir, {folder}};
     }
-    host::DataChoice data = host::choose_data_dir(host::data_search_here());
+    command::DataChoice data = command::choose_data_dir(command::data_search_here());
     if (data.env_note) notes.push_back(*data.env_note);
     if (data.note) notes.push_back(*data.note);
     return {data.dir, data.looked_in};
 }
 
-pc::MachineSettings machine_settings(const host::Options& opts, std::filesystem::path dir,
+pc::MachineSettings machine_settings(const command::Options& opts, std::filesystem::path dir,
                                      const run::Host& host) {
     const bool real_time = host.clock_mode() == pc::ClockMode::RealTime;
     pc::MachineSettings settings;
@@ -152,9 +154,9 @@ pc::MachineSettings machine_settings(const host::Options& opts, std::filesystem:
 
 // The run's recordings (--trace, --record, --screenshot), opened before
 // anything runs and filled in as the program presents its frames.
-record::Capture recordings(const host::Options& opts) {
+record::Capture recordings(const command::Options& opts) {
     record::Capture capture;
-    for (const host::OutputChoice& c : opts.outputs)
+    for (const command::OutputChoice& c : opts.outputs)
         capture.add(c.option, c.make(c.file));
     return capture;
 }
@@ -162,7 +164,7 @@ record::Capture recordings(const host::Options& opts) {
 // What the program writes on its console and the machine's reasons,
 // written as always and kept in `failure`, to say what to do should the
 // program fail at start-up (and for --gui-errors' message box).
-void keep_console(pc::Machine& m, host::StartFailure& failure) {
+void keep_console(pc::Machine& m, command::StartFailure& failure) {
     m.set_console([&failure](std::string_view s) {
         failure.console += s;
         record::write_standard_output(s);
@@ -175,7 +177,7 @@ void keep_console(pc::Machine& m, host::StartFailure& failure) {
     });
 }
 
-int run(host::Options opts) {
+int run(command::Options opts) {
     std::vector<input::KeyEvent> script;
     if (opts.keys) script = read_key_script(*opts.keys);
     check_dir(opts);
@@ -194,7 +196,7 @@ int run(host::Options opts) {
     const pc::MachineSettings settings = machine_settings(opts, std::move(data.dir), host);
     run::DemoRun run(settings, std::move(script), key_log.get());
     pc::Machine& m = run.machine();
-    host::StartFailure failure;
+    command::StartFailure failure;
     failure.xms_installed = settings.xms_installed;
     failure.xms_free_kb = settings.xms_free_kb;
     failure.looked_in = std::move(data.looked_in);
@@ -230,10 +232,10 @@ int run(host::Options opts) {
     // menu, all of it in a box, the run ending when the box is closed.
     if (outcome.stop == pc::StopReason::None && outcome.status != 0) {
         start_line();
-        std::fprintf(stderr, "%s\n", host::start_failure_line(failure).c_str());
+        std::fprintf(stderr, "%s\n", command::start_failure_line(failure).c_str());
         std::string why;
         if (window && opts.gui_errors &&
-            !window->show_failure(host::start_failure_box(failure), why))
+            !window->show_failure(command::start_failure_box(failure), why))
             say("--gui-errors: cannot show the message box: " + why);
     }
     // A run stopped by a signal ends as the signal says (143, 130), whatever
@@ -243,25 +245,26 @@ int run(host::Options opts) {
     return written || signalled ? outcome.status : kUsage;
 }
 
-int command(int argc, char** argv) {
-    host::Options opts;
+// The command itself: its options, the run, its errors.
+int main(int argc, char** argv) {
+    command::Options opts;
     try {
-        opts = host::parse_options(argc, argv);
-    } catch (const host::UsageError& e) {
+        opts = command::parse_options(argc, argv);
+    } catch (const command::UsageError& e) {
         say(e.what());
         return kUsage;
     }
     if (opts.help) {
-        record::write_standard_output(host::help_text());
+        record::write_standard_output(command::help_text());
         return 0;
     }
     if (opts.version) {
-        record::write_standard_output(host::version_text());
+        record::write_standard_output(command::version_text());
         return 0;
     }
     try {
         return run(opts);
-    } catch (const host::UsageError& e) {
+    } catch (const command::UsageError& e) {
         say(e.what());
     } catch (const input::KeyScriptError& e) {
         std::fprintf(stderr, "%s\n", record::printable(e.what()).c_str());
@@ -277,18 +280,20 @@ int command(int argc, char** argv) {
 
 } // namespace
 
+} // namespace command
+
 // The command, then standard output checked: output lost there (a full
 // disk) is said and fails the run, which still played to its end.
 int main(int argc, char** argv) {
-    int status = kUsage;
+    int status = command::kUsage;
     try {
-        status = command(argc, argv);
+        status = command::main(argc, argv);
     } catch (...) {
-        say("failed for a reason it cannot name");
+        command::say("failed for a reason it cannot name");
     }
     if (const std::optional<std::string> why = record::standard_output_failure()) {
-        say("cannot write standard output: " + *why);
-        if (status == 0) status = kUsage;
+        command::say("cannot write standard output: " + *why);
+        if (status == 0) status = command::kUsage;
     }
     return status;
 }

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace host {
+namespace command {
 
 // How a setting's TOML value stands for its option.
 enum class SettingKind {

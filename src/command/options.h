@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace host {
+namespace command {
 
 // A recording asked for: its option ("--record"), its file, and the format
 // that writes it (an output of record/capture.h).
@@ -26,7 +26,7 @@ struct OutputChoice {
 };
 
 // Every option of the command; the window's own are WindowOptions'.
-struct Options : WindowOptions {
+struct Options : host::WindowOptions {
     std::optional<std::filesystem::path> dir;
     bool headless = false;
     bool window = false;

@@ -6,13 +6,13 @@
 
 #include <memory>
 
-namespace host {
+namespace command {
 
 // The module's calls: the module opened the first time (and never closed)
 // and its interface checked. Throws WindowUnavailable.
 const i3_window_module& window_module();
 
 // A window of the module, as `opts` says. Throws WindowUnavailable.
-std::unique_ptr<Window> open_window(const Options& opts);
+std::unique_ptr<host::Window> open_window(const Options& opts);
 
 } // namespace host

@@ -24,8 +24,8 @@ struct Places {
         fs::create_directories(here);
         fs::create_directories(tmp.path() / "tree" / "bin");
     }
-    host::DataSearchInput input(bool with_env = true) const {
-        host::DataSearchInput in;
+    command::DataSearchInput input(bool with_env = true) const {
+        command::DataSearchInput in;
         in.current = here;
         if (with_env) in.env = env;
         in.executable = tmp.path() / "tree" / "bin" / "i3demo";
@@ -55,7 +55,7 @@ TEST_P(DataSearch, TheFirstPlaceHoldingBackPcxWins) {
     const fs::path dirs[] = {p.here, p.env, p.share, p.data};
     for (int i : c.holding)
         Places::fill(dirs[i]);
-    const host::DataChoice choice = host::choose_data_dir(p.input());
+    const command::DataChoice choice = command::choose_data_dir(p.input());
     if (c.chosen == 0) {
         EXPECT_EQ(choice.dir, fs::path("."));
         EXPECT_FALSE(choice.note) << *choice.note;
@@ -79,50 +79,50 @@ INSTANTIATE_TEST_SUITE_P(Order, DataSearch,
 
 TEST(DataSearch, PlacesAreAbsoluteNormalAndOnce) {
     Places p;
-    host::DataSearchInput in = p.input(false);
+    command::DataSearchInput in = p.input(false);
     in.env = fs::path("../env/");
-    EXPECT_EQ(host::data_places(in), (std::vector<fs::path>{p.here, p.env, p.share, p.data}));
+    EXPECT_EQ(command::data_places(in), (std::vector<fs::path>{p.here, p.env, p.share, p.data}));
     // $I3DEMO_DATA naming the current directory is not searched twice.
     in.env = fs::path(".");
-    EXPECT_EQ(host::data_places(in), (std::vector<fs::path>{p.here, p.share, p.data}));
+    EXPECT_EQ(command::data_places(in), (std::vector<fs::path>{p.here, p.share, p.data}));
     // Without /proc/self/exe only the current directory and the variable.
     in.executable.reset();
     in.env = p.env;
-    EXPECT_EQ(host::data_places(in), (std::vector<fs::path>{p.here, p.env}));
+    EXPECT_EQ(command::data_places(in), (std::vector<fs::path>{p.here, p.env}));
 }
 
 TEST(DataSearch, AFolderNamedBackPcxIsNoData) {
     Places p;
     fs::create_directories(p.share / "back.pcx");
     Places::fill(p.data);
-    EXPECT_EQ(host::choose_data_dir(p.input()).dir, p.data);
+    EXPECT_EQ(command::choose_data_dir(p.input()).dir, p.data);
 }
 
 TEST(DataSearch, TheHintNamesOnlyFoldersThatExist) {
     Places p;
     // None of the places exists: the hint says how to make the data.
-    const std::string none = *host::choose_data_dir(p.input()).note;
+    const std::string none = *command::choose_data_dir(p.input()).note;
     EXPECT_EQ(none, "no back.pcx here; give the data directory with --dir or I3DEMO_DATA (a "
                     "source tree builds the demo's data into build/data with `make`)");
     // An empty installed data folder and the variable's folder are named.
     fs::create_directories(p.share);
-    EXPECT_EQ(*host::choose_data_dir(p.input()).note,
+    EXPECT_EQ(*command::choose_data_dir(p.input()).note,
               "no back.pcx here, nor in " + p.share.string() +
                   "; give the data directory with --dir or I3DEMO_DATA");
     fs::create_directories(p.env);
     fs::create_directories(p.data);
-    EXPECT_EQ(*host::choose_data_dir(p.input()).note,
+    EXPECT_EQ(*command::choose_data_dir(p.input()).note,
               "no back.pcx here, nor in " + p.env.string() + ", in " + p.share.string() +
                   " or in " + p.data.string() +
                   "; give the data directory with --dir or I3DEMO_DATA");
 }
 
 TEST(DataSearch, ThisProcess) {
-    const host::DataSearchInput in = host::data_search_here();
+    const command::DataSearchInput in = command::data_search_here();
     EXPECT_EQ(in.current, fs::current_path());
     ASSERT_TRUE(in.executable);
     EXPECT_TRUE(fs::equivalent(*in.executable, "/proc/self/exe"));
-    EXPECT_EQ(host::executable_dir(), in.executable->parent_path());
+    EXPECT_EQ(command::executable_dir(), in.executable->parent_path());
 }
 
 } // namespace

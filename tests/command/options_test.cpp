@@ -15,21 +15,21 @@
 
 namespace {
 
-host::Options parse(std::vector<std::string> words) {
+command::Options parse(std::vector<std::string> words) {
     return parse_words(std::move(words));
 }
 
 std::string error_of(std::vector<std::string> words) {
     try {
         parse(std::move(words));
-    } catch (const host::UsageError& e) {
+    } catch (const command::UsageError& e) {
         return e.what();
     }
     return "(accepted)";
 }
 
 TEST(Options, ValuesAsSeparateWordsOrAfterAnEqualsSign) {
-    const host::Options o =
+    const command::Options o =
         parse({"--dir", "d", "--max-ticks=40", "--scale", "2", "--filter=nearest", "--keys", "-",
                "--trace", "t.txt", "--xms-kb=0", "--integer", "--no-aspect", "--fullscreen",
                "--headless", "--no-xms"});
@@ -45,7 +45,7 @@ TEST(Options, ValuesAsSeparateWordsOrAfterAnEqualsSign) {
 }
 
 TEST(Options, TheLastValueWinsAndEveryMapCounts) {
-    const host::Options o =
+    const command::Options o =
         parse({"--scale", "2", "--scale", "5", "--map", "none", "--map", "w=kp7", "--map=s=kp5"});
     EXPECT_EQ(o.scale, 5);
     ASSERT_EQ(o.key_map.pairs().size(), 2u);
@@ -57,10 +57,10 @@ TEST(Options, TheLastValueWinsAndEveryMapCounts) {
 // table's order whatever the command line's: the order their outputs are
 // opened, filled in and said in.
 TEST(Options, RecordingsInTheTablesOrderEachOnce) {
-    const host::Options o = parse({"--screenshot", "s.png", "--record", "a.gif", "--trace",
+    const command::Options o = parse({"--screenshot", "s.png", "--record", "a.gif", "--trace",
                                    "t.txt", "--record", "b.gif"});
     std::vector<std::pair<std::string, std::string>> got;
-    for (const host::OutputChoice& c : o.outputs) {
+    for (const command::OutputChoice& c : o.outputs) {
         got.emplace_back(c.option, c.file.string());
         EXPECT_NE(c.make, nullptr) << c.option;
     }
@@ -72,7 +72,7 @@ TEST(Options, RecordingsInTheTablesOrderEachOnce) {
 // --help's settings paragraph names every key of the settings file, as the
 // option table has them.
 TEST(Options, HelpNamesEverySetting) {
-    std::string help = host::help_text();
+    std::string help = command::help_text();
     help = help.substr(help.find("Settings:"));
     std::replace(help.begin(), help.end(), '\n', ' ');
     for (const char* key : {"scale", "filter", "aspect", "integer", "fullscreen", "map",
@@ -120,7 +120,7 @@ TEST(Options, ABadCommandLineIsOneLine) {
 }
 
 TEST(Options, HelpListsEveryOptionOnce) {
-    const std::string help = host::help_text();
+    const std::string help = command::help_text();
     EXPECT_EQ(help.rfind("Usage: i3demo [OPTION]...\n", 0), 0u);
     for (const char* name :
          {"--dir DIR", "--keys FILE", "--record FILE.gif", "--max-ticks N",
@@ -137,7 +137,7 @@ TEST(Options, HelpListsEveryOptionOnce) {
 // The names --map takes are there, every one (as the key table has them),
 // and no line is wider than a terminal of 80 columns shows.
 TEST(Options, HelpListsTheKeyNamesWithinSeventyNineColumns) {
-    const std::string help = host::help_text();
+    const std::string help = command::help_text();
     const auto at = help.find("\nKey names, for --map and key scripts: esc, kp1-kp9,");
     ASSERT_NE(at, std::string::npos) << help;
     for (const char* name : {"kpenter", "a-z", "f1-f12", "backquote", "pause;", "sc:E0HH"})

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-inline host::Options parse_words(std::vector<std::string> words) {
+inline command::Options parse_words(std::vector<std::string> words) {
     words.insert(words.begin(), "i3demo");
     std::vector<char*> argv;
     for (std::string& w : words)
         argv.push_back(w.data());
-    return host::parse_options(static_cast<int>(argv.size()), argv.data());
+    return command::parse_options(static_cast<int>(argv.size()), argv.data());
 }

@@ -20,16 +20,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-host::Options parse(std::vector<std::string> words) {
+command::Options parse(std::vector<std::string> words) {
     return parse_words(std::move(words));
 }
 
 const host::XdgEnvironment kEnv{fs::path("/home/u"), std::nullopt, std::nullopt};
 
 TEST(Settings, EveryKeyStandsForItsOption) {
-    host::Options o;
+    command::Options o;
     const auto notes =
-        host::apply_settings("scale = 2\nfilter = \"nearest\"\naspect = false\n"
+        command::apply_settings("scale = 2\nfilter = \"nearest\"\naspect = false\n"
                              "integer = true\nfullscreen = true\n"
                              "map = [\"none\", \"w=kp7\"]\n"
                              "screenshot_dir = \"~/Shots\"\nrender = \"processor\"\n",
@@ -44,8 +44,8 @@ TEST(Settings, EveryKeyStandsForItsOption) {
     EXPECT_EQ(o.render, host::Render::Processor);
     // A flag the settings turn off still counts as said (the last run's
     // fullscreen is not used then).
-    host::Options off;
-    host::apply_settings("fullscreen = false\nmap = \"s=kp5\"\n", "s.toml", off, kEnv);
+    command::Options off;
+    command::apply_settings("fullscreen = false\nmap = \"s=kp5\"\n", "s.toml", off, kEnv);
     EXPECT_FALSE(off.fullscreen);
     EXPECT_TRUE(off.was_given("--fullscreen"));
 }
@@ -70,8 +70,8 @@ TEST(Settings, ASyntaxErrorLosesOnlyItsLine) {
         {"no line break at all", "scale = 2 integer = true", {1}, 3, false},
     };
     for (const Case& c : cases) {
-        host::Options o;
-        const std::vector<std::string> notes = host::apply_settings(c.text, "s.toml", o, kEnv);
+        command::Options o;
+        const std::vector<std::string> notes = command::apply_settings(c.text, "s.toml", o, kEnv);
         ASSERT_EQ(notes.size(), c.left_out.size()) << c.what << ": " << ::testing::PrintToString(notes);
         for (std::size_t i = 0; i < notes.size(); ++i) {
             EXPECT_EQ(notes[i].rfind("s.toml:", 0), 0u) << c.what << ": " << notes[i];
@@ -89,16 +89,16 @@ TEST(Settings, ASyntaxErrorLosesOnlyItsLine) {
     std::string garbage = "scale = 2\n";
     for (int i = 0; i < 40; ++i)
         garbage += "= =\n";
-    host::Options o;
-    const std::vector<std::string> notes = host::apply_settings(garbage, "s.toml", o, kEnv);
+    command::Options o;
+    const std::vector<std::string> notes = command::apply_settings(garbage, "s.toml", o, kEnv);
     ASSERT_EQ(notes.size(), 1u) << ::testing::PrintToString(notes);
     EXPECT_NE(notes[0].find("; the file is not used"), std::string::npos) << notes[0];
     EXPECT_EQ(o.scale, 3);
 }
 
 TEST(Settings, TheCommandLineWins) {
-    host::Options o = parse({"--scale", "3", "--map", "none", "--fullscreen"});
-    host::apply_settings("scale = 2\nmap = [\"w=kp7\"]\nfullscreen = false\n", "s.toml", o, kEnv);
+    command::Options o = parse({"--scale", "3", "--map", "none", "--fullscreen"});
+    command::apply_settings("scale = 2\nmap = [\"w=kp7\"]\nfullscreen = false\n", "s.toml", o, kEnv);
     EXPECT_EQ(o.scale, 3);
     EXPECT_TRUE(o.key_map.pairs().empty());
     EXPECT_TRUE(o.fullscreen);
@@ -121,59 +121,59 @@ TEST(Settings, ABadKeyIsOneLineWithFileLineAndKeyAndTheRestStillApplies) {
         {"scale = 2\nscale = [\n", "s.toml:2: "},
     };
     for (const auto& c : cases) {
-        host::Options o;
-        const auto notes = host::apply_settings(c.text, "s.toml", o, kEnv);
+        command::Options o;
+        const auto notes = command::apply_settings(c.text, "s.toml", o, kEnv);
         ASSERT_EQ(notes.size(), 1u) << c.text;
         EXPECT_EQ(notes[0].rfind(c.note, 0), 0u) << notes[0];
     }
     // The good key beside a bad one still applies; a map with a bad pair
     // applies none of it.
-    host::Options o;
-    host::apply_settings("scale = 2\nfilter = \"soft\"\nmap = [\"w=kp7\", \"q=nokey\"]\n", "s.toml",
+    command::Options o;
+    command::apply_settings("scale = 2\nfilter = \"soft\"\nmap = [\"w=kp7\", \"q=nokey\"]\n", "s.toml",
                          o, kEnv);
     EXPECT_EQ(o.scale, 2);
     EXPECT_EQ(o.key_map.pairs().size(), 2u); // the default up and down
 }
 
 TEST(Settings, FoundByXdgConfigHomeOrHomeAndReadUnlessTold) {
-    EXPECT_EQ(host::settings_path(kEnv), fs::path("/home/u/.config/i3demo/i3demo.toml"));
-    EXPECT_EQ(host::settings_path({fs::path("/home/u"), fs::path("/cfg"), std::nullopt}),
+    EXPECT_EQ(command::settings_path(kEnv), fs::path("/home/u/.config/i3demo/i3demo.toml"));
+    EXPECT_EQ(command::settings_path({fs::path("/home/u"), fs::path("/cfg"), std::nullopt}),
               fs::path("/cfg/i3demo/i3demo.toml"));
-    EXPECT_EQ(host::settings_path({}), std::nullopt);
+    EXPECT_EQ(command::settings_path({}), std::nullopt);
 
     test::TempDir d;
     fs::create_directories(d.path() / "i3demo");
     std::ofstream(d.path() / "i3demo" / "i3demo.toml") << "scale = 5\n";
     const host::XdgEnvironment env{d.path(), d.path(), std::nullopt};
-    host::Options o;
-    EXPECT_TRUE(host::read_settings(o, env).empty());
+    command::Options o;
+    EXPECT_TRUE(command::read_settings(o, env).empty());
     EXPECT_EQ(o.scale, 5);
-    host::Options none = parse({"--no-config"});
-    host::read_settings(none, env);
+    command::Options none = parse({"--no-config"});
+    command::read_settings(none, env);
     EXPECT_EQ(none.scale, 3);
     std::ofstream(d.path() / "other.toml") << "scale = 1\n";
-    host::Options other = parse({"--config", (d.path() / "other.toml").string()});
-    host::read_settings(other, env);
+    command::Options other = parse({"--config", (d.path() / "other.toml").string()});
+    command::read_settings(other, env);
     EXPECT_EQ(other.scale, 1);
     // A missing default file is no settings; a missing --config is an error.
-    host::Options fresh;
+    command::Options fresh;
     EXPECT_TRUE(
-        host::read_settings(fresh, {d.path() / "nohome", std::nullopt, std::nullopt}).empty());
-    host::Options gone = parse({"--config", (d.path() / "gone.toml").string()});
-    EXPECT_THROW(host::read_settings(gone, env), host::UsageError);
+        command::read_settings(fresh, {d.path() / "nohome", std::nullopt, std::nullopt}).empty());
+    command::Options gone = parse({"--config", (d.path() / "gone.toml").string()});
+    EXPECT_THROW(command::read_settings(gone, env), command::UsageError);
 }
 
 TEST(StartFailure, TheLineSaysWhatFailedWhereAndWhatToDo) {
-    host::StartFailure f;
+    command::StartFailure f;
     f.looked_in = {"/usr/share/i3demo"};
     f.console = "       OK!  XMS ! \n\n       File Not Find File !!\n";
     f.reasons = {"back.pcx: cannot be opened (No such file or directory)"};
-    EXPECT_EQ(host::start_failure_line(f),
+    EXPECT_EQ(command::start_failure_line(f),
               "i3demo could not start: back.pcx was not found in /usr/share/i3demo. Give another "
               "folder with --dir DIR or I3DEMO_DATA.");
     // The box: what to do from the desktop, folded; the console text as
     // written, the reasons.
-    EXPECT_EQ(host::start_failure_box(f),
+    EXPECT_EQ(command::start_failure_box(f),
               "i3demo could not start: back.pcx was not found in\n"
               "/usr/share/i3demo. Reinstall the i3demo package (from the\n"
               "software centre, or with \"sudo apt install --reinstall i3demo\"),\n"
@@ -183,11 +183,11 @@ TEST(StartFailure, TheLineSaysWhatFailedWhereAndWhatToDo) {
     f.console = "       OK!  XMS ! \n ACT file error !!! ";
     f.reasons = {"z1.act: frame 2: block of 10 bytes, too small for its 16-byte image"};
     f.looked_in = {"/a", "/b"};
-    EXPECT_EQ(host::start_failure_line(f),
+    EXPECT_EQ(command::start_failure_line(f),
               "i3demo could not start: z1.act in /a or /b cannot be used: frame 2: block of 10 "
               "bytes, too small for its 16-byte image. Make it again (game15 act-info z1.act says "
               "why), or give another folder with --dir DIR or I3DEMO_DATA.");
-    EXPECT_EQ(host::start_failure_box(f),
+    EXPECT_EQ(command::start_failure_box(f),
               "i3demo could not start: z1.act in /a or /b is damaged: frame 2:\n"
               "block of 10 bytes, too small for its 16-byte image. Reinstall\n"
               "the i3demo package (from the software centre, or with \"sudo apt\n"
@@ -222,13 +222,13 @@ TEST(StartFailure, TheBoxSaysWhatToDoFromTheDesktopInShortLines) {
         {"something else", "", {}, true, 16384, "Reinstall the i3demo package"},
     };
     for (const Case& c : cases) {
-        host::StartFailure f;
+        command::StartFailure f;
         f.console = c.console;
         f.reasons = c.reasons;
         f.xms_installed = c.xms;
         f.xms_free_kb = c.xms_kb;
         f.looked_in = {"/usr/share/i3demo", long_folder};
-        const std::string advice = host::start_failure_advice(f);
+        const std::string advice = command::start_failure_advice(f);
         EXPECT_NE(advice.find(c.says), std::string::npos) << c.what << ": " << advice;
         EXPECT_EQ(advice.find("--dir"), std::string::npos) << c.what;
         EXPECT_EQ(advice.find("game15"), std::string::npos) << c.what;
@@ -236,11 +236,11 @@ TEST(StartFailure, TheBoxSaysWhatToDoFromTheDesktopInShortLines) {
         if (!c.reasons.empty()) {
             EXPECT_NE(advice.find("/usr/share/i3demo"), std::string::npos) << c.what;
         }
-        const std::string box = host::start_failure_box(f);
+        const std::string box = command::start_failure_box(f);
         std::istringstream lines(box);
         std::string line;
         while (std::getline(lines, line))
-            EXPECT_TRUE(line.size() <= host::kBoxWidth || line.rfind(long_folder, 0) == 0)
+            EXPECT_TRUE(line.size() <= command::kBoxWidth || line.rfind(long_folder, 0) == 0)
                 << c.what << ": " << line;
         // Only spaces became line breaks: every word is still there.
         std::string joined = box;

@@ -97,4 +97,4 @@ DataChoice choose_data_dir(const DataSearchInput& in) {
     return choice;
 }
 
-} // namespace host
+} // namespace command

@@ -53,4 +53,4 @@ struct DataChoice {
 
 DataChoice choose_data_dir(const DataSearchInput& in);
 
-} // namespace host
+} // namespace command

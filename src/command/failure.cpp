@@ -150,4 +150,4 @@ std::string start_failure_box(const StartFailure& f) {
     return folded(text, kBoxWidth);
 }
 
-} // namespace host
+} // namespace command

@@ -42,4 +42,4 @@ std::string start_failure_advice(const StartFailure& f);
 constexpr std::size_t kBoxWidth = 64;
 std::string start_failure_box(const StartFailure& f);
 
-} // namespace host
+} // namespace command

@@ -216,4 +216,4 @@ std::string listed(const std::vector<std::string>& names) {
     return s;
 }
 
-} // namespace host
+} // namespace command

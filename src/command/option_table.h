@@ -54,4 +54,4 @@ std::vector<std::string> setting_keys();
 // "a", "a and b", "a, b and c".
 std::string listed(const std::vector<std::string>& names);
 
-} // namespace host
+} // namespace command

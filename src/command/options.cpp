@@ -216,4 +216,4 @@ std::vector<std::string> window_options_given(const Options& o) {
     return names;
 }
 
-} // namespace host
+} // namespace command

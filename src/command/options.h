@@ -71,4 +71,4 @@ void apply_option(Options& o, std::string_view option, std::string_view value);
 // does not use ("--scale", "--integer", ...).
 std::vector<std::string> window_options_given(const Options& o);
 
-} // namespace host
+} // namespace command

@@ -213,4 +213,4 @@ std::vector<std::string> read_settings(Options& o, const host::XdgEnvironment& e
     return apply_settings(*text, file->string(), o, env);
 }
 
-} // namespace host
+} // namespace command

@@ -53,4 +53,4 @@ constexpr std::size_t kMaxSettingsBytes = std::size_t{64} << 10;
 // --config FILE that cannot be read is a UsageError.
 std::vector<std::string> read_settings(Options& o, const host::XdgEnvironment& env);
 
-} // namespace host
+} // namespace command

@@ -58,4 +58,4 @@ std::unique_ptr<host::Window> open_window(const Options& opts) {
     return std::make_unique<host::Window>(window_module(), opts);
 }
 
-} // namespace host
+} // namespace command

@@ -15,4 +15,4 @@ const i3_window_module& window_module();
 // A window of the module, as `opts` says. Throws WindowUnavailable.
 std::unique_ptr<host::Window> open_window(const Options& opts);
 
-} // namespace host
+} // namespace command

@@ -18,4 +18,4 @@ class HeadlessHost final : public run::Host {
     void show(pc::Machine&) override {}
 };
 
-} // namespace host
+} // namespace headless

@@ -38,4 +38,4 @@ std::optional<std::string> read_small_file(const std::filesystem::path& path, st
     return std::nullopt;
 }
 
-} // namespace host
+} // namespace input

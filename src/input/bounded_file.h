@@ -24,4 +24,4 @@ namespace input {
 std::optional<std::string> read_small_file(const std::filesystem::path& path, std::size_t limit,
                                            std::string& why);
 
-} // namespace host
+} // namespace input

@@ -123,4 +123,4 @@ bool KeyFeed::change(pc::Cycles at, const pc::KeyDef& key, bool down) {
     return true;
 }
 
-} // namespace host
+} // namespace input

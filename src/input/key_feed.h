@@ -102,4 +102,4 @@ class KeyFeed {
     bool holds(const pc::KeyDef& key) const;
 };
 
-} // namespace host
+} // namespace input

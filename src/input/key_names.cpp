@@ -69,4 +69,4 @@ std::string key_names_list() {
     return out;
 }
 
-} // namespace host
+} // namespace input

@@ -11,4 +11,4 @@ namespace input {
 // "esc, kp1-kp9, kp0, kpdot, ..., a-z, 1-9, 0, ..., f1-f12, ..., pause".
 std::string key_names_list();
 
-} // namespace host
+} // namespace input

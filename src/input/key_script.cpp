@@ -112,4 +112,4 @@ std::vector<KeyEvent> parse_key_script(std::string_view script, const std::strin
     return events;
 }
 
-} // namespace host
+} // namespace input

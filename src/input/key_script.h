@@ -40,4 +40,4 @@ std::vector<KeyEvent> parse_key_script(std::string_view script, const std::strin
 // bytes).
 bool same_key(const pc::KeyDef& a, const pc::KeyDef& b);
 
-} // namespace host
+} // namespace input

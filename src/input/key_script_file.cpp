@@ -63,4 +63,4 @@ std::vector<KeyEvent> read_key_script_file(const std::string& name) {
     return parse_key_script(read_key_script_text(name), name);
 }
 
-} // namespace host
+} // namespace input

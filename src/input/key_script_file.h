@@ -27,4 +27,4 @@ std::string read_key_script_text(const std::string& name);
 // Read and parsed. Throws KeyScriptUnreadable or KeyScriptError.
 std::vector<KeyEvent> read_key_script_file(const std::string& name);
 
-} // namespace host
+} // namespace input

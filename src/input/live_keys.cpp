@@ -210,4 +210,4 @@ bool LiveKeys::feed(pc::Cycles now) {
     return took(feed_.feed_script(now) || released);
 }
 
-} // namespace host
+} // namespace input

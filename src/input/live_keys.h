@@ -170,4 +170,4 @@ class LiveKeys {
     bool news_ = false;
 };
 
-} // namespace host
+} // namespace input

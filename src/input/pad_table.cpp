@@ -24,4 +24,4 @@ const pc::KeyDef* pad_key(PadControl c) {
     return pc::key_by_name(kPadControls[i].key);
 }
 
-} // namespace host
+} // namespace input

@@ -49,4 +49,4 @@ extern const std::size_t kPadControlCount;
 // The PC key a control plays, nullptr when it plays none.
 const pc::KeyDef* pad_key(PadControl c);
 
-} // namespace host
+} // namespace input

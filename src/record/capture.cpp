@@ -56,4 +56,4 @@ Capture::Finished Capture::finish(const CaptureEnd& end) {
     return f;
 }
 
-} // namespace host
+} // namespace record

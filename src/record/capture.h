@@ -100,4 +100,4 @@ class Capture {
     ScreenFrame frame_;
 };
 
-} // namespace host
+} // namespace record

@@ -60,4 +60,4 @@ std::uint32_t crc32(std::uint32_t crc, const std::uint8_t* p, std::size_t n) {
 #endif
 }
 
-} // namespace host
+} // namespace record

@@ -18,4 +18,4 @@ std::uint32_t crc32(std::uint32_t crc, const std::uint8_t* p, std::size_t n);
 // browser build uses as crc32.
 std::uint32_t crc32_by_table(std::uint32_t crc, const std::uint8_t* p, std::size_t n);
 
-} // namespace host
+} // namespace record

@@ -19,4 +19,4 @@ void capture_frame(pc::Machine& m, ScreenFrame& out) {
     out.cycle = m.now();
 }
 
-} // namespace host
+} // namespace record

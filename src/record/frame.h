@@ -23,4 +23,4 @@ struct ScreenFrame {
 // Takes the visible mode 13h screen and the DAC of a machine.
 void capture_frame(pc::Machine& m, ScreenFrame& out);
 
-} // namespace host
+} // namespace record

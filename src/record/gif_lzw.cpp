@@ -130,4 +130,4 @@ void gif_lzw_encode(const std::uint8_t* pixels, std::size_t n, int min_code_size
     w.finish();
 }
 
-} // namespace host
+} // namespace record

@@ -22,4 +22,4 @@ int gif_code_size(const std::uint8_t* pixels, std::size_t n);
 void gif_lzw_encode(const std::uint8_t* pixels, std::size_t n, int min_code_size,
                     std::vector<std::uint8_t>& out);
 
-} // namespace host
+} // namespace record

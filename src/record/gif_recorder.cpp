@@ -276,4 +276,4 @@ std::unique_ptr<CaptureOutput> gif_output(GifSink& sink) {
     return std::make_unique<GifOutput>(sink);
 }
 
-} // namespace host
+} // namespace record

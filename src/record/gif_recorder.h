@@ -137,4 +137,4 @@ class GifRecorder {
 std::unique_ptr<CaptureOutput> gif_output(const std::filesystem::path& target);
 std::unique_ptr<CaptureOutput> gif_output(GifSink& sink);
 
-} // namespace host
+} // namespace record

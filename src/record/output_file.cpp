@@ -333,4 +333,4 @@ void OutputFile::check(const fs::path& target) {
     OutputFile(target).discard();
 }
 
-} // namespace host
+} // namespace record

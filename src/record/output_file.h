@@ -94,4 +94,4 @@ class OutputFile {
     bool anonymous_ = false;
 };
 
-} // namespace host
+} // namespace record

@@ -78,4 +78,4 @@ std::unique_ptr<CaptureOutput> screenshot_output(const std::filesystem::path& ta
     return std::make_unique<ScreenshotOutput>(target);
 }
 
-} // namespace host
+} // namespace record

@@ -16,4 +16,4 @@ void write_png(const std::filesystem::path& target, const ScreenFrame& frame);
 // `target` can be written is checked now.
 std::unique_ptr<CaptureOutput> screenshot_output(const std::filesystem::path& target);
 
-} // namespace host
+} // namespace record

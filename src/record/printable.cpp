@@ -54,4 +54,4 @@ std::string printable(std::string_view bytes) {
     return out;
 }
 
-} // namespace host
+} // namespace record

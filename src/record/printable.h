@@ -11,4 +11,4 @@ namespace record {
 
 std::string printable(std::string_view bytes);
 
-} // namespace host
+} // namespace record

@@ -15,4 +15,4 @@ struct RunOutcome {
     std::uint64_t ticks = 0; // timer ticks delivered
 };
 
-} // namespace host
+} // namespace record

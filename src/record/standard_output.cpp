@@ -31,4 +31,4 @@ std::optional<std::string> standard_output_failure() {
     return std::string(std::strerror(first_error));
 }
 
-} // namespace host
+} // namespace record

@@ -20,4 +20,4 @@ void write_standard_output(std::string_view text);
 // read, and is not a failure.
 std::optional<std::string> standard_output_failure();
 
-} // namespace host
+} // namespace record

@@ -113,4 +113,4 @@ std::unique_ptr<CaptureOutput> trace_output(const std::filesystem::path& target)
     return std::make_unique<TraceOutput>(target);
 }
 
-} // namespace host
+} // namespace record

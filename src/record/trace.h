@@ -35,4 +35,4 @@ std::string end_line(const RunOutcome& o);
 // The trace as an output of the capture point: into `target`, opened now.
 std::unique_ptr<CaptureOutput> trace_output(const std::filesystem::path& target);
 
-} // namespace host
+} // namespace record

@@ -15,4 +15,4 @@ DemoRun::DemoRun(const pc::MachineSettings& settings, std::vector<input::KeyEven
     if (settings.clock == pc::ClockMode::Virtual) input::schedule_script(machine_.keyboard(), script);
 }
 
-} // namespace host
+} // namespace run

@@ -36,4 +36,4 @@ class DemoRun {
     input::KeyFeed keys_;
 };
 
-} // namespace host
+} // namespace run

@@ -60,4 +60,4 @@ class Host {
     virtual void caught_up(HostRun& run) { (void)run; }
 };
 
-} // namespace host
+} // namespace run

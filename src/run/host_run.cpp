@@ -101,4 +101,4 @@ int wait_ms(std::chrono::nanoseconds left) {
     return static_cast<int>(std::max<std::int64_t>((left.count() + 999999) / 1000000, 1));
 }
 
-} // namespace host
+} // namespace run

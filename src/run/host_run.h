@@ -99,4 +99,4 @@ class HostRun final : public pc::RealTimeHost {
 // 1000 (long waits are taken a second at a time).
 int wait_ms(std::chrono::nanoseconds left);
 
-} // namespace host
+} // namespace run

@@ -47,4 +47,4 @@ void RealTimeClock::catch_up(pc::Cycles due) {
     dropped_ += (c - due) / pc::kTickCycles * pc::kTickCycles;
 }
 
-} // namespace host
+} // namespace run

@@ -49,4 +49,4 @@ class RealTimeClock {
 pc::Cycles cycles_in(std::chrono::nanoseconds t);
 std::chrono::nanoseconds time_of(pc::Cycles c); // rounded up
 
-} // namespace host
+} // namespace run

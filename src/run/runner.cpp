@@ -55,4 +55,4 @@ SignalStop::~SignalStop() {
     g_signal_machine = nullptr;
 }
 
-} // namespace host
+} // namespace run

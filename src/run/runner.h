@@ -21,4 +21,4 @@ public:
     SignalStop& operator=(const SignalStop&) = delete;
 };
 
-} // namespace host
+} // namespace run

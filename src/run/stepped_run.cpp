@@ -106,4 +106,4 @@ bool SteppedRun::Wait::wait_until(pc::Cycles due) {
     return false;
 }
 
-} // namespace host
+} // namespace run

@@ -107,4 +107,4 @@ class SteppedRun {
     std::thread thread_;
 };
 
-} // namespace host
+} // namespace run

@@ -141,7 +141,7 @@ def icon_header(pixels, palette):
     lines = ["// The window's icon: the 64 x 64 picture of the desktop icons, made by",
              "// packaging/icons.py from the demo's art (do not edit).",
              "#pragma once", "", "#include <array>", "#include <cstdint>", "",
-             "namespace host::icon {", "",
+             "namespace window::icon {", "",
              "constexpr int kSize = %d;" % SIZE, "",
              "// 0xRRGGBB",
              "constexpr std::array<std::uint32_t, %d> kColours = {" % len(used)]
@@ -158,7 +158,7 @@ def icon_header(pixels, palette):
             lines.append("    " + ", ".join(row[i:i + 32]) + ",")
     lines.append("};")
     lines.append("")
-    lines.append("} // namespace host::icon")
+    lines.append("} // namespace window::icon")
     return ("\n".join(lines) + "\n").encode()
 
 

@@ -74,13 +74,13 @@ void need_live_keys(const command::Options& opts, const std::string& no_window) 
 // headless, or fails when --window (or --save-keys) insists.
 // What it has to say waits in `notes` until every check has passed, so that
 // a usage error stays one line.
-std::unique_ptr<host::Window> open_window(const command::Options& opts,
+std::unique_ptr<window::Window> open_window(const command::Options& opts,
                                           std::vector<std::string>& notes) {
     if (opts.headless) return nullptr;
 #ifdef I3_HAVE_WINDOW
     try {
         return command::open_window(opts);
-    } catch (const host::WindowUnavailable& e) {
+    } catch (const window::WindowUnavailable& e) {
         if (opts.window)
             throw command::UsageError(std::string("--window: cannot open a window: ") + e.what());
         need_live_keys(opts, std::string("cannot open a window (") + e.what() + "), and ");
@@ -111,7 +111,7 @@ void settle_options(command::Options& opts, std::vector<std::string>& notes) {
                             " no effect with --headless");
         return;
     }
-    for (const std::string& note : command::read_settings(opts, host::xdg_here()))
+    for (const std::string& note : command::read_settings(opts, window::xdg_here()))
         notes.push_back(note);
 }
 
@@ -187,7 +187,7 @@ int run(command::Options opts) {
     DataDir data = data_dir(opts, notes);
 
     record::Capture capture = recordings(opts);
-    std::unique_ptr<host::Window> window = open_window(opts, notes);
+    std::unique_ptr<window::Window> window = open_window(opts, notes);
     std::unique_ptr<input::KeyLog> key_log;
     if (opts.save_keys) key_log = std::make_unique<input::KeyLog>(*opts.save_keys);
 

@@ -73,7 +73,7 @@ template <class T> struct Word {
     T value;
 };
 template <class T>
-Def choice(const char* name, const char* help, T host::WindowOptions::*field,
+Def choice(const char* name, const char* help, T window::WindowOptions::*field,
            std::vector<Word<T>> words, std::size_t shown) {
     std::string arg;
     std::vector<std::string> quoted;
@@ -132,11 +132,11 @@ const std::vector<OptionDef>& option_table() {
                [](Options& o, std::uint64_t n) { o.scale = static_cast<int>(n); })
             .window()
             .setting("scale", K::Number),
-        choice<host::Filter>("--filter", "window: sharp bilinear (default) or pure nearest-neighbour blocks",
-                       &host::WindowOptions::filter,
-                       {{"sharp", host::Filter::SharpBilinear},
-                        {"nearest", host::Filter::Nearest},
-                        {"sharp-bilinear", host::Filter::SharpBilinear}},
+        choice<window::Filter>("--filter", "window: sharp bilinear (default) or pure nearest-neighbour blocks",
+                       &window::WindowOptions::filter,
+                       {{"sharp", window::Filter::SharpBilinear},
+                        {"nearest", window::Filter::Nearest},
+                        {"sharp-bilinear", window::Filter::SharpBilinear}},
                        2)
             .window()
             .setting("filter", K::Text),
@@ -168,11 +168,11 @@ const std::vector<OptionDef>& option_table() {
               [](Options& o, std::string_view v) { o.screenshot_dir = std::filesystem::path(v); })
             .window()
             .setting("screenshot_dir", K::Folder),
-        choice<host::Render>("--render",
+        choice<window::Render>("--render",
                        "window: who scales the picture: the GPU through SDL's renderer, the "
                        "processor, or auto (the GPU only where there is a GPU device)",
-                       &host::WindowOptions::render,
-                       {{"auto", host::Render::Auto}, {"gpu", host::Render::Gpu}, {"processor", host::Render::Processor}},
+                       &window::WindowOptions::render,
+                       {{"auto", window::Render::Auto}, {"gpu", window::Render::Gpu}, {"processor", window::Render::Processor}},
                        3)
             .window()
             .setting("render", K::Text),

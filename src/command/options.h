@@ -26,7 +26,7 @@ struct OutputChoice {
 };
 
 // Every option of the command; the window's own are WindowOptions'.
-struct Options : host::WindowOptions {
+struct Options : window::WindowOptions {
     std::optional<std::filesystem::path> dir;
     bool headless = false;
     bool window = false;

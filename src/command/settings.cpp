@@ -102,20 +102,20 @@ std::optional<toml::table> parse_keeping_good_lines(std::string text, const std:
 
 } // namespace
 
-std::optional<fs::path> settings_path(const host::XdgEnvironment& env) {
+std::optional<fs::path> settings_path(const window::XdgEnvironment& env) {
     if (env.config_home) return *env.config_home / "i3demo" / "i3demo.toml";
     if (env.home) return *env.home / ".config" / "i3demo" / "i3demo.toml";
     return std::nullopt;
 }
 
-fs::path expand_home(const std::string& path, const host::XdgEnvironment& env) {
+fs::path expand_home(const std::string& path, const window::XdgEnvironment& env) {
     if (env.home && (path == "~" || path.rfind("~/", 0) == 0))
         return path == "~" ? *env.home : *env.home / path.substr(2);
     return path;
 }
 
 std::vector<std::string> apply_settings(const std::string& text, const std::string& name,
-                                        Options& o, const host::XdgEnvironment& env) {
+                                        Options& o, const window::XdgEnvironment& env) {
     std::vector<std::string> notes;
     const std::optional<toml::table> parsed = parse_keeping_good_lines(text, name, notes);
     if (!parsed) return notes;
@@ -195,7 +195,7 @@ std::vector<std::string> apply_settings(const std::string& text, const std::stri
     return notes;
 }
 
-std::vector<std::string> read_settings(Options& o, const host::XdgEnvironment& env) {
+std::vector<std::string> read_settings(Options& o, const window::XdgEnvironment& env) {
     if (o.no_config) return {};
     const std::optional<fs::path> file = o.config ? o.config : settings_path(env);
     if (!file) return {};

@@ -34,15 +34,15 @@ namespace command {
 
 // $XDG_CONFIG_HOME/i3demo/i3demo.toml, or $HOME/.config/i3demo/i3demo.toml;
 // nothing without either (or when they are not absolute, as XDG says).
-std::optional<std::filesystem::path> settings_path(const host::XdgEnvironment& env);
+std::optional<std::filesystem::path> settings_path(const window::XdgEnvironment& env);
 
 // "~/x" with the home folder; any other path as it is.
-std::filesystem::path expand_home(const std::string& path, const host::XdgEnvironment& env);
+std::filesystem::path expand_home(const std::string& path, const window::XdgEnvironment& env);
 
 // Applies `text`, the settings file `name`, to `o` for each key whose
 // option was not given; returns the lines to say (without "i3demo: ").
 std::vector<std::string> apply_settings(const std::string& text, const std::string& name,
-                                        Options& o, const host::XdgEnvironment& env);
+                                        Options& o, const window::XdgEnvironment& env);
 
 // A settings file is a few lines: one larger than this is refused.
 constexpr std::size_t kMaxSettingsBytes = std::size_t{64} << 10;
@@ -51,6 +51,6 @@ constexpr std::size_t kMaxSettingsBytes = std::size_t{64} << 10;
 // a regular file of at most kMaxSettingsBytes, opened without blocking (a
 // FIFO, a device or /dev/zero is refused at once); the lines to say. A
 // --config FILE that cannot be read is a UsageError.
-std::vector<std::string> read_settings(Options& o, const host::XdgEnvironment& env);
+std::vector<std::string> read_settings(Options& o, const window::XdgEnvironment& env);
 
 } // namespace command

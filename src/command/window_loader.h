@@ -13,6 +13,6 @@ namespace command {
 const i3_window_module& window_module();
 
 // A window of the module, as `opts` says. Throws WindowUnavailable.
-std::unique_ptr<host::Window> open_window(const Options& opts);
+std::unique_ptr<window::Window> open_window(const Options& opts);
 
 } // namespace command

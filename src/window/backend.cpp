@@ -17,7 +17,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-namespace host {
+namespace window {
 
 namespace {
 
@@ -161,20 +161,20 @@ class BoxChildrenEndWithTheRun {
 
 } // namespace
 
-} // namespace host
+} // namespace window
 
 // One open window. SDL's video subsystem is started before the view and
 // stopped after it.
 struct i3_window {
-    explicit i3_window(const host::ViewConfig& config) : view(config) {}
+    explicit i3_window(const window::ViewConfig& config) : view(config) {}
 
     // The interface's event for an SDL event, or nothing when it is none of
     // the executable's business (answered here, or of no meaning to it).
     std::optional<i3_window_event> translate(const SDL_Event& e);
 
-    host::SdlVideo video;
-    host::WindowView view;
-    host::Gamepads pads;
+    window::SdlVideo video;
+    window::WindowView view;
+    window::Gamepads pads;
 };
 
 std::optional<i3_window_event> i3_window::translate(const SDL_Event& e) {
@@ -243,7 +243,7 @@ std::optional<i3_window_event> i3_window::translate(const SDL_Event& e) {
         return out;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
-        const std::optional<i3_window_pad_control> c = host::pad_control(e.cbutton.button);
+        const std::optional<i3_window_pad_control> c = window::pad_control(e.cbutton.button);
         if (!c) return std::nullopt;
         out.type = I3_WINDOW_PAD_BUTTON;
         out.pad = static_cast<std::uint32_t>(e.cbutton.which);
@@ -262,7 +262,7 @@ std::optional<i3_window_event> i3_window::translate(const SDL_Event& e) {
     }
 }
 
-namespace host {
+namespace window {
 
 namespace {
 
@@ -369,4 +369,4 @@ const i3_window_module& sdl_window_module() {
     return kModule;
 }
 
-} // namespace host
+} // namespace window

@@ -15,7 +15,7 @@
 
 #include "window/module.h"
 
-namespace host {
+namespace window {
 
 constexpr int kPadPollMs = 16;
 
@@ -23,4 +23,4 @@ constexpr int kPadPollMs = 16;
 // in their own process.
 const i3_window_module& sdl_window_module();
 
-} // namespace host
+} // namespace window

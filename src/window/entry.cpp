@@ -6,7 +6,7 @@
 
 extern "C" __attribute__((visibility("default"))) const i3_window_module*
 i3demo_window_module(void) {
-    return &host::sdl_window_module();
+    return &window::sdl_window_module();
 }
 
 static_assert(std::is_same_v<decltype(&i3demo_window_module), i3_window_entry>);

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-namespace host::icon {
+namespace window::icon {
 
 constexpr int kSize = 64;
 
@@ -157,4 +157,4 @@ constexpr std::array<std::uint8_t, 4096> kPixels = {
     77, 77, 76, 76, 76, 78, 78, 79, 78, 78, 76, 75, 74, 74, 73, 72, 72, 73, 73, 74, 74, 74, 73, 73, 71, 71, 70, 71, 71, 72, 72, 73,
 };
 
-} // namespace host::icon
+} // namespace window::icon

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace host {
+namespace window {
 
 namespace {
 constexpr int kWidth = 320;
@@ -50,4 +50,4 @@ Size prescaled_size(Size picture) {
     return {kWidth * std::max(1, picture.w / kWidth), kHeight * std::max(1, picture.h / kHeight)};
 }
 
-} // namespace host
+} // namespace window

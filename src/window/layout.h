@@ -20,7 +20,7 @@
 // bilinear.)
 #pragma once
 
-namespace host {
+namespace window {
 
 struct Size {
     int w = 0, h = 0;
@@ -55,4 +55,4 @@ Rect fit_window(Rect wanted, Rect usable, Size smallest);
 // pixels: 320 x 200 times the largest whole factors (at least 1) that fit.
 Size prescaled_size(Size picture);
 
-} // namespace host
+} // namespace window

@@ -2,7 +2,7 @@
 
 #include "pc/vga.h"
 
-namespace host {
+namespace window {
 
 void draw_notice_frame(std::span<std::uint8_t> rgb, bool saved) {
     constexpr int w = pc::Vga::kWidth, h = pc::Vga::kHeight;
@@ -20,4 +20,4 @@ void draw_notice_frame(std::span<std::uint8_t> rgb, bool saved) {
         }
 }
 
-} // namespace host
+} // namespace window

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-namespace host {
+namespace window {
 
 // The frame's width, in the picture's pixels.
 constexpr int kNoticeFrameWidth = 3;
@@ -18,4 +18,4 @@ constexpr std::uint32_t kNoticeNotSaved = 0xE03030; // red
 // Draws the frame into `rgb`, a 320 x 200 picture of R, G, B bytes.
 void draw_notice_frame(std::span<std::uint8_t> rgb, bool saved);
 
-} // namespace host
+} // namespace window

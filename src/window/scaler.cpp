@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-namespace host {
+namespace window {
 
 namespace {
 constexpr int kWidth = 320;
@@ -128,4 +128,4 @@ std::optional<Rect> changed_part(const std::uint32_t* a, const std::uint32_t* b)
     return Rect{left, top, right - left + 1, bottom - top + 1};
 }
 
-} // namespace host
+} // namespace window

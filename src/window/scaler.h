@@ -24,7 +24,7 @@
 #include <optional>
 #include <vector>
 
-namespace host {
+namespace window {
 
 class Scaler {
   public:
@@ -70,4 +70,4 @@ inline std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
     return rb | g;
 }
 
-} // namespace host
+} // namespace window

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <system_error>
 
-namespace host {
+namespace window {
 
 namespace fs = std::filesystem;
 
@@ -102,4 +102,4 @@ ScreenshotResult window_screenshot(pc::Machine& m, const fs::path& dir, const Xd
     }
 }
 
-} // namespace host
+} // namespace window

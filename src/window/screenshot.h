@@ -17,7 +17,7 @@ namespace pc {
 class Machine;
 }
 
-namespace host {
+namespace window {
 
 // The pictures folder: XDG_PICTURES_DIR in `user_dirs` (the text of
 // user-dirs.dirs: XDG_PICTURES_DIR="$HOME/Pictures"), else ~/Pictures.
@@ -46,4 +46,4 @@ struct ScreenshotResult {
 ScreenshotResult window_screenshot(pc::Machine& m, const std::filesystem::path& dir,
                                    const XdgEnvironment& env);
 
-} // namespace host
+} // namespace window

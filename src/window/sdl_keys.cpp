@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace host {
+namespace window {
 
 namespace {
 
@@ -58,4 +58,4 @@ int sdl_scancode(const pc::KeyDef& key) {
     return 0;
 }
 
-} // namespace host
+} // namespace window

@@ -7,11 +7,11 @@
 
 #include "pc/keytable.h"
 
-namespace host {
+namespace window {
 
 // The PC key for an SDL2 scancode, nullptr when the keyboard has none.
 const pc::KeyDef* key_by_sdl(int scancode);
 // The scancode of a named PC key (0, SDL_SCANCODE_UNKNOWN, for a raw key).
 int sdl_scancode(const pc::KeyDef& key);
 
-} // namespace host
+} // namespace window

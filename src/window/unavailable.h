@@ -5,10 +5,10 @@
 
 #include <stdexcept>
 
-namespace host {
+namespace window {
 
 struct WindowUnavailable : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-} // namespace host
+} // namespace window

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace host {
+namespace window {
 
 namespace {
 
@@ -469,4 +469,4 @@ void WindowView::toggle_fullscreen() {
 
 const char* const WindowView::kAppId = "io.github.i3demo.i3demo";
 
-} // namespace host
+} // namespace window

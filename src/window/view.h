@@ -44,7 +44,7 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 
-namespace host {
+namespace window {
 
 struct Point {
     int x = 0, y = 0;
@@ -160,4 +160,4 @@ class WindowView {
     std::array<std::uint32_t, I3_WINDOW_PICTURE_WIDTH * I3_WINDOW_PICTURE_HEIGHT> pixels_{}; // 0x00RRGGBB
 };
 
-} // namespace host
+} // namespace window

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace host {
+namespace window {
 
 namespace {
 
@@ -214,4 +214,4 @@ void Window::screenshot(pc::Machine& m) {
     update_title(m);
 }
 
-} // namespace host
+} // namespace window

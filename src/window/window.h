@@ -55,7 +55,7 @@
 #include <optional>
 #include <string>
 
-namespace host {
+namespace window {
 
 class Window final : public run::Host {
   public:
@@ -109,4 +109,4 @@ class Window final : public run::Host {
 // last run's window) unless `opts` gives the scale or fullscreen.
 i3_window_config window_config(const WindowOptions& opts, const std::optional<WindowState>& last);
 
-} // namespace host
+} // namespace window

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace host {
+namespace window {
 
 // The module's own values (module.h), handed to it as they are.
 enum class Filter { SharpBilinear = I3_WINDOW_SHARP_BILINEAR, Nearest = I3_WINDOW_NEAREST };
@@ -46,4 +46,4 @@ struct WindowOptions {
     }
 };
 
-} // namespace host
+} // namespace window

@@ -7,7 +7,7 @@
 
 #include <system_error>
 
-namespace host {
+namespace window {
 
 namespace fs = std::filesystem;
 
@@ -77,4 +77,4 @@ std::optional<std::string> write_window_state(const fs::path& file, const Window
     return std::nullopt;
 }
 
-} // namespace host
+} // namespace window

@@ -22,7 +22,7 @@
 #include <optional>
 #include <string>
 
-namespace host {
+namespace window {
 
 struct WindowState {
     int width = 0;
@@ -46,4 +46,4 @@ std::string format_window_state(const WindowState& s);
 std::optional<std::string> write_window_state(const std::filesystem::path& file,
                                               const WindowState& s);
 
-} // namespace host
+} // namespace window

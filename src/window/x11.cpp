@@ -5,7 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 
-namespace host {
+namespace window {
 
 namespace {
 
@@ -27,16 +27,16 @@ X11ErrorFilter::~X11ErrorFilter() {
     before = nullptr;
 }
 
-} // namespace host
+} // namespace window
 
 #else
 
-namespace host {
+namespace window {
 
 // Built without Xlib's headers: nothing to filter with.
 X11ErrorFilter::X11ErrorFilter() = default;
 X11ErrorFilter::~X11ErrorFilter() = default;
 
-} // namespace host
+} // namespace window
 
 #endif

@@ -8,7 +8,7 @@
 // the handler that was there before.
 #pragma once
 
-namespace host {
+namespace window {
 
 class X11ErrorFilter {
   public:
@@ -18,4 +18,4 @@ class X11ErrorFilter {
     X11ErrorFilter& operator=(const X11ErrorFilter&) = delete;
 };
 
-} // namespace host
+} // namespace window

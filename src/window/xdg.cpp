@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace host {
+namespace window {
 
 namespace {
 
@@ -20,4 +20,4 @@ XdgEnvironment xdg_here() {
     return {absolute_env("HOME"), absolute_env("XDG_CONFIG_HOME"), absolute_env("XDG_STATE_HOME")};
 }
 
-} // namespace host
+} // namespace window

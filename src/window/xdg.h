@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-namespace host {
+namespace window {
 
 struct XdgEnvironment {
     std::optional<std::filesystem::path> home;        // $HOME
@@ -17,4 +17,4 @@ struct XdgEnvironment {
 // ignored, as XDG says).
 XdgEnvironment xdg_here();
 
-} // namespace host
+} // namespace window

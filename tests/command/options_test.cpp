@@ -36,7 +36,7 @@ TEST(Options, ValuesAsSeparateWordsOrAfterAnEqualsSign) {
     EXPECT_EQ(o.dir, std::filesystem::path("d"));
     EXPECT_EQ(o.max_ticks, 40u);
     EXPECT_EQ(o.scale, 2);
-    EXPECT_EQ(o.filter, host::Filter::Nearest);
+    EXPECT_EQ(o.filter, window::Filter::Nearest);
     EXPECT_EQ(o.keys, "-");
     EXPECT_EQ(o.output("--trace"), std::filesystem::path("t.txt"));
     EXPECT_EQ(o.xms_kb, 0u);

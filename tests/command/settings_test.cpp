@@ -24,7 +24,7 @@ command::Options parse(std::vector<std::string> words) {
     return parse_words(std::move(words));
 }
 
-const host::XdgEnvironment kEnv{fs::path("/home/u"), std::nullopt, std::nullopt};
+const window::XdgEnvironment kEnv{fs::path("/home/u"), std::nullopt, std::nullopt};
 
 TEST(Settings, EveryKeyStandsForItsOption) {
     command::Options o;
@@ -36,12 +36,12 @@ TEST(Settings, EveryKeyStandsForItsOption) {
                              "s.toml", o, kEnv);
     EXPECT_TRUE(notes.empty()) << notes.front();
     EXPECT_EQ(o.scale, 2);
-    EXPECT_EQ(o.filter, host::Filter::Nearest);
+    EXPECT_EQ(o.filter, window::Filter::Nearest);
     EXPECT_TRUE(o.no_aspect && o.integer && o.fullscreen);
     ASSERT_EQ(o.key_map.pairs().size(), 1u);
     EXPECT_EQ(o.key_map.pairs()[0].first->name, "w");
     EXPECT_EQ(o.screenshot_dir, fs::path("/home/u/Shots"));
-    EXPECT_EQ(o.render, host::Render::Processor);
+    EXPECT_EQ(o.render, window::Render::Processor);
     // A flag the settings turn off still counts as said (the last run's
     // fullscreen is not used then).
     command::Options off;
@@ -144,7 +144,7 @@ TEST(Settings, FoundByXdgConfigHomeOrHomeAndReadUnlessTold) {
     test::TempDir d;
     fs::create_directories(d.path() / "i3demo");
     std::ofstream(d.path() / "i3demo" / "i3demo.toml") << "scale = 5\n";
-    const host::XdgEnvironment env{d.path(), d.path(), std::nullopt};
+    const window::XdgEnvironment env{d.path(), d.path(), std::nullopt};
     command::Options o;
     EXPECT_TRUE(command::read_settings(o, env).empty());
     EXPECT_EQ(o.scale, 5);

@@ -162,7 +162,7 @@ class GamepadTest : public ::testing::Test {
     // its frames traced (trace_path), `player` acting at each present.
     // `over` is set once the run has ended; should the keys never be seen,
     // the run is stopped after 60 s.
-    record::RunOutcome run_in(host::Window& window, Player& player, std::atomic<bool>& over) {
+    record::RunOutcome run_in(window::Window& window, Player& player, std::atomic<bool>& over) {
         pc::MachineSettings settings;
         settings.current_dir = dir_.path();
         settings.clock = pc::ClockMode::RealTime;
@@ -210,9 +210,9 @@ class GamepadTest : public ::testing::Test {
 };
 
 TEST_F(GamepadTest, APadPlaysTheKeysAndReplaysToTheSameTrace) {
-    host::WindowOptions opts;
+    window::WindowOptions opts;
     opts.scale = 1;
-    host::Window window(host::sdl_window_module(), opts);
+    window::Window window(window::sdl_window_module(), opts);
     auto pad = std::make_unique<VirtualPad>(); // plugged in with the window open
     ASSERT_TRUE(pad->ok()) << SDL_GetError();
 
@@ -294,9 +294,9 @@ TEST_F(GamepadTest, APadPlaysTheKeysAndReplaysToTheSameTrace) {
 // headless to the same trace. The punch, the ending and the final key wait
 // are all played by such taps.
 TEST_F(GamepadTest, ShortPressesPlayForATickAndReplay) {
-    host::WindowOptions opts;
+    window::WindowOptions opts;
     opts.scale = 1;
-    host::Window window(host::sdl_window_module(), opts);
+    window::Window window(window::sdl_window_module(), opts);
     std::atomic<bool> over{false};
     std::thread tapper;
     Player player({

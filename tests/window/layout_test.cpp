@@ -4,9 +4,9 @@
 
 namespace {
 
-using host::Layout;
-using host::Rect;
-using host::Size;
+using window::Layout;
+using window::Rect;
+using window::Size;
 
 TEST(WindowLayout, WindowSizeIsTheScaleTimesTheUnits) {
     EXPECT_EQ((Layout{true, false}.window_size(3)), (Size{960, 720}));
@@ -52,10 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"no window at all", true, false, {0, 0}, {0, 0, 0, 0}}));
 
 TEST(WindowLayout, PrescaleIsTheLargestWholeFactorEachWay) {
-    EXPECT_EQ(host::prescaled_size({960, 720}), (Size{960, 600}));     // 3 x 3
-    EXPECT_EQ(host::prescaled_size({1440, 1080}), (Size{1280, 1000})); // 4 x 5
-    EXPECT_EQ(host::prescaled_size({640, 400}), (Size{640, 400}));     // exact
-    EXPECT_EQ(host::prescaled_size({200, 150}), (Size{320, 200}));     // at least 1
+    EXPECT_EQ(window::prescaled_size({960, 720}), (Size{960, 600}));     // 3 x 3
+    EXPECT_EQ(window::prescaled_size({1440, 1080}), (Size{1280, 1000})); // 4 x 5
+    EXPECT_EQ(window::prescaled_size({640, 400}), (Size{640, 400}));     // exact
+    EXPECT_EQ(window::prescaled_size({200, 150}), (Size{320, 200}));     // at least 1
 }
 
 } // namespace
@@ -76,7 +76,7 @@ class FitWindowTest : public ::testing::TestWithParam<FitCase> {};
 // area, inside it; one that fits stays as and where it was.
 TEST_P(FitWindowTest, FitsTheUsableArea) {
     const FitCase& c = GetParam();
-    EXPECT_EQ(host::fit_window(c.wanted, c.usable, {320, 240}), c.expected) << c.what;
+    EXPECT_EQ(window::fit_window(c.wanted, c.usable, {320, 240}), c.expected) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(

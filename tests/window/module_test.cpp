@@ -58,7 +58,7 @@ class ModuleTest : public ::testing::Test {
             calls_.close(w);
     }
 
-    static inline const i3_window_module& calls_ = host::sdl_window_module();
+    static inline const i3_window_module& calls_ = window::sdl_window_module();
     std::unique_ptr<test::XServer> x_;
     std::vector<i3_window*> open_;
 };

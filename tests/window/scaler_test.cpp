@@ -7,19 +7,19 @@
 
 namespace {
 
-using host::Rect;
-using host::Scaler;
-using host::Size;
+using window::Rect;
+using window::Scaler;
+using window::Size;
 
 constexpr int kW = 320, kH = 200;
 
 TEST(ScalerMix, KeepsChannelsApartAndEndsExact) {
-    EXPECT_EQ(host::mix(0x123456, 0xABCDEF, 0), 0x123456u);
-    EXPECT_EQ(host::mix(0x123456, 0xABCDEF, 256), 0xABCDEFu);
-    EXPECT_EQ(host::mix(0x000000, 0xFFFFFF, 128), 0x7F7F7Fu);
+    EXPECT_EQ(window::mix(0x123456, 0xABCDEF, 0), 0x123456u);
+    EXPECT_EQ(window::mix(0x123456, 0xABCDEF, 256), 0xABCDEFu);
+    EXPECT_EQ(window::mix(0x000000, 0xFFFFFF, 128), 0x7F7F7Fu);
     // No carry from one channel into the next.
-    EXPECT_EQ(host::mix(0x00FF00, 0xFF00FF, 128), 0x7F7F7Fu);
-    EXPECT_EQ(host::mix(0xFFFFFF, 0xFFFFFF, 77), 0xFFFFFFu);
+    EXPECT_EQ(window::mix(0x00FF00, 0xFF00FF, 128), 0x7F7F7Fu);
+    EXPECT_EQ(window::mix(0xFFFFFF, 0xFFFFFF, 77), 0xFFFFFFu);
 }
 
 // At a whole multiple, sharp bilinear is pure blocks.
@@ -182,7 +182,7 @@ TEST_P(PartialScaleTest, MatchesAWholeScale) {
         for (int y = y0; y < y0 + h; ++y)
             for (int x = x0; x < x0 + w; ++x)
                 after[y * kW + x] = rng() & 0xFFFFFF;
-        const auto part = host::changed_part(before.data(), after.data());
+        const auto part = window::changed_part(before.data(), after.data());
         ASSERT_TRUE(part);
         s.scale(after.data(), out.px.data(), out.pitch(), *part);
 
@@ -207,15 +207,15 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PartialScaleTest,
 TEST(ChangedPart, BoundsEveryDifference) {
     const auto a = noise(5);
     auto b = a;
-    EXPECT_FALSE(host::changed_part(a.data(), b.data()));
+    EXPECT_FALSE(window::changed_part(a.data(), b.data()));
     b[7 * kW + 300] ^= 1;
-    EXPECT_EQ(host::changed_part(a.data(), b.data()), (Rect{300, 7, 1, 1}));
+    EXPECT_EQ(window::changed_part(a.data(), b.data()), (Rect{300, 7, 1, 1}));
     b[150 * kW + 2] ^= 0x10000;
-    EXPECT_EQ(host::changed_part(a.data(), b.data()), (Rect{2, 7, 299, 144}));
+    EXPECT_EQ(window::changed_part(a.data(), b.data()), (Rect{2, 7, 299, 144}));
     b = a;
     b[0] ^= 1;
     b[kW * kH - 1] ^= 1;
-    EXPECT_EQ(host::changed_part(a.data(), b.data()), (Rect{0, 0, kW, kH}));
+    EXPECT_EQ(window::changed_part(a.data(), b.data()), (Rect{0, 0, kW, kH}));
 }
 
 } // namespace

@@ -18,9 +18,9 @@ TEST(SdlKeys, EveryKeyRoundTripsThroughItsScancode) {
     std::set<int> seen;
     for (const pc::KeyDef& k : pc::key_table()) {
         SCOPED_TRACE(std::string(k.name));
-        const int sc = host::sdl_scancode(k);
+        const int sc = window::sdl_scancode(k);
         EXPECT_NE(sc, 0);
-        EXPECT_EQ(host::key_by_sdl(sc), &k);
+        EXPECT_EQ(window::key_by_sdl(sc), &k);
         EXPECT_TRUE(seen.insert(sc).second);
     }
 }
@@ -40,18 +40,18 @@ TEST(SdlKeys, KeysHaveTheirUsbUsage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(host::sdl_scancode(key(c.name)), c.sdl);
-        EXPECT_EQ(host::key_by_sdl(c.sdl), &key(c.name));
+        EXPECT_EQ(window::sdl_scancode(key(c.name)), c.sdl);
+        EXPECT_EQ(window::key_by_sdl(c.sdl), &key(c.name));
     }
 }
 
 TEST(SdlKeys, ScancodesWithoutANamedKey) {
-    EXPECT_EQ(host::key_by_sdl(0), nullptr);
-    EXPECT_EQ(host::key_by_sdl(-1), nullptr);
-    EXPECT_EQ(host::key_by_sdl(1000), nullptr);
-    EXPECT_EQ(host::key_by_sdl(50), &key("backslash"));         // NONUSHASH
-    EXPECT_EQ(host::key_by_sdl(100), pc::key_by_name("sc:56")); // NONUSBACKSLASH
-    EXPECT_EQ(host::sdl_scancode(*pc::key_by_name("sc:56")), 0);
+    EXPECT_EQ(window::key_by_sdl(0), nullptr);
+    EXPECT_EQ(window::key_by_sdl(-1), nullptr);
+    EXPECT_EQ(window::key_by_sdl(1000), nullptr);
+    EXPECT_EQ(window::key_by_sdl(50), &key("backslash"));         // NONUSHASH
+    EXPECT_EQ(window::key_by_sdl(100), pc::key_by_name("sc:56")); // NONUSBACKSLASH
+    EXPECT_EQ(window::sdl_scancode(*pc::key_by_name("sc:56")), 0);
 }
 
 } // namespace

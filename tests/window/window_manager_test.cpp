@@ -262,7 +262,7 @@ std::optional<test::Image> wait_for(test::XServer& x, unsigned long window,
 
 // The window's colour at VGA pixel (vx, vy) of the picture it shows.
 std::uint32_t at_pixel(const test::Image& img, int vx, int vy) {
-    const host::Rect r = host::Layout{true, false}.picture({img.w, img.h});
+    const window::Rect r = window::Layout{true, false}.picture({img.w, img.h});
     return img.at(r.x + (2 * vx + 1) * r.w / 640, r.y + (2 * vy + 1) * r.h / 400);
 }
 

@@ -39,7 +39,7 @@ void send_to_no_window(Display* d) {
 TEST_F(X11ErrorFilterTest, ASendEventToAWindowThatIsGoneEndsNothing) {
     EXPECT_EXIT(
         {
-            const host::X11ErrorFilter filter;
+            const window::X11ErrorFilter filter;
             Display* d = XOpenDisplay(x_->display().c_str());
             if (!d) std::exit(3);
             send_to_no_window(d);
@@ -55,7 +55,7 @@ TEST_F(X11ErrorFilterTest, ASendEventToAWindowThatIsGoneEndsNothing) {
 TEST_F(X11ErrorFilterTest, OtherErrorsStillGoToTheHandlerBefore) {
     EXPECT_EXIT(
         {
-            const host::X11ErrorFilter filter;
+            const window::X11ErrorFilter filter;
             Display* d = XOpenDisplay(x_->display().c_str());
             if (!d) std::exit(3);
             XDestroyWindow(d, kNoWindow);
@@ -67,7 +67,7 @@ TEST_F(X11ErrorFilterTest, OtherErrorsStillGoToTheHandlerBefore) {
         {
             Display* d = XOpenDisplay(x_->display().c_str());
             if (!d) std::exit(3);
-            { const host::X11ErrorFilter filter; }
+            { const window::X11ErrorFilter filter; }
             send_to_no_window(d);
             std::exit(0);
         },

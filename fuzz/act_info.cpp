@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int json = 0; json < 2; ++json) {
         std::istringstream in;
         std::ostringstream out, err;
-        tools::Streams io{in, out, err};
+        content::Streams io{in, out, err};
         status[json] = tools::act_info({file.string(), json == 1}, io);
         FUZZ_CHECK(status[json] == 0 || status[json] == 1);
         const std::string e = err.str();

@@ -21,28 +21,28 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const bool json = data[0] & 1;
-    std::optional<tools::Palette> palette;
-    if (data[0] & 2) palette = tools::grey_ramp();
+    std::optional<content::Palette> palette;
+    if (data[0] & 2) palette = content::grey_ramp();
     const std::string path =
         std::string(I3_FUZZ_FIXTURES "/frames/fuzz") + (json ? ".json" : ".toml");
     std::ostringstream err;
-    std::vector<tools::ActFrame> frames;
+    std::vector<content::ActFrame> frames;
     try {
-        frames = tools::frames_from_manifest(path, std::span(data + 1, size - 1), palette, err);
-    } catch (const tools::InputError& e) {
+        frames = content::frames_from_manifest(path, std::span(data + 1, size - 1), palette, err);
+    } catch (const content::InputError& e) {
         FUZZ_CHECK(std::string(e.what()).find(": ") != std::string::npos);
         return 0;
     }
-    FUZZ_CHECK(!frames.empty() && frames.size() <= static_cast<std::size_t>(tools::kMaxFrames));
-    for (const tools::ActFrame& f : frames) {
-        FUZZ_CHECK(f.repeat >= 0 && f.repeat <= tools::kMaxRepeat);
-        FUZZ_CHECK(f.width >= 0 && f.height >= 0 && f.width <= tools::kMaxSide &&
-                   f.height <= tools::kMaxSide);
+    FUZZ_CHECK(!frames.empty() && frames.size() <= static_cast<std::size_t>(content::kMaxFrames));
+    for (const content::ActFrame& f : frames) {
+        FUZZ_CHECK(f.repeat >= 0 && f.repeat <= content::kMaxRepeat);
+        FUZZ_CHECK(f.width >= 0 && f.height >= 0 && f.width <= content::kMaxSide &&
+                   f.height <= content::kMaxSide);
         FUZZ_CHECK(f.pixels.size() == std::size_t(f.width) * std::size_t(f.height));
     }
-    FUZZ_CHECK(tools::act_data_size(frames) <= tools::kMaxActData);
-    const std::vector<std::uint8_t> act = tools::encode_act(frames);
-    const tools::ActInfo info = tools::inspect_act(act);
+    FUZZ_CHECK(content::act_data_size(frames) <= content::kMaxActData);
+    const std::vector<std::uint8_t> act = content::encode_act(frames);
+    const content::ActInfo info = content::inspect_act(act);
     FUZZ_CHECK(info.problems.empty());
     return 0;
 }

@@ -16,12 +16,12 @@
 
 namespace {
 
-void check_message(const tools::InputError& e) {
+void check_message(const content::InputError& e) {
     const std::string what = e.what();
     FUZZ_CHECK(what.rfind("fuzz.png: ", 0) == 0 && what.size() > 10);
 }
 
-void check_image(const tools::Image& img, const tools::SizeRule& rule) {
+void check_image(const content::Image& img, const content::SizeRule& rule) {
     FUZZ_CHECK(img.width >= 1 && img.height >= 1);
     FUZZ_CHECK(static_cast<std::uint32_t>(img.width) <= rule.max_width &&
                static_cast<std::uint32_t>(img.height) <= rule.max_height);
@@ -32,8 +32,8 @@ void check_image(const tools::Image& img, const tools::SizeRule& rule) {
     for (const std::uint8_t index : img.pixels)
         if (index >= img.palette.count) return;
     const std::vector<std::uint8_t> again =
-        tools::write_indexed_png(img.width, img.height, img.pixels, img.palette, false);
-    const tools::Image back = tools::read_png(again, "fuzz.png", rule);
+        content::write_indexed_png(img.width, img.height, img.pixels, img.palette, false);
+    const content::Image back = content::read_png(again, "fuzz.png", rule);
     FUZZ_CHECK(back.indexed && back.width == img.width && back.height == img.height);
     FUZZ_CHECK(back.pixels == img.pixels);
     FUZZ_CHECK(back.palette.count == img.palette.count);
@@ -46,23 +46,23 @@ void check_image(const tools::Image& img, const tools::SizeRule& rule) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
-    const tools::SizeRule screen{320, 200, [](long long w, long long h) {
+    const content::SizeRule screen{320, 200, [](long long w, long long h) {
                                      if (w > 320 || h > 200)
-                                         throw tools::InputError("fuzz.png", "too big");
+                                         throw content::InputError("fuzz.png", "too big");
                                  }};
-    for (const tools::SizeRule& rule : {tools::frame_size_rule("fuzz.png"), screen}) {
+    for (const content::SizeRule& rule : {content::frame_size_rule("fuzz.png"), screen}) {
         try {
-            check_image(tools::read_png(bytes, "fuzz.png", rule), rule);
-        } catch (const tools::InputError& e) {
+            check_image(content::read_png(bytes, "fuzz.png", rule), rule);
+        } catch (const content::InputError& e) {
             check_message(e);
         }
     }
     try {
-        if (const std::optional<tools::Palette> p = tools::read_png_palette(bytes, "fuzz.png"))
+        if (const std::optional<content::Palette> p = content::read_png_palette(bytes, "fuzz.png"))
             FUZZ_CHECK(p->count >= 1 && p->count <= 256);
-    } catch (const tools::InputError& e) {
+    } catch (const content::InputError& e) {
         check_message(e);
     }
-    FUZZ_CHECK(!tools::is_png(bytes) || (size >= 8 && data[0] == 0x89 && data[1] == 'P'));
+    FUZZ_CHECK(!content::is_png(bytes) || (size >= 8 && data[0] == 0x89 && data[1] == 'P'));
     return 0;
 }

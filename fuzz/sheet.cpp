@@ -38,18 +38,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::write_file(folder() / "fuzz.json", json);
     fuzz::write_file(folder() / "own.png", image);
     try {
-        const std::vector<tools::SheetFrame> frames =
-            tools::read_sheet(folder() / "fuzz.json", "fuzz.json");
-        FUZZ_CHECK(!frames.empty() && frames.size() <= static_cast<std::size_t>(tools::kMaxFrames));
-        for (const tools::SheetFrame& f : frames) {
-            const tools::Image& img = f.image;
-            FUZZ_CHECK(img.width >= 1 && img.height >= 1 && img.width <= tools::kMaxSide &&
-                       img.height <= tools::kMaxSide &&
-                       img.width * img.height <= tools::kMaxImagePixels);
+        const std::vector<content::SheetFrame> frames =
+            content::read_sheet(folder() / "fuzz.json", "fuzz.json");
+        FUZZ_CHECK(!frames.empty() && frames.size() <= static_cast<std::size_t>(content::kMaxFrames));
+        for (const content::SheetFrame& f : frames) {
+            const content::Image& img = f.image;
+            FUZZ_CHECK(img.width >= 1 && img.height >= 1 && img.width <= content::kMaxSide &&
+                       img.height <= content::kMaxSide &&
+                       img.width * img.height <= content::kMaxImagePixels);
             FUZZ_CHECK(img.pixels.size() ==
                        std::size_t(img.width) * std::size_t(img.height) * (img.indexed ? 1 : 4));
         }
-    } catch (const tools::InputError& e) {
+    } catch (const content::InputError& e) {
         FUZZ_CHECK(std::string(e.what()).find(": ") != std::string::npos);
     }
     return 0;

@@ -13,25 +13,25 @@ namespace tools {
 
 namespace {
 
-std::string pair_text(const Pair& p) {
+std::string pair_text(const content::Pair& p) {
     return "(" + std::to_string(p.first) + ", " + std::to_string(p.second) + ")";
 }
 
-void print_text(const ActInfo& info, const std::string& name, std::ostream& out) {
+void print_text(const content::ActInfo& info, const std::string& name, std::ostream& out) {
     out << name << ": " << info.file_size << " bytes, " << info.data_size << " bytes of act data, "
         << "stored length " << info.stored_length << ", " << info.header[63] + 1
         << (info.header[63] == 0 ? " frame" : " frames")
         << " (the header gives the last frame's number, " << info.header[63] << ")\n";
     for (std::size_t i = 0; i < info.frames.size(); ++i) {
-        const ActFrameInfo& f = info.frames[i];
-        const int used = pairs_used(f.repeat);
+        const content::ActFrameInfo& f = info.frames[i];
+        const int used = content::pairs_used(f.repeat);
         out << "  frame " << i << ": block " << f.size << " bytes at " << f.offset << ", repeat "
             << f.repeat << ", image " << f.width << " x " << f.height << ", pairs";
-        for (int k = 0; k < used && k < kPairs; ++k)
+        for (int k = 0; k < used && k < content::kPairs; ++k)
             out << ' ' << pair_text(f.pairs[static_cast<std::size_t>(k)]);
         std::string later;
-        for (int k = used; k < kPairs; ++k)
-            if (f.pairs[static_cast<std::size_t>(k)] != Pair{0, 0})
+        for (int k = used; k < content::kPairs; ++k)
+            if (f.pairs[static_cast<std::size_t>(k)] != content::Pair{0, 0})
                 later +=
                     " " + std::to_string(k) + ":" + pair_text(f.pairs[static_cast<std::size_t>(k)]);
         if (!later.empty()) out << "; beyond the repeat count" << later;
@@ -49,10 +49,10 @@ void print_text(const ActInfo& info, const std::string& name, std::ostream& out)
 // The report in the layout of the format's description, one line:
 // {"frames": [{"size": S, "repeat": R, "pairs": [[dx, dy], ...], "width": W,
 // "height": H}, ...], "data_size": D, "stored_length": L, "problems": [...]}
-void print_json(const ActInfo& info, std::ostream& out) {
+void print_json(const content::ActInfo& info, std::ostream& out) {
     out << "{\"frames\": [";
     for (std::size_t i = 0; i < info.frames.size(); ++i) {
-        const ActFrameInfo& f = info.frames[i];
+        const content::ActFrameInfo& f = info.frames[i];
         out << (i ? ", " : "") << "{\"size\": " << f.size << ", \"repeat\": " << f.repeat
             << ", \"pairs\": [";
         for (std::size_t k = 0; k < f.pairs.size(); ++k)
@@ -68,16 +68,16 @@ void print_json(const ActInfo& info, std::ostream& out) {
 
 } // namespace
 
-int act_info(const ActInfoOptions& o, Streams& io) {
-    const std::string name = display_name(o.input);
-    const ActInfo info = inspect_act(read_input(o.input, io.in));
+int act_info(const ActInfoOptions& o, content::Streams& io) {
+    const std::string name = content::display_name(o.input);
+    const content::ActInfo info = content::inspect_act(content::read_input(o.input, io.in));
     if (o.json)
         print_json(info, io.out);
     else
         print_text(info, name, io.out);
-    if (info.problems.empty()) return kStatusOk;
+    if (info.problems.empty()) return content::kStatusOk;
     io.err << name << ": the demo's loader would refuse it: " << info.problems.front() << '\n';
-    return kStatusBadInput;
+    return content::kStatusBadInput;
 }
 
 } // namespace tools

@@ -23,11 +23,11 @@ namespace {
 // to act 0 after its last frame shows that the act is over.
 constexpr int kPreviewAct = 1;
 // Far more ticks than an act can have (50 frames of 30 ticks).
-constexpr int kMaxTicks = kMaxFrames * kMaxRepeat + 1;
+constexpr int kMaxTicks = content::kMaxFrames * content::kMaxRepeat + 1;
 
 // What the screen shows for a palette entry: set_plt keeps the top 6 bits,
 // the DAC widens them back to 8.
-Rgb shown(Rgb c) {
+content::Rgb shown(content::Rgb c) {
     const auto widen = [](std::uint8_t v) {
         return pc::widen_dac(static_cast<std::uint8_t>(v >> 2));
     };
@@ -36,18 +36,18 @@ Rgb shown(Rgb c) {
 
 } // namespace
 
-void act_preview(const ActPreviewOptions& o, Streams& io) {
+void act_preview(const ActPreviewOptions& o, content::Streams& io) {
     namespace fs = std::filesystem;
     if (o.input == "-")
-        throw UsageError("act-preview reads the act from a file, not from standard input");
-    check_output(o.output, o.force);
+        throw content::UsageError("act-preview reads the act from a file, not from standard input");
+    content::check_output(o.output, o.force);
     const std::string name = o.input;
-    const ActInfo info = inspect_act(read_input(o.input, io.in));
+    const content::ActInfo info = content::inspect_act(content::read_input(o.input, io.in));
     if (!info.problems.empty())
-        throw InputError(name, "the demo's loader would refuse it: " + info.problems.front());
-    const std::string background_name = display_name(o.background);
-    const std::vector<std::uint8_t> background = read_input(o.background, io.in);
-    check_pcx(background, background_name, &io.err);
+        throw content::InputError(name, "the demo's loader would refuse it: " + info.problems.front());
+    const std::string background_name = content::display_name(o.background);
+    const std::vector<std::uint8_t> background = content::read_input(o.background, io.in);
+    content::check_pcx(background, background_name, &io.err);
 
     // act2xms opens its file in the machine's current directory.
     const fs::path act_path(o.input);
@@ -55,16 +55,16 @@ void act_preview(const ActPreviewOptions& o, Streams& io) {
     LibrarySession session(act_path.has_parent_path() ? act_path.parent_path().string() : ".");
     session.allocate_block();
 
-    Picture back;
+    content::Picture back;
     session.call(background_name, [&] {
-        back = decode_pcx_with_library(background, background_name);
+        back = content::decode_pcx_with_library(background, background_name);
         // Page 0 of the block, as the demo keeps its background.
-        game15::xms_move(static_cast<std::int32_t>(kScreenPixels), 0, game15::ScrBuf_far,
+        game15::xms_move(static_cast<std::int32_t>(content::kScreenPixels), 0, game15::ScrBuf_far,
                          game15::XMS_xp, 0);
     });
     record::ScreenFrame screen;
     for (std::size_t i = 0; i < 256; ++i) {
-        const Rgb c = shown(back.palette.colours[i]);
+        const content::Rgb c = shown(back.palette.colours[i]);
         screen.palette[3 * i] = c.r;
         screen.palette[3 * i + 1] = c.g;
         screen.palette[3 * i + 2] = c.b;
@@ -83,19 +83,19 @@ void act_preview(const ActPreviewOptions& o, Streams& io) {
             game15::set_act(kPreviewAct);
             for (int tick = 0; tick < kMaxTicks; ++tick) {
                 game15::Do_act();
-                std::memcpy(screen.pixels.data(), game15::ScrBuf, kScreenPixels);
+                std::memcpy(screen.pixels.data(), game15::ScrBuf, content::kScreenPixels);
                 screen.cycle = pc::tick_due(static_cast<std::uint64_t>(tick));
                 capture.add_frame(screen);
                 ticks = tick + 1;
                 // The frame loop's restore: page 0 back over ScrBuf.
-                game15::xms_move(static_cast<std::int32_t>(kScreenPixels), game15::XMS_xp, 0, 0,
+                game15::xms_move(static_cast<std::int32_t>(content::kScreenPixels), game15::XMS_xp, 0, 0,
                                  game15::ScrBuf_far);
                 if (game15::act_no == 0) break;
             }
         },
         act_file);
     capture.finish({{}, pc::tick_due(static_cast<std::uint64_t>(ticks))});
-    write_output(o.output, sink.bytes(), o.force, io.out);
+    content::write_output(o.output, sink.bytes(), o.force, io.out);
 }
 
 } // namespace tools

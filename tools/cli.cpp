@@ -60,7 +60,7 @@ class PaletteOption {
     std::optional<std::string> take(const std::string& input) const {
         if (!*option_) return std::nullopt;
         if (input == "-" && value_ == "-")
-            throw UsageError("only one input can come from standard input");
+            throw content::UsageError("only one input can come from standard input");
         return value_;
     }
 
@@ -73,7 +73,7 @@ class PaletteOption {
 // that is not an option names the subcommand. CLI11 would only say that
 // one is required; this names the word. False when a word names none.
 std::optional<std::string> command_name(CLI::App& app, int argc, const char* const* argv,
-                                        Streams& io) {
+                                        content::Streams& io) {
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
         if (word.empty() || word[0] == '-') continue;
@@ -98,15 +98,15 @@ std::optional<std::string> command_name(CLI::App& app, int argc, const char* con
 // act-preview's --at X,Y, on the screen.
 std::pair<int, int> start_position(const std::string& at) {
     const auto pos = parse_position(at);
-    if (!pos) throw UsageError("--at wants X,Y, two whole numbers such as 250,50");
+    if (!pos) throw content::UsageError("--at wants X,Y, two whole numbers such as 250,50");
     if (pos->first < 0 || pos->first > 319 || pos->second < 0 || pos->second > 199)
-        throw UsageError("--at " + at + " is off the screen (X 0-319, Y 0-199)");
+        throw content::UsageError("--at " + at + " is off the screen (X 0-319, Y 0-199)");
     return *pos;
 }
 
 } // namespace
 
-int run(int argc, const char* const* argv, Streams& io) {
+int run(int argc, const char* const* argv, content::Streams& io) {
     CLI::App app{"Makes pictures and acts for the demo: builds a whole set (back.pcx and the seven "
                  "acts) from PNG pictures on one palette, converts PCX backgrounds to and from "
                  "PNG, builds ACT files from PNG frames and a manifest, and takes them apart "
@@ -197,7 +197,7 @@ int run(int argc, const char* const* argv, Streams& io) {
         ->required();
     add_force(c_preview, preview.force);
 
-    BuildSetOptions set;
+    content::BuildSetOptions set;
     CLI::App* c_set = app.add_subcommand(
         "build-set",
         "Build the demo's back.pcx and its seven acts from a folder of PNG pictures and act "
@@ -215,7 +215,7 @@ int run(int argc, const char* const* argv, Streams& io) {
                                 "(nearest colour), instead of one made for it");
     c_set->add_flag("--force", set.force, "Overwrite the files that already exist in the output");
 
-    NewSetOptions fresh;
+    content::NewSetOptions fresh;
     CLI::App* c_new = app.add_subcommand(
         "new-set", "Write the demo's own set into a folder, as build-set reads it: back.png, "
                    "the seven manifests and their frames (PNGs indexed on the demo's palette), "
@@ -225,17 +225,17 @@ int run(int argc, const char* const* argv, Streams& io) {
     add_force(c_new, fresh.force);
 
     const std::optional<std::string> command = command_name(app, argc, argv, io);
-    if (!command) return kStatusUsage;
+    if (!command) return content::kStatusUsage;
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) {
             app.exit(e, io.out, io.err); // --help, --version
-            return kStatusOk;
+            return content::kStatusOk;
         }
         io.err << *command << ": " << record::printable(e.what()) << " (try --help)\n";
-        return kStatusUsage;
+        return content::kStatusUsage;
     }
 
     try {
@@ -254,27 +254,27 @@ int run(int argc, const char* const* argv, Streams& io) {
             act_unpack(unpack, io);
         } else if (c_set->parsed()) {
             set.palette = set_pal.take(set.source);
-            build_set(set, io);
+            content::build_set(set, io);
         } else if (c_new->parsed()) {
-            new_set(fresh, io);
+            content::new_set(fresh, io);
         } else if (c_preview->parsed()) {
             if (*at_opt) preview.at = start_position(at);
             act_preview(preview, io);
         }
-    } catch (const InputError& e) {
+    } catch (const content::InputError& e) {
         io.err << record::printable(e.message()) << '\n';
-        return kStatusBadInput;
-    } catch (const UsageError& e) {
+        return content::kStatusBadInput;
+    } catch (const content::UsageError& e) {
         io.err << *command << ": " << record::printable(e.what()) << " (try --help)\n";
-        return kStatusUsage;
+        return content::kStatusUsage;
     } catch (const std::bad_alloc&) {
         io.err << "game15: out of memory\n";
-        return kStatusBadInput;
+        return content::kStatusBadInput;
     } catch (const std::exception& e) {
         io.err << *command << ": " << record::printable(e.what()) << '\n';
-        return kStatusBadInput;
+        return content::kStatusBadInput;
     }
-    return kStatusOk;
+    return content::kStatusOk;
 }
 
 } // namespace tools

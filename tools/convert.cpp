@@ -10,18 +10,18 @@
 
 namespace tools {
 
-void pcx2png(const Pcx2PngOptions& o, Streams& io) {
-    check_output(o.output, o.force);
-    const std::string name = display_name(o.input);
-    const std::vector<std::uint8_t> bytes = read_input(o.input, io.in);
-    check_pcx(bytes, name, &io.err);
-    Picture pic;
+void pcx2png(const Pcx2PngOptions& o, content::Streams& io) {
+    content::check_output(o.output, o.force);
+    const std::string name = content::display_name(o.input);
+    const std::vector<std::uint8_t> bytes = content::read_input(o.input, io.in);
+    content::check_pcx(bytes, name, &io.err);
+    content::Picture pic;
     {
         LibrarySession session;
-        session.call(name, [&] { pic = decode_pcx_with_library(bytes, name); });
+        session.call(name, [&] { pic = content::decode_pcx_with_library(bytes, name); });
     }
-    write_output(o.output,
-                 write_indexed_png(kScreenWidth, kScreenHeight, pic.pixels, pic.palette, false),
+    content::write_output(o.output,
+                 content::write_indexed_png(content::kScreenWidth, content::kScreenHeight, pic.pixels, pic.palette, false),
                  o.force, io.out);
 }
 
@@ -29,11 +29,11 @@ namespace {
 
 // An RGB(A) picture of at most 256 colours: its own palette, in the order
 // the colours first appear (alpha is not looked at).
-bool exact_palette(const Image& img, Palette& palette, std::vector<std::uint8_t>& indices) {
+bool exact_palette(const content::Image& img, content::Palette& palette, std::vector<std::uint8_t>& indices) {
     std::map<std::uint32_t, std::uint8_t> index_of;
-    palette = Palette{};
-    indices.resize(kScreenPixels);
-    for (std::size_t i = 0; i < kScreenPixels; ++i) {
+    palette = content::Palette{};
+    indices.resize(content::kScreenPixels);
+    for (std::size_t i = 0; i < content::kScreenPixels; ++i) {
         const std::uint8_t* p = img.pixels.data() + 4 * i;
         const std::uint32_t key = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
         auto it = index_of.find(key);
@@ -48,9 +48,9 @@ bool exact_palette(const Image& img, Palette& palette, std::vector<std::uint8_t>
     return true;
 }
 
-std::size_t count_colours(const Image& img) {
+std::size_t count_colours(const content::Image& img) {
     std::map<std::uint32_t, bool> seen;
-    for (std::size_t i = 0; i < kScreenPixels; ++i) {
+    for (std::size_t i = 0; i < content::kScreenPixels; ++i) {
         const std::uint8_t* p = img.pixels.data() + 4 * i;
         seen[(std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2]] = true;
     }
@@ -59,28 +59,28 @@ std::size_t count_colours(const Image& img) {
 
 } // namespace
 
-void png2pcx(const Png2PcxOptions& o, Streams& io) {
-    check_output(o.output, o.force);
-    const std::string name = display_name(o.input);
-    const SizeRule screen{kScreenWidth, kScreenHeight, [&](long long w, long long h) {
-                              if (w != kScreenWidth || h != kScreenHeight)
-                                  throw InputError(name, "is " + std::to_string(w) + " x " +
+void png2pcx(const Png2PcxOptions& o, content::Streams& io) {
+    content::check_output(o.output, o.force);
+    const std::string name = content::display_name(o.input);
+    const content::SizeRule screen{content::kScreenWidth, content::kScreenHeight, [&](long long w, long long h) {
+                              if (w != content::kScreenWidth || h != content::kScreenHeight)
+                                  throw content::InputError(name, "is " + std::to_string(w) + " x " +
                                                              std::to_string(h) +
                                                              "; a background picture is 320 x 200");
                           }};
-    const Image img = read_png(read_input(o.input, io.in), name, screen);
+    const content::Image img = content::read_png(content::read_input(o.input, io.in), name, screen);
     screen.check(img.width, img.height); // what the pixels are indexed by below
-    std::optional<Palette> target;
+    std::optional<content::Palette> target;
     if (o.palette) {
         if (img.indexed)
-            warn(io.err, name,
+            content::warn(io.err, name,
                  "is an indexed PNG: it keeps its own indices and palette, and --palette is not "
                  "used");
         else
-            target = palette_from_file(read_input(*o.palette, io.in), display_name(*o.palette));
+            target = content::palette_from_file(content::read_input(*o.palette, io.in), content::display_name(*o.palette));
     }
 
-    Palette palette;
+    content::Palette palette;
     std::vector<std::uint8_t> indices;
     if (img.indexed) {
         palette = img.palette;
@@ -88,24 +88,24 @@ void png2pcx(const Png2PcxOptions& o, Streams& io) {
         indices = img.pixels;
     } else if (target) {
         palette = *target;
-        NearestColour nearest(palette, 0);
-        indices.resize(kScreenPixels);
-        for (std::size_t i = 0; i < kScreenPixels; ++i) {
+        content::NearestColour nearest(palette, 0);
+        indices.resize(content::kScreenPixels);
+        for (std::size_t i = 0; i < content::kScreenPixels; ++i) {
             const std::uint8_t* p = img.pixels.data() + 4 * i;
             indices[i] = nearest.map({p[0], p[1], p[2]});
         }
         if (nearest.worst() > 0)
-            warn(io.err, name,
+            content::warn(io.err, name,
                  "mapped to the palette; the colour furthest from it, " +
-                     hex(nearest.worst_colour()) + ", became index " +
+                     content::hex(nearest.worst_colour()) + ", became index " +
                      std::to_string(nearest.worst_index()) + " (" +
-                     hex(palette.colours[nearest.worst_index()]) + ")");
+                     content::hex(palette.colours[nearest.worst_index()]) + ")");
     } else if (!exact_palette(img, palette, indices)) {
-        throw InputError(name, "has " + std::to_string(count_colours(img)) +
+        throw content::InputError(name, "has " + std::to_string(count_colours(img)) +
                                    " colours, more than 256; give --palette FILE (a PCX or an "
                                    "indexed PNG) to map them to");
     }
-    write_output(o.output, encode_pcx(indices, palette), o.force, io.out);
+    content::write_output(o.output, content::encode_pcx(indices, palette), o.force, io.out);
 }
 
 } // namespace tools

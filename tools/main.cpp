@@ -59,14 +59,14 @@ int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     CheckedOutput buffer;
     std::ostream out(&buffer);
-    tools::Streams io{std::cin, out, std::cerr};
+    content::Streams io{std::cin, out, std::cerr};
     int status = tools::run(argc, argv, io);
     out.flush();
     // No standard output at all (EBADF) loses nothing anyone could read.
     if (buffer.error() && buffer.error() != EBADF) {
         std::cerr << "game15: cannot write standard output: " << std::strerror(buffer.error())
                   << '\n';
-        if (status == tools::kStatusOk) status = tools::kStatusBadInput;
+        if (status == content::kStatusOk) status = content::kStatusBadInput;
     }
     return status;
 }

@@ -52,11 +52,11 @@ void LibrarySession::call(const std::string& file, const std::function<void()>& 
             // The machine's diagnostic names the file as the library knows it.
             const std::string prefix = library_name + ": ";
             if (!library_name.empty() && why.rfind(prefix, 0) == 0) why.erase(0, prefix.size());
-            throw InputError(file, why);
+            throw content::InputError(file, why);
         }
         why = trimmed(console_.substr(console_seen));
         if (why.empty()) why = "the game library ended with status " + std::to_string(e.status);
-        throw InputError(file, why);
+        throw content::InputError(file, why);
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include "game15/act.h"
 
-namespace tools {
+namespace content {
 
 namespace {
 
@@ -119,4 +119,4 @@ std::vector<std::uint8_t> encode_act(const std::vector<ActFrame>& frames) {
     return out;
 }
 
-} // namespace tools
+} // namespace content

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace tools {
+namespace content {
 
 constexpr int kMaxFrames = 50;
 constexpr int kMaxRepeat = 30;
@@ -71,4 +71,4 @@ std::uint32_t act_data_size(const std::vector<ActFrame>& frames);
 // The whole file; frames must already be within the limits.
 std::vector<std::uint8_t> encode_act(const std::vector<ActFrame>& frames);
 
-} // namespace tools
+} // namespace content

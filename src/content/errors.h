@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace tools {
+namespace content {
 
 constexpr int kStatusOk = 0;
 constexpr int kStatusBadInput = 1;
@@ -31,4 +31,4 @@ class UsageError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-} // namespace tools
+} // namespace content

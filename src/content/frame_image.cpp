@@ -6,7 +6,7 @@
 
 #include <array>
 
-namespace tools {
+namespace content {
 
 void check_image_size(long long w, long long h,
                       const std::function<void(const std::string&)>& fail) {
@@ -90,4 +90,4 @@ std::vector<std::uint8_t> frame_indices(const Image& image, const std::optional<
     return out;
 }
 
-} // namespace tools
+} // namespace content

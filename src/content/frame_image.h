@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace tools {
+namespace content {
 
 // Calls `fail` when w x h does not fit an image record the player can take
 // (at most 255 x 255 and 20000 pixels).
@@ -33,4 +33,4 @@ std::vector<std::uint8_t> frame_indices(const Image& image, const std::optional<
                                         const std::string& what, const std::string& file,
                                         std::ostream& err, std::size_t& partial);
 
-} // namespace tools
+} // namespace content

@@ -6,7 +6,7 @@
 
 #include <array>
 
-namespace tools {
+namespace content {
 
 namespace {
 
@@ -287,4 +287,4 @@ std::optional<std::vector<std::uint8_t>> inflate_zlib(std::span<const std::uint8
     }
 }
 
-} // namespace tools
+} // namespace content

@@ -18,7 +18,7 @@
 #include <sstream>
 #include <system_error>
 
-namespace tools {
+namespace content {
 
 namespace fs = std::filesystem;
 
@@ -244,4 +244,4 @@ void warn(std::ostream& err, const std::string& file, const std::string& what) {
     err << record::printable((file.empty() ? "" : file + ": ") + "warning: " + what) << '\n';
 }
 
-} // namespace tools
+} // namespace content

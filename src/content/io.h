@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace tools {
+namespace content {
 
 // The streams a command talks to: standard input, output and error in the
 // real command, string streams in the tests.
@@ -115,4 +115,4 @@ bool lies_inside(const std::filesystem::path& path, const std::filesystem::path&
 // Warnings go to standard error as "FILE: warning: what".
 void warn(std::ostream& err, const std::string& file, const std::string& what);
 
-} // namespace tools
+} // namespace content

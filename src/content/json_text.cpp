@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace tools {
+namespace content {
 
 using Json = nlohmann::ordered_json;
 
@@ -53,4 +53,4 @@ Json parse_json_text(std::string_view text, const std::string& display, std::siz
     }
 }
 
-} // namespace tools
+} // namespace content

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace tools {
+namespace content {
 
 constexpr std::size_t kMaxJsonKeys = 256;
 constexpr int kMaxJsonDepth = 64;
@@ -22,4 +22,4 @@ constexpr int kMaxJsonDepth = 64;
 nlohmann::ordered_json parse_json_text(std::string_view text, const std::string& display,
                                        std::size_t frames_limit = 0);
 
-} // namespace tools
+} // namespace content

@@ -16,7 +16,7 @@
 #include <ostream>
 #include <sstream>
 
-namespace tools {
+namespace content {
 
 namespace {
 
@@ -569,4 +569,4 @@ std::vector<ManifestFrame> manifest_frames(const std::string& path,
     return read_manifest(path, text, std::nullopt, err, false, read_file, cache);
 }
 
-} // namespace tools
+} // namespace content

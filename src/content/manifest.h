@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace tools {
+namespace content {
 
 // The frames of the act a manifest describes, every limit checked (status 1
 // with a clear message on the first one broken). `path` is the manifest's
@@ -88,4 +88,4 @@ std::vector<ManifestFrame> manifest_frames(const std::string& path,
                                            const ManifestFileReader& read_file = {},
                                            PictureCache* cache = nullptr);
 
-} // namespace tools
+} // namespace content

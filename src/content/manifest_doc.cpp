@@ -22,7 +22,7 @@
 #include <sstream>
 #include <string_view>
 
-namespace tools {
+namespace content {
 
 namespace {
 
@@ -79,4 +79,4 @@ ManifestDocument parse_manifest_document(std::span<const std::uint8_t> text, boo
     return doc;
 }
 
-} // namespace tools
+} // namespace content

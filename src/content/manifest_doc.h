@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace tools {
+namespace content {
 
 struct ManifestDocument {
     nlohmann::ordered_json root;
@@ -20,4 +20,4 @@ struct ManifestDocument {
 ManifestDocument parse_manifest_document(std::span<const std::uint8_t> text, bool json,
                                          const std::string& display);
 
-} // namespace tools
+} // namespace content

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace tools {
+namespace content {
 
 namespace {
 
@@ -46,4 +46,4 @@ Pairs repeat_step(Pair step, int ticks) {
     return p;
 }
 
-} // namespace tools
+} // namespace content

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tools {
+namespace content {
 
 constexpr double kTicksPerSecond = 18.2065;
 
@@ -23,4 +23,4 @@ Pairs spread_move(long long tx, long long ty, int ticks);
 // The same pair on each of the frame's ticks.
 Pairs repeat_step(Pair step, int ticks);
 
-} // namespace tools
+} // namespace content

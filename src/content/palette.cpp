@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace tools {
+namespace content {
 
 Palette grey_ramp() {
     Palette p;
@@ -111,4 +111,4 @@ std::string moved_text(const std::vector<MovedColour>& moved, const Palette& pal
     return s;
 }
 
-} // namespace tools
+} // namespace content

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace tools {
+namespace content {
 
 struct Rgb {
     std::uint8_t r = 0, g = 0, b = 0;
@@ -84,4 +84,4 @@ std::string error_text(std::uint32_t squared_error);
 std::string moved_text(const std::vector<MovedColour>& moved, const Palette& palette,
                        std::size_t shown = 6);
 
-} // namespace tools
+} // namespace content

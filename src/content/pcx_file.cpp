@@ -9,7 +9,7 @@
 #include <memory>
 #include <ostream>
 
-namespace tools {
+namespace content {
 
 namespace {
 
@@ -127,4 +127,4 @@ Palette read_pcx_palette(std::span<const std::uint8_t> bytes, const std::string&
     return p;
 }
 
-} // namespace tools
+} // namespace content

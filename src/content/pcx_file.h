@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace tools {
+namespace content {
 
 constexpr int kScreenWidth = 320;
 constexpr int kScreenHeight = 200;
@@ -42,4 +42,4 @@ Picture decode_pcx_with_library(std::span<const std::uint8_t> bytes, const std::
 // The 256-colour trailer of a PCX file.
 Palette read_pcx_palette(std::span<const std::uint8_t> bytes, const std::string& name);
 
-} // namespace tools
+} // namespace content

@@ -11,7 +11,7 @@
 #include <optional>
 #include <utility>
 
-namespace tools {
+namespace content {
 
 namespace {
 
@@ -279,4 +279,4 @@ std::vector<std::uint8_t> write_indexed_png(int width, int height,
     return out;
 }
 
-} // namespace tools
+} // namespace content

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace tools {
+namespace content {
 
 struct Image {
     int width = 0, height = 0;
@@ -64,4 +64,4 @@ std::vector<std::uint8_t> write_indexed_png(int width, int height,
                                             std::span<const std::uint8_t> indices,
                                             const Palette& palette, bool transparent_zero);
 
-} // namespace tools
+} // namespace content

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace tools {
+namespace content {
 
 bool is_png(std::span<const std::uint8_t> bytes) {
     static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -22,4 +22,4 @@ std::optional<Palette> read_png_palette(std::span<const std::uint8_t> bytes,
     return decode_png_palette(bytes, name);
 }
 
-} // namespace tools
+} // namespace content

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstring>
 
-namespace tools {
+namespace content {
 
 namespace {
 
@@ -411,4 +411,4 @@ std::optional<Palette> decode_png_palette(std::span<const std::uint8_t> bytes,
     }
 }
 
-} // namespace tools
+} // namespace content

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace tools {
+namespace content {
 
 // A zlib stream (RFC 1950, deflate of RFC 1951) inflated; at most
 // `max_out` bytes are made. Nullopt, with `why`, for a damaged stream.
@@ -56,4 +56,4 @@ Image decode_png(std::span<const std::uint8_t> bytes, const std::string& name,
 std::optional<Palette> decode_png_palette(std::span<const std::uint8_t> bytes,
                                           const std::string& name);
 
-} // namespace tools
+} // namespace content

@@ -12,7 +12,7 @@
 
 #include <sstream>
 
-namespace tools {
+namespace content {
 
 namespace {
 
@@ -195,4 +195,4 @@ std::vector<SheetFrame> read_sheet(const std::filesystem::path& sheet_path,
     return out;
 }
 
-} // namespace tools
+} // namespace content

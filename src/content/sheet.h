@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace tools {
+namespace content {
 
 struct SheetFrame {
     std::string label;                 // the frame's name in the sheet
@@ -42,4 +42,4 @@ std::vector<SheetFrame> read_sheet(const std::filesystem::path& sheet_path,
                                    const std::filesystem::path& confine = {},
                                    const PictureCounter* count = nullptr);
 
-} // namespace tools
+} // namespace content

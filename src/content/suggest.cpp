@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace tools {
+namespace content {
 
 namespace {
 
@@ -55,4 +55,4 @@ std::optional<std::string> nearest_word(const std::string& word,
     return best;
 }
 
-} // namespace tools
+} // namespace content

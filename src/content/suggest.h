@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace tools {
+namespace content {
 
 // The word of `known` nearest to `word` (letters added, dropped, changed or
 // swapped, case aside), when it is near enough to be a slip of the fingers:
@@ -14,4 +14,4 @@ namespace tools {
 std::optional<std::string> nearest_word(const std::string& word,
                                         const std::vector<std::string>& known);
 
-} // namespace tools
+} // namespace content

@@ -73,8 +73,8 @@ class Session::Folder {
         path_ = name.data();
         // An empty folder: every file comes from the demo's own set.
         std::ostringstream notes;
-        const tools::BuiltSet set = tools::build_set_files(path_.string(), std::nullopt, "", notes);
-        for (const tools::BuiltFile& f : set.files) {
+        const content::BuiltSet set = content::build_set_files(path_.string(), std::nullopt, "", notes);
+        for (const content::BuiltFile& f : set.files) {
             std::ofstream out(path_ / f.name, std::ios::binary);
             out.write(reinterpret_cast<const char*>(f.bytes.data()),
                       static_cast<std::streamsize>(f.bytes.size()));

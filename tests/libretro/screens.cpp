@@ -10,15 +10,15 @@ namespace test {
 
 std::vector<std::uint32_t> png_rgb(const std::filesystem::path& png, int& width, int& height) {
     const std::string bytes = read_file(png);
-    const tools::SizeRule any{4096, 4096, [](long long, long long) {}};
-    const tools::Image img = tools::read_png(
+    const content::SizeRule any{4096, 4096, [](long long, long long) {}};
+    const content::Image img = content::read_png(
         {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, png.string(), any);
     width = img.width;
     height = img.height;
     std::vector<std::uint32_t> out(static_cast<std::size_t>(img.width) * img.height);
     for (std::size_t i = 0; i < out.size(); ++i) {
         if (img.indexed) {
-            const tools::Rgb& c = img.palette.colours[img.pixels[i]];
+            const content::Rgb& c = img.palette.colours[img.pixels[i]];
             out[i] = std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
         } else {
             const std::uint8_t* p = &img.pixels[4 * i];

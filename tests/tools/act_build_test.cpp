@@ -7,11 +7,11 @@
 namespace tooltest {
 namespace {
 
-using tools::Pair;
+using content::Pair;
 
 // Reads back the act that act-build wrote, with the tool's own checks.
 struct BuiltAct {
-    tools::ActInfo info;
+    content::ActInfo info;
     Bytes file;
 };
 
@@ -32,14 +32,14 @@ class ActBuild : public ToolTest {
         EXPECT_EQ(last_.status, 0) << last_.err;
         BuiltAct b;
         b.file = read_bytes(path("out.act"));
-        b.info = tools::inspect_act(b.file);
+        b.info = content::inspect_act(b.file);
         EXPECT_TRUE(b.info.problems.empty());
         return b;
     }
     Result last_;
 };
 
-std::vector<Pair> first_pairs(const tools::ActFrameInfo& f, std::size_t n) {
+std::vector<Pair> first_pairs(const content::ActFrameInfo& f, std::size_t n) {
     return std::vector<Pair>(f.pairs.begin(), f.pairs.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
@@ -110,7 +110,7 @@ TEST_F(ActBuild, MoveIsSpreadOverTheTicks) {
         const BuiltAct act =
             build("[[frame]]\nimage = \"a.png\"\nticks = " + std::to_string(c.ticks) +
                   "\nmove = [" + std::to_string(c.tx) + ", " + std::to_string(c.ty) + "]\n");
-        const tools::ActFrameInfo& f = act.info.frames.at(0);
+        const content::ActFrameInfo& f = act.info.frames.at(0);
         EXPECT_EQ(first_pairs(f, c.pairs.size()), c.pairs);
         for (std::size_t k = c.pairs.size(); k < 30; ++k)
             EXPECT_EQ(f.pairs[k], (Pair{0, 0})) << k;
@@ -209,7 +209,7 @@ TEST_F(ActBuild, PathsAreRelativeToTheManifestsFolder) {
     write_text("art/acts/jump.toml", "[[frame]]\nimage = \"../jump/00.png\"\n");
     const Result r = run_tool({"act-build", str("art/acts/jump.toml"), "-o", str("jump.act")});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(tools::inspect_act(read_bytes(path("jump.act"))).frames.at(0).width, 2);
+    EXPECT_EQ(content::inspect_act(read_bytes(path("jump.act"))).frames.at(0).width, 2);
 }
 
 // An RGB(A) frame: alpha 0 is index 0, every visible pixel one of 1-255,

@@ -99,7 +99,7 @@ TEST_F(ActUnpack, ForeignActKeepsWhatThePlayerReads) {
     ASSERT_EQ(build("out/manifest.toml", "new.act").status, 0);
 
     const Bytes rebuilt = read_bytes(path("new.act"));
-    const tools::ActInfo was = tools::inspect_act(original), now = tools::inspect_act(rebuilt);
+    const content::ActInfo was = content::inspect_act(original), now = content::inspect_act(rebuilt);
     ASSERT_TRUE(now.problems.empty());
     ASSERT_EQ(now.header[63], was.header[63]);
     ASSERT_EQ(now.frames.size(), 2u);
@@ -112,7 +112,7 @@ TEST_F(ActUnpack, ForeignActKeepsWhatThePlayerReads) {
         EXPECT_EQ(y.width, x.width);
         EXPECT_EQ(y.height, x.height);
         const std::size_t n = static_cast<std::size_t>(x.width * x.height);
-        const auto pixels = [n](const Bytes& f, const tools::ActFrameInfo& fr) {
+        const auto pixels = [n](const Bytes& f, const content::ActFrameInfo& fr) {
             const auto at = static_cast<std::ptrdiff_t>(128 + fr.offset + 71);
             return Bytes(f.begin() + at, f.begin() + at + static_cast<std::ptrdiff_t>(n));
         };

@@ -164,7 +164,7 @@ TEST_F(BuildSet, ColoursAbsentFromTheBackgroundAreKeptExactlyUpTo256InAll) {
     EXPECT_EQ(colours_of(decoded_background(), false),
               colours_of(read_png(path("src/back.png")), false));
     for (std::size_t a = 0; a < 7; ++a) {
-        const std::string act = tools::kSetActs[a].act_file;
+        const std::string act = content::kSetActs[a].act_file;
         EXPECT_EQ(colours_of(unpacked_frame(act, 0), true),
                   colours_of(read_png(path("src/" + std::string(kManifests[a]) + "/0.png")), true))
             << act;
@@ -549,15 +549,15 @@ TEST_F(BuildSet, ASheetNamedByManyEntriesIsReadOnce) {
     write_text("src/idle.toml", entries);
     write_text("src/jump.toml", entries);
     std::ostringstream err;
-    tools::PictureCache cache;
+    content::PictureCache cache;
     const auto read = [&](const std::string& name) {
         const Bytes text = read_bytes(path("src/" + name));
-        return tools::manifest_frames(str("src/" + name), text, err, {}, &cache);
+        return content::manifest_frames(str("src/" + name), text, err, {}, &cache);
     };
     EXPECT_EQ(read("idle.toml").size(), 50u);
     fs::remove(path("src/sheet.png"));
     fs::remove(path("src/s.json"));
-    const std::vector<tools::ManifestFrame> again = read("jump.toml");
+    const std::vector<content::ManifestFrame> again = read("jump.toml");
     ASSERT_EQ(again.size(), 50u);
     EXPECT_EQ(again[49].image.pixels, Bytes(64, 1));
 }
@@ -703,9 +703,9 @@ TEST_F(BuildSet, APinnedPaletteMapsToTheNearestAndSaysHowToKeepTheColours) {
 }
 
 TEST(MedianCut, KeepsFewColoursAndFindsClusters) {
-    using tools::Rgb;
+    using content::Rgb;
     const std::vector<std::pair<Rgb, std::uint64_t>> few{{{1, 2, 3}, 5}, {{200, 0, 0}, 1}};
-    const std::vector<Rgb> kept = tools::median_cut(few, 8);
+    const std::vector<Rgb> kept = content::median_cut(few, 8);
     EXPECT_EQ(std::set<std::uint32_t>({0x010203, 0xc80000}), [&] {
         std::set<std::uint32_t> s;
         for (const Rgb& c : kept)
@@ -718,7 +718,7 @@ TEST(MedianCut, KeepsFewColoursAndFindsClusters) {
         two.push_back({{static_cast<std::uint8_t>(10 + d), 10, 10}, 3});
         two.push_back({{static_cast<std::uint8_t>(240 - d), 240, 240}, 3});
     }
-    std::vector<Rgb> cut = tools::median_cut(two, 2);
+    std::vector<Rgb> cut = content::median_cut(two, 2);
     ASSERT_EQ(cut.size(), 2u);
     std::sort(cut.begin(), cut.end(), [](Rgb a, Rgb b) { return a.r < b.r; });
     EXPECT_EQ(cut[0], (Rgb{12, 10, 10}));

@@ -36,12 +36,12 @@ class InputWatchTest : public ToolTest {
     // InputError, or "" when it built. `told` gets every file admitted.
     std::string build(std::vector<std::string>* told = nullptr) const {
         std::ostringstream err;
-        tools::InputWatch watch(path("set"), kWhy, [&](const std::string& p) {
+        content::InputWatch watch(path("set"), kWhy, [&](const std::string& p) {
             if (told) told->push_back(p);
         });
         try {
-            tools::build_set_files(str("set"), std::nullopt, "", err);
-        } catch (const tools::InputError& e) {
+            content::build_set_files(str("set"), std::nullopt, "", err);
+        } catch (const content::InputError& e) {
             return e.what();
         }
         return "";
@@ -98,15 +98,15 @@ TEST_F(InputWatchTest, WatchesNestAndEndWithTheirScope) {
     std::ofstream(beside, std::ios::binary) << "ab";
     std::istringstream none;
     {
-        tools::InputWatch outer(path(""), "is outside the test's folder");
+        content::InputWatch outer(path(""), "is outside the test's folder");
         {
-            tools::InputWatch inner(path("set"), kWhy);
-            EXPECT_THROW(tools::read_input(str("outside.png"), none), tools::InputError);
+            content::InputWatch inner(path("set"), kWhy);
+            EXPECT_THROW(content::read_input(str("outside.png"), none), content::InputError);
         }
-        EXPECT_EQ(tools::read_input(str("outside.png"), none).size(), 3u);
-        EXPECT_THROW(tools::read_input(beside, none), tools::InputError);
+        EXPECT_EQ(content::read_input(str("outside.png"), none).size(), 3u);
+        EXPECT_THROW(content::read_input(beside, none), content::InputError);
     }
-    EXPECT_EQ(tools::read_input(beside, none).size(), 2u) << "no watch: read as ever";
+    EXPECT_EQ(content::read_input(beside, none).size(), 2u) << "no watch: read as ever";
     fs::remove(beside);
 }
 

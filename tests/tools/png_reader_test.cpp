@@ -19,16 +19,16 @@ namespace fs = std::filesystem;
 
 struct Outcome {
     bool ok = false;
-    tools::Image image;
+    content::Image image;
     std::string error;
 };
 
-const tools::SizeRule kAny{16384, 16384, [](long long, long long) {}};
+const content::SizeRule kAny{16384, 16384, [](long long, long long) {}};
 
 Outcome with_libpng(const Bytes& b) {
     Outcome o;
     try {
-        o.image = tools::read_png(b, "f.png", kAny);
+        o.image = content::read_png(b, "f.png", kAny);
         o.ok = true;
     } catch (const std::exception& e) {
         o.error = e.what();
@@ -39,7 +39,7 @@ Outcome with_libpng(const Bytes& b) {
 Outcome with_ours(const Bytes& b) {
     Outcome o;
     try {
-        o.image = tools::decode_png(b, "f.png", kAny);
+        o.image = content::decode_png(b, "f.png", kAny);
         o.ok = true;
     } catch (const std::exception& e) {
         o.error = e.what();
@@ -62,8 +62,8 @@ void expect_same(const Bytes& b, const std::string& what) {
         EXPECT_EQ(ours.image.alpha, lib.image.alpha) << what;
     }
     // The palette alone, as --palette reads it.
-    const auto a = tools::read_png_palette(b, "f.png");
-    const auto c = tools::decode_png_palette(b, "f.png");
+    const auto a = content::read_png_palette(b, "f.png");
+    const auto c = content::decode_png_palette(b, "f.png");
     ASSERT_EQ(a.has_value(), c.has_value()) << what;
     if (a) {
         EXPECT_EQ(a->colours, c->colours) << what;
@@ -213,13 +213,13 @@ TEST(OwnPngReader, ReadsEveryColourTypeDepthAndInterlaceAsLibpngDoes) {
 
 TEST(OwnPngReader, JudgesTheSizeFromTheHeaderFirst) {
     const Bytes claim = png_claiming(100000, 100000, false);
-    const tools::SizeRule small{255, 255, [](long long w, long long) {
-                                    if (w > 255) throw tools::InputError("f.png", "too wide");
+    const content::SizeRule small{255, 255, [](long long w, long long) {
+                                    if (w > 255) throw content::InputError("f.png", "too wide");
                                 }};
     try {
-        tools::decode_png(claim, "f.png", small);
+        content::decode_png(claim, "f.png", small);
         FAIL() << "read";
-    } catch (const tools::InputError& e) {
+    } catch (const content::InputError& e) {
         EXPECT_STREQ(e.what(), "f.png: too wide");
     }
 }
@@ -229,15 +229,15 @@ TEST(OwnInflate, RefusesMoreThanItMayMakeAndDamagedStreams) {
     const Bytes stream{0x78, 0x01, 0x01, 0x05, 0x00, 0xFA, 0xFF, 'h',
                        'e',  'l',  'l',  'o',  0x06, 0x2C, 0x02, 0x15};
     std::string why;
-    const auto out = tools::inflate_zlib(stream, 5, why);
+    const auto out = content::inflate_zlib(stream, 5, why);
     ASSERT_TRUE(out) << why;
     EXPECT_EQ(*out, Bytes({'h', 'e', 'l', 'l', 'o'}));
-    EXPECT_FALSE(tools::inflate_zlib(stream, 4, why));
+    EXPECT_FALSE(content::inflate_zlib(stream, 4, why));
     Bytes wrong = stream;
     wrong.back() ^= 1;
-    EXPECT_FALSE(tools::inflate_zlib(wrong, 5, why));
+    EXPECT_FALSE(content::inflate_zlib(wrong, 5, why));
     EXPECT_EQ(why, "the data's check (Adler-32) is wrong");
-    EXPECT_FALSE(tools::inflate_zlib(Bytes(stream.begin(), stream.begin() + 9), 5, why));
+    EXPECT_FALSE(content::inflate_zlib(Bytes(stream.begin(), stream.begin() + 9), 5, why));
 }
 
 // A PNG of chunks as given: the signature, then each (type, data) with its

@@ -150,7 +150,7 @@ Result run_tool(const std::vector<std::string>& args, const std::string& input) 
         argv.push_back(a.c_str());
     std::istringstream in(input);
     std::ostringstream out, err;
-    tools::Streams io{in, out, err};
+    content::Streams io{in, out, err};
     Result r;
     r.status = tools::run(static_cast<int>(argv.size()), argv.data(), io);
     r.out = out.str();

@@ -18,7 +18,7 @@
 #include <ostream>
 #include <sstream>
 
-namespace tools {
+namespace content {
 
 const SetAct kSetActs[7] = {
     {"idle", demo_data::kActFiles[0], "act 0, idle: played whenever no other act plays"},
@@ -389,4 +389,4 @@ BuiltSet build_set_files(const std::string& source, const std::optional<Palette>
     return built;
 }
 
-} // namespace tools
+} // namespace content

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace tools {
+namespace content {
 
 struct SetAct {
     const char* name;     // the manifest's name without .toml: "jump"
@@ -54,4 +54,4 @@ BuiltSet build_set_files(const std::string& source, const std::optional<Palette>
                          const std::string& pinned_name, std::ostream& err,
                          const PaletteAdvice& advice = {});
 
-} // namespace tools
+} // namespace content

@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-namespace tools {
+namespace content {
 
 struct DemoSetFile {
     std::string_view path; // relative, with "/" ("jump/00-crouch.png")
@@ -22,4 +22,4 @@ std::span<const DemoSetFile> demo_set_files();
 // The file at `path`, or nullopt.
 std::optional<std::span<const std::uint8_t>> demo_set_file(std::string_view path);
 
-} // namespace tools
+} // namespace content

@@ -24,7 +24,7 @@ file(WRITE "${OUTPUT}.tmp"
 "// Made by src/content/set/embed.cmake from the demo's source art: do not edit.
 #include \"set/demo_set.h\"
 
-namespace tools {
+namespace content {
 
 namespace {
 
@@ -38,6 +38,6 @@ std::span<const DemoSetFile> demo_set_files() {
     return kFiles;
 }
 
-} // namespace tools
+} // namespace content
 ")
 file(RENAME "${OUTPUT}.tmp" "${OUTPUT}")

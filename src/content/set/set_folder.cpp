@@ -11,7 +11,7 @@
 
 #include <ostream>
 
-namespace tools {
+namespace content {
 
 void build_set(const BuildSetOptions& o, Streams& io) {
     std::optional<Palette> pinned;
@@ -43,4 +43,4 @@ void new_set(const NewSetOptions& o, Streams& io) {
            << frames << " frames; change them, then run game15 build-set " << output << " OUT\n";
 }
 
-} // namespace tools
+} // namespace content

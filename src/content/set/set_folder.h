@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-namespace tools {
+namespace content {
 
 struct BuildSetOptions {
     std::string source, output;
@@ -30,4 +30,4 @@ struct NewSetOptions {
 // The demo's own set as a folder to edit and build with build_set.
 void new_set(const NewSetOptions& o, Streams& io);
 
-} // namespace tools
+} // namespace content

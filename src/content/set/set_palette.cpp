@@ -6,7 +6,7 @@
 #include <array>
 #include <map>
 
-namespace tools {
+namespace content {
 
 namespace {
 
@@ -372,4 +372,4 @@ SetColours make_set_colours(const std::vector<SetPicture>& pictures,
     return out;
 }
 
-} // namespace tools
+} // namespace content

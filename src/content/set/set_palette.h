@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-namespace tools {
+namespace content {
 
 struct SetPicture {
     const Image* image = nullptr;
@@ -57,4 +57,4 @@ SetColours make_set_colours(const std::vector<SetPicture>& pictures,
 std::vector<Rgb> median_cut(std::vector<std::pair<Rgb, std::uint64_t>> histogram,
                             std::size_t count);
 
-} // namespace tools
+} // namespace content

@@ -11,7 +11,7 @@
 #include <random>
 #include <sstream>
 
-namespace tools {
+namespace content {
 
 namespace {
 
@@ -226,4 +226,4 @@ void StagedFolder::discard() {
     made_.clear();
 }
 
-} // namespace tools
+} // namespace content

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-namespace tools {
+namespace content {
 
 class StagedFolder {
   public:
@@ -57,4 +57,4 @@ class StagedFolder {
     std::vector<std::filesystem::path> made_; // folders made on the way, the outer first
 };
 
-} // namespace tools
+} // namespace content

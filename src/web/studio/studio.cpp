@@ -77,20 +77,20 @@ EMSCRIPTEN_KEEPALIVE int studio_build_set() {
     const std::string palette(g_palette.begin(), g_palette.end());
     std::istringstream in;
     std::ostringstream out, err;
-    tools::Streams io{in, out, err};
-    int status = tools::kStatusOk;
+    content::Streams io{in, out, err};
+    int status = content::kStatusOk;
     if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
         err << "game15: a set's folder is one name\n";
-        status = tools::kStatusUsage;
+        status = content::kStatusUsage;
     } else if (!palette.empty() && (palette.find('/') != std::string::npos || palette == name)) {
         err << "game15: a palette's file is one name beside the set\n";
-        status = tools::kStatusUsage;
+        status = content::kStatusUsage;
     } else {
         try {
-            tools::InputWatch watch(
+            content::InputWatch watch(
                 "/" + name, "is not among the files of the folder given (the page reads no other)",
                 [](const std::string& path) { tell_read(path.c_str()); });
-            tools::BuildSetOptions o;
+            content::BuildSetOptions o;
             o.source = name;
             o.output = name + "-data";
             o.force = true;
@@ -100,19 +100,19 @@ EMSCRIPTEN_KEEPALIVE int studio_build_set() {
             }
             o.palette_advice = {"choose, with Palette beside Make a set, a PCX or an indexed PNG",
                                 "take it away with No palette"};
-            tools::build_set(o, io);
-        } catch (const tools::InputError& e) {
+            content::build_set(o, io);
+        } catch (const content::InputError& e) {
             err << record::printable(e.what()) << '\n';
-            status = tools::kStatusBadInput;
-        } catch (const tools::UsageError& e) {
+            status = content::kStatusBadInput;
+        } catch (const content::UsageError& e) {
             err << "game15 build-set: " << record::printable(e.what()) << '\n';
-            status = tools::kStatusUsage;
+            status = content::kStatusUsage;
         } catch (const std::bad_alloc&) {
             err << "game15: out of memory\n";
-            status = tools::kStatusBadInput;
+            status = content::kStatusBadInput;
         } catch (const std::exception& e) {
             err << "game15 build-set: " << record::printable(e.what()) << '\n';
-            status = tools::kStatusBadInput;
+            status = content::kStatusBadInput;
         }
     }
     g_text = printable_lines(out.str() + err.str());

@@ -47,9 +47,9 @@ void check_image(const content::Image& img, const content::SizeRule& rule) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
     const content::SizeRule screen{320, 200, [](long long w, long long h) {
-                                     if (w > 320 || h > 200)
-                                         throw content::InputError("fuzz.png", "too big");
-                                 }};
+                                       if (w > 320 || h > 200)
+                                           throw content::InputError("fuzz.png", "too big");
+                                   }};
     for (const content::SizeRule& rule : {content::frame_size_rule("fuzz.png"), screen}) {
         try {
             check_image(content::read_png(bytes, "fuzz.png", rule), rule);

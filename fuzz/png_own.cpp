@@ -23,7 +23,7 @@ void check_message(const content::InputError& e) {
 }
 
 std::optional<content::Image> read_with(bool own, std::span<const std::uint8_t> bytes,
-                                      const content::SizeRule& rule) {
+                                        const content::SizeRule& rule) {
     try {
         return own ? content::decode_png(bytes, "fuzz.png", rule)
                    : content::read_png(bytes, "fuzz.png", rule);
@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(lib->indexed == own->indexed && lib->pixels == own->pixels);
     }
     try {
-        if (const std::optional<content::Palette> p = content::decode_png_palette(bytes, "fuzz.png"))
+        if (const std::optional<content::Palette> p =
+                content::decode_png_palette(bytes, "fuzz.png"))
             FUZZ_CHECK(p->count >= 1 && p->count <= 256);
     } catch (const content::InputError& e) {
         check_message(e);

@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const std::vector<content::SheetFrame> frames =
             content::read_sheet(folder() / "fuzz.json", "fuzz.json");
-        FUZZ_CHECK(!frames.empty() && frames.size() <= static_cast<std::size_t>(content::kMaxFrames));
+        FUZZ_CHECK(!frames.empty() &&
+                   frames.size() <= static_cast<std::size_t>(content::kMaxFrames));
         for (const content::SheetFrame& f : frames) {
             const content::Image& img = f.image;
             FUZZ_CHECK(img.width >= 1 && img.height >= 1 && img.width <= content::kMaxSide &&

@@ -44,7 +44,8 @@ void act_preview(const ActPreviewOptions& o, content::Streams& io) {
     const std::string name = o.input;
     const content::ActInfo info = content::inspect_act(content::read_input(o.input, io.in));
     if (!info.problems.empty())
-        throw content::InputError(name, "the demo's loader would refuse it: " + info.problems.front());
+        throw content::InputError(name,
+                                  "the demo's loader would refuse it: " + info.problems.front());
     const std::string background_name = content::display_name(o.background);
     const std::vector<std::uint8_t> background = content::read_input(o.background, io.in);
     content::check_pcx(background, background_name, &io.err);
@@ -88,8 +89,8 @@ void act_preview(const ActPreviewOptions& o, content::Streams& io) {
                 capture.add_frame(screen);
                 ticks = tick + 1;
                 // The frame loop's restore: page 0 back over ScrBuf.
-                game15::xms_move(static_cast<std::int32_t>(content::kScreenPixels), game15::XMS_xp, 0, 0,
-                                 game15::ScrBuf_far);
+                game15::xms_move(static_cast<std::int32_t>(content::kScreenPixels), game15::XMS_xp,
+                                 0, 0, game15::ScrBuf_far);
                 if (game15::act_no == 0) break;
             }
         },

@@ -58,17 +58,20 @@ void act_unpack(const ActUnpackOptions& o, content::Streams& io) {
     const std::vector<std::uint8_t> file = content::read_input(o.input, io.in);
     const content::ActInfo info = content::inspect_act(file);
     if (!info.problems.empty())
-        throw content::InputError(name, "the demo's loader would refuse it: " + info.problems.front());
+        throw content::InputError(name,
+                                  "the demo's loader would refuse it: " + info.problems.front());
     const content::Palette palette =
-        o.palette ? content::palette_from_file(content::read_input(*o.palette, io.in), content::display_name(*o.palette))
+        o.palette ? content::palette_from_file(content::read_input(*o.palette, io.in),
+                                               content::display_name(*o.palette))
                   : content::grey_ramp();
     const std::span<const std::uint8_t> data = std::span(file).subspan(content::kActHeaderBytes);
     for (std::size_t i = 0; i < info.frames.size(); ++i) {
         const content::ActFrameInfo& f = info.frames[i];
         if (f.width == 0 || f.height == 0)
             throw content::InputError(name, "frame " + std::to_string(i) + " has an empty image (" +
-                                       std::to_string(f.width) + " x " + std::to_string(f.height) +
-                                       "), which no PNG can hold");
+                                                std::to_string(f.width) + " x " +
+                                                std::to_string(f.height) +
+                                                "), which no PNG can hold");
     }
 
     content::OutputFolder folder(o.output_dir, o.force);
@@ -82,20 +85,21 @@ void act_unpack(const ActUnpackOptions& o, content::Streams& io) {
             static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height);
         const std::span<const std::uint8_t> record =
             data.subspan(f.offset + content::kFramePrefix, content::kRecordHeader + pixels);
-        folder.write(
-            frame_file(i),
-            content::write_indexed_png(f.width, f.height, record.subspan(content::kRecordHeader), palette, true));
+        folder.write(frame_file(i),
+                     content::write_indexed_png(
+                         f.width, f.height, record.subspan(content::kRecordHeader), palette, true));
 
         bool reserved = false;
         for (std::size_t k = 2; k < content::kRecordHeader; ++k)
             reserved = reserved || record[k] != 0;
         const std::size_t padding = f.size - content::kMinFrameBlock - pixels;
         if (reserved || padding > 0)
-            content::warn(io.err, name,
-                 "frame " + std::to_string(i) + ": " + (reserved ? "its 8 reserved bytes" : "") +
-                     (reserved && padding ? " and " : "") +
-                     (padding ? "the " + std::to_string(padding) + " bytes after its image" : "") +
-                     " are not kept (nothing draws them)");
+            content::warn(
+                io.err, name,
+                "frame " + std::to_string(i) + ": " + (reserved ? "its 8 reserved bytes" : "") +
+                    (reserved && padding ? " and " : "") +
+                    (padding ? "the " + std::to_string(padding) + " bytes after its image" : "") +
+                    " are not kept (nothing draws them)");
         // A stored repeat count of 0 is not a tick count (those are 1-30):
         // it is kept as the byte it is.
         const std::string timing =
@@ -106,8 +110,8 @@ void act_unpack(const ActUnpackOptions& o, content::Streams& io) {
     }
     if (end < info.data_size)
         content::warn(io.err, name,
-             "the " + std::to_string(info.data_size - end) +
-                 " bytes after the last frame are not kept (nothing reads them)");
+                      "the " + std::to_string(info.data_size - end) +
+                          " bytes after the last frame are not kept (nothing reads them)");
     folder.write(kManifestName, std::span(reinterpret_cast<const std::uint8_t*>(manifest.data()),
                                           manifest.size()));
     folder.commit();

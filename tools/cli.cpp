@@ -79,7 +79,8 @@ std::optional<std::string> command_name(CLI::App& app, int argc, const char* con
         if (word.empty() || word[0] == '-') continue;
         const CLI::App& top = app;
         if (top.get_subcommands([&](const CLI::App* c) { return c->check_name(word); }).empty()) {
-            io.err << "game15: unknown subcommand '" << record::printable(word) << "' (try --help)\n";
+            io.err << "game15: unknown subcommand '" << record::printable(word)
+                   << "' (try --help)\n";
             return std::nullopt;
         }
         // An option the subcommand does not have is named as such (CLI11

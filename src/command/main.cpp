@@ -66,7 +66,7 @@ std::vector<input::KeyEvent> read_key_script(const std::string& name) {
 void need_live_keys(const command::Options& opts, const std::string& no_window) {
     if (opts.save_keys)
         throw command::UsageError("--save-keys: " + no_window +
-                               "only a run in a window has live keys to save");
+                                  "only a run in a window has live keys to save");
 }
 
 // The window, unless the run is headless: without a display, or without
@@ -75,7 +75,7 @@ void need_live_keys(const command::Options& opts, const std::string& no_window) 
 // What it has to say waits in `notes` until every check has passed, so that
 // a usage error stays one line.
 std::unique_ptr<window::Window> open_window(const command::Options& opts,
-                                          std::vector<std::string>& notes) {
+                                            std::vector<std::string>& notes) {
     if (opts.headless) return nullptr;
 #ifdef I3_HAVE_WINDOW
     try {

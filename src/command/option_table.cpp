@@ -107,7 +107,8 @@ using K = SettingKind;
 
 const std::vector<OptionDef>& option_table() {
     static const std::vector<OptionDef> defs = {
-        value("--dir", "DIR", "the program's current directory: where back.pcx and the ACT files are",
+        value("--dir", "DIR",
+              "the program's current directory: where back.pcx and the ACT files are",
               [](Options& o, std::string_view v) { o.dir = std::filesystem::path(v); }),
         flag("--headless", "no window; the virtual clock (deterministic, as fast as it goes)",
              [](Options& o) { o.headless = true; }),
@@ -116,9 +117,12 @@ const std::vector<OptionDef>& option_table() {
         value("--keys", "FILE", "a key script ('TICK down|up|tap KEY' lines), - for standard input",
               [](Options& o, std::string_view v) { o.keys = std::string(v); }),
         // The recordings: each is one line here and one format of record/.
-        output("--trace", "FILE", "one line per presented frame, and an end line", record::trace_output),
-        output("--record", "FILE.gif", "an animated GIF of every presented frame", record::gif_output),
-        output("--screenshot", "FILE.png", "the last presented frame as a PNG", record::screenshot_output),
+        output("--trace", "FILE", "one line per presented frame, and an end line",
+               record::trace_output),
+        output("--record", "FILE.gif", "an animated GIF of every presented frame",
+               record::gif_output),
+        output("--screenshot", "FILE.png", "the last presented frame as a PNG",
+               record::screenshot_output),
         value("--save-keys", "FILE", "write every key event of a live run as a key script",
               [](Options& o, std::string_view v) { o.save_keys = std::filesystem::path(v); }),
         number("--max-ticks",
@@ -132,12 +136,13 @@ const std::vector<OptionDef>& option_table() {
                [](Options& o, std::uint64_t n) { o.scale = static_cast<int>(n); })
             .window()
             .setting("scale", K::Number),
-        choice<window::Filter>("--filter", "window: sharp bilinear (default) or pure nearest-neighbour blocks",
-                       &window::WindowOptions::filter,
-                       {{"sharp", window::Filter::SharpBilinear},
-                        {"nearest", window::Filter::Nearest},
-                        {"sharp-bilinear", window::Filter::SharpBilinear}},
-                       2)
+        choice<window::Filter>("--filter",
+                               "window: sharp bilinear (default) or pure nearest-neighbour blocks",
+                               &window::WindowOptions::filter,
+                               {{"sharp", window::Filter::SharpBilinear},
+                                {"nearest", window::Filter::Nearest},
+                                {"sharp-bilinear", window::Filter::SharpBilinear}},
+                               2)
             .window()
             .setting("filter", K::Text),
         flag("--integer", "window: whole-number scaling only", [](Options& o) { o.integer = true; })
@@ -160,7 +165,8 @@ const std::vector<OptionDef>& option_table() {
             .repeatable()
             .window()
             .setting("map", K::List),
-        flag("--gui-errors", "window: a start-up failure also shows the console text in a message box",
+        flag("--gui-errors",
+             "window: a start-up failure also shows the console text in a message box",
              [](Options& o) { o.gui_errors = true; })
             .window(),
         value("--screenshot-dir", "DIR",
@@ -168,12 +174,15 @@ const std::vector<OptionDef>& option_table() {
               [](Options& o, std::string_view v) { o.screenshot_dir = std::filesystem::path(v); })
             .window()
             .setting("screenshot_dir", K::Folder),
-        choice<window::Render>("--render",
-                       "window: who scales the picture: the GPU through SDL's renderer, the "
-                       "processor, or auto (the GPU only where there is a GPU device)",
-                       &window::WindowOptions::render,
-                       {{"auto", window::Render::Auto}, {"gpu", window::Render::Gpu}, {"processor", window::Render::Processor}},
-                       3)
+        choice<window::Render>(
+            "--render",
+            "window: who scales the picture: the GPU through SDL's renderer, the "
+            "processor, or auto (the GPU only where there is a GPU device)",
+            &window::WindowOptions::render,
+            {{"auto", window::Render::Auto},
+             {"gpu", window::Render::Gpu},
+             {"processor", window::Render::Processor}},
+            3)
             .window()
             .setting("render", K::Text),
         value("--config", "FILE",

@@ -38,7 +38,8 @@ bool same_key(const pc::KeyDef& a, const pc::KeyDef& b) {
 
 std::vector<KeyEvent> parse_key_script(std::string_view script, const std::string& file_name) {
     auto error = [&](std::size_t line, const std::string& why) {
-        return KeyScriptError(record::printable(file_name) + ":" + std::to_string(line) + ": " + why);
+        return KeyScriptError(record::printable(file_name) + ":" + std::to_string(line) + ": " +
+                              why);
     };
     std::vector<KeyEvent> events;
     std::size_t number = 0;
@@ -66,8 +67,8 @@ std::vector<KeyEvent> parse_key_script(std::string_view script, const std::strin
             std::all_of(f[0].begin(), f[0].end(), [](char c) { return c >= '0' && c <= '9'; });
         if (!digits || ec != std::errc() || end != f[0].data() + f[0].size() ||
             tick > 4294967295ull)
-            throw error(number,
-                        "tick '" + record::printable(f[0]) + "' is not a number from 0 to 4294967295");
+            throw error(number, "tick '" + record::printable(f[0]) +
+                                    "' is not a number from 0 to 4294967295");
         // Exactly kMaxEvents are taken; a tap is two events.
         if (events.size() + (f[1] == "tap" ? 2 : 1) > kMaxEvents)
             throw error(number, "more than " + std::to_string(kMaxEvents) +

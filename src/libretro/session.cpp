@@ -73,7 +73,8 @@ class Session::Folder {
         path_ = name.data();
         // An empty folder: every file comes from the demo's own set.
         std::ostringstream notes;
-        const content::BuiltSet set = content::build_set_files(path_.string(), std::nullopt, "", notes);
+        const content::BuiltSet set =
+            content::build_set_files(path_.string(), std::nullopt, "", notes);
         for (const content::BuiltFile& f : set.files) {
             std::ofstream out(path_ / f.name, std::ios::binary);
             out.write(reinterpret_cast<const char*>(f.bytes.data()),
@@ -151,7 +152,7 @@ bool Session::start() {
         show(screen_);
     });
     live_ = std::make_unique<input::LiveKeys>(run_->keys(), input::KeyMap(),
-                                             [this] { return run_->machine().timer().ticks(); });
+                                              [this] { return run_->machine().timer().ticks(); });
     return run_->step_to(0);
 }
 

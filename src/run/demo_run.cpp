@@ -10,9 +10,11 @@ std::vector<input::KeyEvent> live_part(pc::ClockMode clock, std::vector<input::K
 }
 } // namespace
 
-DemoRun::DemoRun(const pc::MachineSettings& settings, std::vector<input::KeyEvent> script, input::KeyLog* log)
+DemoRun::DemoRun(const pc::MachineSettings& settings, std::vector<input::KeyEvent> script,
+                 input::KeyLog* log)
     : machine_(settings), keys_(machine_.keyboard(), live_part(settings.clock, script), log) {
-    if (settings.clock == pc::ClockMode::Virtual) input::schedule_script(machine_.keyboard(), script);
+    if (settings.clock == pc::ClockMode::Virtual)
+        input::schedule_script(machine_.keyboard(), script);
 }
 
 } // namespace run

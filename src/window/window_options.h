@@ -31,7 +31,7 @@ struct WindowOptions {
     bool integer = false;
     bool no_aspect = false;
     bool fullscreen = false;
-    input::KeyMap key_map;                                      // live keys: host key -> PC key (--map)
+    input::KeyMap key_map;                               // live keys: host key -> PC key (--map)
     std::optional<std::filesystem::path> screenshot_dir; // F12's folder
     Render render = Render::Auto;
 

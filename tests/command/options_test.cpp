@@ -57,8 +57,8 @@ TEST(Options, TheLastValueWinsAndEveryMapCounts) {
 // table's order whatever the command line's: the order their outputs are
 // opened, filled in and said in.
 TEST(Options, RecordingsInTheTablesOrderEachOnce) {
-    const command::Options o = parse({"--screenshot", "s.png", "--record", "a.gif", "--trace",
-                                   "t.txt", "--record", "b.gif"});
+    const command::Options o = parse(
+        {"--screenshot", "s.png", "--record", "a.gif", "--trace", "t.txt", "--record", "b.gif"});
     std::vector<std::pair<std::string, std::string>> got;
     for (const command::OutputChoice& c : o.outputs) {
         got.emplace_back(c.option, c.file.string());

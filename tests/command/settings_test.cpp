@@ -30,10 +30,10 @@ TEST(Settings, EveryKeyStandsForItsOption) {
     command::Options o;
     const auto notes =
         command::apply_settings("scale = 2\nfilter = \"nearest\"\naspect = false\n"
-                             "integer = true\nfullscreen = true\n"
-                             "map = [\"none\", \"w=kp7\"]\n"
-                             "screenshot_dir = \"~/Shots\"\nrender = \"processor\"\n",
-                             "s.toml", o, kEnv);
+                                "integer = true\nfullscreen = true\n"
+                                "map = [\"none\", \"w=kp7\"]\n"
+                                "screenshot_dir = \"~/Shots\"\nrender = \"processor\"\n",
+                                "s.toml", o, kEnv);
     EXPECT_TRUE(notes.empty()) << notes.front();
     EXPECT_EQ(o.scale, 2);
     EXPECT_EQ(o.filter, window::Filter::Nearest);
@@ -98,7 +98,8 @@ TEST(Settings, ASyntaxErrorLosesOnlyItsLine) {
 
 TEST(Settings, TheCommandLineWins) {
     command::Options o = parse({"--scale", "3", "--map", "none", "--fullscreen"});
-    command::apply_settings("scale = 2\nmap = [\"w=kp7\"]\nfullscreen = false\n", "s.toml", o, kEnv);
+    command::apply_settings("scale = 2\nmap = [\"w=kp7\"]\nfullscreen = false\n", "s.toml", o,
+                            kEnv);
     EXPECT_EQ(o.scale, 3);
     EXPECT_TRUE(o.key_map.pairs().empty());
     EXPECT_TRUE(o.fullscreen);
@@ -129,8 +130,8 @@ TEST(Settings, ABadKeyIsOneLineWithFileLineAndKeyAndTheRestStillApplies) {
     // The good key beside a bad one still applies; a map with a bad pair
     // applies none of it.
     command::Options o;
-    command::apply_settings("scale = 2\nfilter = \"soft\"\nmap = [\"w=kp7\", \"q=nokey\"]\n", "s.toml",
-                         o, kEnv);
+    command::apply_settings("scale = 2\nfilter = \"soft\"\nmap = [\"w=kp7\", \"q=nokey\"]\n",
+                            "s.toml", o, kEnv);
     EXPECT_EQ(o.scale, 2);
     EXPECT_EQ(o.key_map.pairs().size(), 2u); // the default up and down
 }

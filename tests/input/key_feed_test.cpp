@@ -24,7 +24,7 @@ TEST(KeyFeed, WhatIsLeftOfTheScriptAndABranchThatDropsIt) {
     pc::Keyboard kb;
     input::KeyLog log;
     input::KeyFeed feed(kb, input::parse_key_script("10 down kp4\n20 up kp4\n30 tap kp7\n", "s"),
-                       &log);
+                        &log);
     EXPECT_EQ(ticks_of(feed.script_left()), (std::vector<std::uint64_t>{10, 20, 30, 31}));
     // Up to tick 20's cycle: its event is given, the rest is left.
     EXPECT_TRUE(feed.feed_script(tick_due(20)));
@@ -49,7 +49,7 @@ TEST(KeyFeed, TheFirstLiveChangeStartsANewBranch) {
     pc::Keyboard kb;
     input::KeyLog log;
     input::KeyFeed feed(kb, input::parse_key_script("10 down kp4\n30 up kp4\n30 down kp7\n", "s"),
-                       &log);
+                        &log);
     int told = 0;
     feed.branch_on_live([&] { ++told; });
     EXPECT_TRUE(feed.feed_script(tick_due(10)));

@@ -76,7 +76,7 @@ Tour run_tour(const fs::path& trace_path, const fs::path& gif_path) {
     settings.max_ticks = kMaxTicks;
     pc::Machine m(settings);
     input::schedule_script(m.keyboard(),
-                          input::parse_key_script(test::read_file(kTour), kTour.string()));
+                           input::parse_key_script(test::read_file(kTour), kTour.string()));
     record::TraceWriter trace(trace_path);
     record::GifRecorder gif(gif_path);
     record::ScreenFrame frame;

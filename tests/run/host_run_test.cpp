@@ -83,7 +83,7 @@ class HostRunTest : public ::testing::Test {
 
 TEST_F(HostRunTest, ARunOnAHostGoesByItsTimeAndPlaysAsHeadless) {
     run::DemoRun headless(settings(pc::ClockMode::Virtual, 40),
-                           input::parse_key_script(kScript, "k"));
+                          input::parse_key_script(kScript, "k"));
     const std::string want = traced(headless, [&] { return headless.run(); }, "headless.txt");
 
     TestHost host;
@@ -124,7 +124,7 @@ TEST_F(HostRunTest, AStopFromTheHostsEventsEndsTheRunAtItsNextWait) {
 TEST_F(HostRunTest, CatchingUpRunsToItsTickWithoutAWaitOrAPicture) {
     TestHost host;
     run::DemoRun run(settings(pc::ClockMode::RealTime, 1000),
-                      input::parse_key_script(kScript, "k"));
+                     input::parse_key_script(kScript, "k"));
     run.machine().set_console([](std::string_view) {});
     run::HostRun driver(host, run);
     driver.catch_up_to(20);

@@ -31,8 +31,9 @@ class SteppedRunTest : public ::testing::Test {
     // The trace lines of every present, as --trace writes them.
     static void watch(pc::Machine& m, std::vector<std::string>& lines) {
         m.set_console([](std::string_view) {});
-        m.set_present_observer(
-            [&m, &lines] { lines.push_back(record::TraceWriter::frame_line(m, lines.size() + 1)); });
+        m.set_present_observer([&m, &lines] {
+            lines.push_back(record::TraceWriter::frame_line(m, lines.size() + 1));
+        });
     }
 
     // The frames of a whole headless run of `script` up to `ticks`. (Not
@@ -88,7 +89,8 @@ TEST_F(SteppedRunTest, LiveKeysBetweenStepsLandWhereAScriptLinePutsThem) {
     run::SteppedRun run(settings());
     std::vector<std::string> lines;
     watch(run.machine(), lines);
-    input::LiveKeys live(run.keys(), input::KeyMap(), [&] { return run.machine().timer().ticks(); });
+    input::LiveKeys live(run.keys(), input::KeyMap(),
+                         [&] { return run.machine().timer().ticks(); });
     const pc::KeyDef& kp4 = *pc::key_by_name("kp4");
     for (std::uint64_t r = 1; r <= 40; ++r) {
         if (r == 5) live.pad_control(0, input::PadControl::East, true);

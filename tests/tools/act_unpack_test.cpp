@@ -99,7 +99,8 @@ TEST_F(ActUnpack, ForeignActKeepsWhatThePlayerReads) {
     ASSERT_EQ(build("out/manifest.toml", "new.act").status, 0);
 
     const Bytes rebuilt = read_bytes(path("new.act"));
-    const content::ActInfo was = content::inspect_act(original), now = content::inspect_act(rebuilt);
+    const content::ActInfo was = content::inspect_act(original),
+                           now = content::inspect_act(rebuilt);
     ASSERT_TRUE(now.problems.empty());
     ASSERT_EQ(now.header[63], was.header[63]);
     ASSERT_EQ(now.frames.size(), 2u);

@@ -214,8 +214,8 @@ TEST(OwnPngReader, ReadsEveryColourTypeDepthAndInterlaceAsLibpngDoes) {
 TEST(OwnPngReader, JudgesTheSizeFromTheHeaderFirst) {
     const Bytes claim = png_claiming(100000, 100000, false);
     const content::SizeRule small{255, 255, [](long long w, long long) {
-                                    if (w > 255) throw content::InputError("f.png", "too wide");
-                                }};
+                                      if (w > 255) throw content::InputError("f.png", "too wide");
+                                  }};
     try {
         content::decode_png(claim, "f.png", small);
         FAIL() << "read";

@@ -103,8 +103,8 @@ TEST(WindowState, TheLookGoesAsTheModulesValues) {
         bool integer, no_aspect;
         int want_filter, want_render;
     } cases[] = {
-        {window::Filter::SharpBilinear, window::Render::Auto, false, false, I3_WINDOW_SHARP_BILINEAR,
-         I3_WINDOW_RENDER_AUTO},
+        {window::Filter::SharpBilinear, window::Render::Auto, false, false,
+         I3_WINDOW_SHARP_BILINEAR, I3_WINDOW_RENDER_AUTO},
         {window::Filter::Nearest, window::Render::Gpu, true, false, I3_WINDOW_NEAREST,
          I3_WINDOW_RENDER_GPU},
         {window::Filter::SharpBilinear, window::Render::Processor, false, true,

@@ -26,7 +26,7 @@ const std::filesystem::path& data_dir() {
     return dir;
 }
 
-int run(std::string_view script) {
+int run_script(std::string_view script) {
     std::vector<input::KeyEvent> events;
     try {
         events = input::parse_key_script(script, "fuzz.keys");
@@ -54,7 +54,7 @@ int run(std::string_view script) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const int status = run(std::string_view(reinterpret_cast<const char*>(data), size));
+    const int status = run_script(std::string_view(reinterpret_cast<const char*>(data), size));
     FUZZ_CHECK(status == 0 || status == 255 || status == 2);
     return 0;
 }

@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include <csignal>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {

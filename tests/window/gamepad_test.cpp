@@ -5,16 +5,16 @@
 // trace; a PC key held from the pad and the keyboard goes up with the last.
 #include "e2e/trace.h"
 #include "game15/game15.h"
+#include "run/runner.h"
+#include "record/trace.h"
+#include "window/backend.h"
+#include "window/window.h"
 #include "input/key_feed.h"
 #include "pc/machine.h"
-#include "record/trace.h"
-#include "run/runner.h"
 #include "support/demo_data.h"
 #include "support/env_var.h"
 #include "support/fixture.h"
 #include "support/process.h"
-#include "window/backend.h"
-#include "window/window.h"
 #include "window/x_server.h"
 
 #include <gtest/gtest.h>

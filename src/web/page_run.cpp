@@ -86,10 +86,6 @@ bool PageRun::catch_up_wait(pc::Cycles due) {
     }
 }
 
-pc::Cycles PageRun::now() {
-    return clock_.now();
-}
-
 bool PageRun::wait_until(pc::Cycles due) {
     if (catch_up_to_) return catch_up_wait(due);
     show_if_changed();

@@ -80,7 +80,6 @@ class PageRun final : public pc::RealTimeHost, private host::HostEvents {
     void branch_on_live_keys(std::function<void(std::uint64_t)> on_branch);
     std::vector<host::KeyEvent> script_left() const { return keys_.script_left(); }
 
-    pc::Cycles now() override;
     bool wait_until(pc::Cycles due) override;
 
   private:

@@ -132,10 +132,6 @@ bool Window::show_failure(const std::string& text, std::string& why) {
     return false;
 }
 
-pc::Cycles Window::now() {
-    return clock_.now();
-}
-
 void Window::show_if_changed() {
     const std::uint64_t g = machine_->vga().generation();
     if (shown_generation_ == g) return;

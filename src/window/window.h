@@ -83,7 +83,6 @@ class Window : public pc::RealTimeHost, private HostEvents {
     // `why`) when no box could be shown.
     bool show_failure(const std::string& text, std::string& why);
 
-    pc::Cycles now() override;
     bool wait_until(pc::Cycles due) override;
 
   private:

@@ -1,6 +1,8 @@
 #include "support/process.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <signal.h>
@@ -68,6 +70,31 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
     r.out = read_file(out_path);
     r.err = read_file(err_path);
     return r;
+}
+
+void stall_process(int pid, std::chrono::milliseconds time) {
+    ::kill(pid, SIGSTOP);
+    std::this_thread::sleep_for(time);
+    ::kill(pid, SIGCONT);
+}
+
+void stall_this_process(std::chrono::milliseconds time) {
+    const pid_t self = ::getpid();
+    // The child only sleeps and signals (async-signal-safe after a fork of
+    // a process with threads); this thread waits for it, stopped most of
+    // that time, so the stall is over when this returns.
+    const timespec pause{static_cast<time_t>(time.count() / 1000),
+                         static_cast<long>(time.count() % 1000 * 1000000)};
+    const pid_t waker = ::fork();
+    if (waker == 0) {
+        ::kill(self, SIGSTOP);
+        ::nanosleep(&pause, nullptr);
+        ::kill(self, SIGCONT);
+        ::_exit(0);
+    }
+    if (waker > 0)
+        while (::waitpid(waker, nullptr, 0) < 0 && errno == EINTR) {
+        }
 }
 
 } // namespace test

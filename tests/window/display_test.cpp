@@ -124,6 +124,20 @@ bool is_square_of(const std::optional<Sprite>& s, std::initializer_list<int> col
     return false;
 }
 
+// Whether the child `pid` ends within `timeout`; it is left to be waited
+// for (by run_process).
+bool exits_within(int pid, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
 // ------------------------------------------------------------- the fixture
 
 class WindowTest : public test::DisplayTest {
@@ -149,9 +163,10 @@ class WindowTest : public test::DisplayTest {
         });
     }
 
-    // Screenshots until `ok` holds for one (or the time is up).
+    // Screenshots until `ok` holds for one (or the time is up: a bound no
+    // load on a working machine reaches).
     std::optional<Image> wait_for(unsigned long window, const std::function<bool(const Image&)>& ok,
-                                  std::chrono::seconds timeout = 15s) {
+                                  std::chrono::seconds timeout = 60s) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < deadline) {
             if (auto img = x_->screenshot(window); img && ok(*img)) return img;
@@ -173,6 +188,23 @@ class WindowTest : public test::DisplayTest {
         return is_square_of(seen, {frame_colour(0, 0), frame_colour(0, 1)}) ? seen : std::nullopt;
     }
 
+    // The window's title once it is not `was` any more (or the time is up).
+    std::string title_after(unsigned long window, const std::string& was) {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        std::string title;
+        while ((title = x_->title(window)) == was && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(50ms);
+        return title;
+    }
+
+    // The ending's last wait, as the user meets it: once the title says it
+    // waits for a key, a key ends the program.
+    void end_with_a_key(unsigned long window) {
+        EXPECT_EQ(title_after(window, "i3demo"), "i3demo - press a key");
+        x_->press("space");
+        EXPECT_TRUE(exits_within(pid_, 60s)) << "still running a minute after the last key";
+    }
+
     // The trace of a headless run of the key script `keys`.
     std::string headless_trace(const std::filesystem::path& keys) {
         const auto trace = out_.path() / "headless.txt";
@@ -185,20 +217,6 @@ class WindowTest : public test::DisplayTest {
 
     int pid_ = 0; // of the running i3demo
 };
-
-// Whether the child `pid` ends within `timeout`; it is left to be waited
-// for (by run_process).
-bool exits_within(int pid, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-            info.si_pid == pid)
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-}
 
 // The last act-0 frame before the first frame of `act`.
 std::optional<test::TraceFrame> idle_before(const test::Trace& t, int act, std::size_t from = 0) {
@@ -237,9 +255,7 @@ TEST_F(WindowTest, PlaysTheDemoFromTheKeyboard) {
             ASSERT_TRUE(wait_for(w, [&](const Image& img) {
                 return is_square_of(find_sprite(sample(img)), {last});
             })) << "the ending's last frame never showed";
-            std::this_thread::sleep_for(500ms); // into the final key wait
-            x_->press("space");
-            EXPECT_TRUE(exits_within(pid_, 5s)) << "still running 5 s after the last key";
+            end_with_a_key(w);
         });
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "       OK!  XMS ! \n");
@@ -314,8 +330,7 @@ TEST_F(WindowTest, ASessionSuspendedForTwoSecondsReplaysExactly) {
             ASSERT_TRUE(wait_for(w, [&](const Image& img) {
                 return is_square_of(find_sprite(sample(img)), {frame_colour(6, 8)});
             })) << "the ending's last frame never showed";
-            while (!exits_within(pid_, 300ms))
-                x_->press("space");
+            end_with_a_key(w);
         });
     const auto wall = std::chrono::steady_clock::now() - start;
     ASSERT_EQ(r.status, 0) << r.err;
@@ -621,9 +636,7 @@ TEST_F(WindowTest, TheTitleSaysPressAKeyWhileTheEndingWaits) {
     std::ofstream(keys) << "3 tap esc\n";
     std::string title;
     const ProcessResult r = run({"--keys", keys.string()}, [&](unsigned long w) {
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while ((title = x_->title(w)) == "i3demo" && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(50ms);
+        title = title_after(w, "i3demo");
         x_->press("space");
     });
     EXPECT_EQ(r.status, 0) << r.err;

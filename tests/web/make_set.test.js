@@ -13,10 +13,8 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 const h = require('./harness');
 
-const ROOT = path.resolve(__dirname, '..', '..');
-const GAME15 = process.env.GAME15 || path.join(ROOT, 'build', 'bin', 'game15');
-const DATA_FILES = ['back.pcx', 'z0.act', 'z1.act', 'z2.act', 'z3.act', 'z4.act', 'zz.act',
-                    'z5.act'];
+const { DATA_FILES } = h;
+const GAME15 = process.env.GAME15 || path.join(h.ROOT, 'build', 'bin', 'game15');
 // Keys that play every act the set changes: the jump, the walk, the punch.
 const KEYS = '30 down kp7\n44 up kp7\n60 down kp4\n70 up kp4\n90 down kp5\n95 up kp5\n';
 const CHECKPOINTS = [5, 20, 36, 50, 66, 80, 96, 120];
@@ -115,15 +113,10 @@ async function nextRun(s, before) {
 
 before(async () => {
   tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'i3makeset-'));
-  server = await h.serve(h.SITE);
-  browser = await h.launch();
+  ({ server, browser } = await h.start());
 });
 
-after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.close();
-  if (tmp) fs.rmSync(tmp, { recursive: true, force: true });
-});
+after(() => h.stop({ server, browser }, tmp));
 
 test('a SRC folder dropped on Make a set plays as i3demo plays what game15 build-set makes of it; the zip holds those files', async () => {
   // The demo's own set with a background of many colours (reduced by the

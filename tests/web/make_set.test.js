@@ -251,7 +251,7 @@ test('in the page the colour advice names Palette, and a chosen palette file pin
     [(x * 4) & 255, (y * 5) & 255, ((x + y) * 3) & 255, 255]));
   const reduced = game15(['build-set', 'myset', 'reduced'], dir);
   assert.match(reduced.err, /or give --palette FILE with the colours to use\n$/);
-  fs.copyFileSync(path.join(ROOT, 'build', 'data', 'back.pcx'), path.join(dir, 'demo.pcx'));
+  fs.copyFileSync(path.join(h.ROOT, 'build', 'data', 'back.pcx'), path.join(dir, 'demo.pcx'));
   const pinned = game15(['build-set', 'myset', 'myset-data', '--palette', 'demo.pcx'], dir);
   assert.equal(pinned.status, 0, pinned.err);
 

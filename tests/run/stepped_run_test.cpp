@@ -88,15 +88,14 @@ TEST_F(SteppedRunTest, LiveKeysBetweenStepsLandWhereAScriptLinePutsThem) {
     host::SteppedRun run(settings());
     std::vector<std::string> lines;
     watch(run.machine(), lines);
-    host::LiveKeys live(run.keys(), host::KeyMap(), [&] { return run.machine().timer().ticks(); });
     const pc::KeyDef& kp4 = *pc::key_by_name("kp4");
     for (std::uint64_t r = 1; r <= 40; ++r) {
-        if (r == 5) live.pad_control(0, host::PadControl::East, true);
-        if (r == 6) live.pad_control(0, host::PadControl::East, false);
-        if (r == 20) live.host_key(kp4, true);
-        if (r == 25) live.host_key(kp4, false);
-        live.feed(pc::tick_due(r + 1) - 1);
-        ASSERT_TRUE(run.step_tick());
+        ASSERT_TRUE(run.step_tick([r, &kp4](host::LiveKeys& live) {
+            if (r == 5) live.pad_control(0, host::PadControl::East, true);
+            if (r == 6) live.pad_control(0, host::PadControl::East, false);
+            if (r == 20) live.host_key(kp4, true);
+            if (r == 25) live.host_key(kp4, false);
+        }));
     }
     EXPECT_EQ(lines, expected);
 }

@@ -69,14 +69,24 @@ class SteppedRun::Handshake final : public Host {
     bool step(pc::Cycles end, const Input& input, std::optional<RunOutcome>& outcome) {
         std::unique_lock<std::mutex> lock(mutex_);
         if (finished_) return false;
-        end_ = time_of_cycle(end);
-        input_ = input ? &input : nullptr;
-        if (!thread_.joinable()) {
+        const bool starting = !thread_.joinable();
+        if (starting) {
             const void* none = nullptr;
             if (!g_started.compare_exchange_strong(none, this))
                 throw std::logic_error("another stepped run's program is running in this process");
+        }
+        end_ = time_of_cycle(end);
+        input_ = input ? &input : nullptr;
+        if (starting) {
             turn_ = Turn::Program;
-            thread_ = std::thread(&Handshake::program_thread, this);
+            try {
+                thread_ = std::thread(&Handshake::program_thread, this);
+            } catch (...) {
+                turn_ = Turn::Host;
+                input_ = nullptr;
+                release();
+                throw;
+            }
             turn_changed_.wait(lock, [&] { return turn_ == Turn::Host; });
         } else {
             hand_over(lock, Turn::Program);
@@ -96,10 +106,11 @@ class SteppedRun::Handshake final : public Host {
 
     void take_events(HostRun& run) override {
         if (closing_) run.stop(pc::StopReason::HostClosed);
-        if (input_) std::exchange(input_, nullptr)->operator()(run.live());
+        if (const Input* input = std::exchange(input_, nullptr)) (*input)(run.live());
     }
 
     void wait_events(HostRun& run, std::chrono::nanoseconds left) override {
+        // A wait that ends within the step's time: its time passes at once.
         if (left <= end_ - now_) {
             now_ += left;
             return;

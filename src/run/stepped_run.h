@@ -1,8 +1,8 @@
-// A run that its host steps: the host asks the program to go on up to a
-// cycle (or for one more timer tick) and gets control back as soon as the
-// program waits for an event after that point. A host that is called once
-// per frame (a libretro front end) drives the demo this way, while the
-// program's code keeps its own blocking waits (Dly_time's halt, delay,
+// A run that its caller steps: the caller asks the program to go on up to
+// a cycle (or for one more timer tick) and gets control back as soon as
+// the program waits for an event after that point. A front end that is
+// called once per frame (a libretro core) drives the demo this way, while
+// the program's code keeps its own blocking waits (Dly_time's halt, delay,
 // getch).
 //
 // It is the one driver (HostRun, host_run.h) on a host whose caller steps

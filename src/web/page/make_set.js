@@ -149,6 +149,9 @@ const I3MakeSet = (() => {
     const status = Module._makers_build_set();
     show(buildText());
     if (status !== 0) {
+      // The last good set is not this folder's: nothing to download.
+      built = null;
+      zipButton.hidden = true;
       tell(`${name} could not be built (what game15 build-set says is below); the run goes on ` +
            'as it was.');
       return status;
@@ -226,15 +229,20 @@ const I3MakeSet = (() => {
 
   // --- the controls ------------------------------------------------------------
 
-  button.addEventListener('click', () => { input.click(); button.blur(); });
+  // Clicked with a pointer a button gives the keys back to the demo;
+  // activated from the keyboard it keeps the focus.
+  button.addEventListener('click', e => {
+    input.click();
+    if (e.detail > 0) button.blur();
+  });
   input.addEventListener('change', () => {
     const entries = Array.from(input.files,
                                file => ({ file, path: file.webkitRelativePath || file.name }));
     input.value = '';
     if (entries.length) makeSet(entries);
   });
-  zipButton.addEventListener('click', () => {
-    zipButton.blur();
+  zipButton.addEventListener('click', e => {
+    if (e.detail > 0) zipButton.blur();
     if (!built) return;
     I3Makers.download(zip(built.files), `${built.name}-data.zip`);
     tell(`${built.name}-data.zip holds back.pcx and the seven acts, as game15 build-set ` +

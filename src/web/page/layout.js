@@ -52,17 +52,19 @@ const I3Layout = (() => {
   // The height is taken when Fullscreen is asked for; the space is shown
   // by the style sheet exactly while the player is fullscreen (in the same
   // frame as it leaves the flow and as it comes back).
-  fullscreenButton.addEventListener('click', () => {
-    if (!document.fullscreenElement) space.style.height = `${player.getBoundingClientRect().height}px`;
-  }, true);
   let keyboardFocus = false; // the player was entered from the keyboard
+  fullscreenButton.addEventListener('click', e => {
+    if (document.fullscreenElement) return;
+    space.style.height = `${player.getBoundingClientRect().height}px`;
+    keyboardFocus = e.detail === 0;
+  }, true);
   document.addEventListener('fullscreenchange', () => {
     const on = document.fullscreenElement === player;
     if (on) {
       // The button that was used hides with the bar: the way out takes the
       // focus, with Pause one Tab after it.
-      keyboardFocus = document.activeElement === fullscreenButton;
-      if (keyboardFocus) exitButton.focus();
+      const at = document.activeElement;
+      if (keyboardFocus && (at === fullscreenButton || at === body || !at)) exitButton.focus();
       return;
     }
     if (player.contains(document.activeElement) && getComputedStyle(document.activeElement).display === 'none')
@@ -81,10 +83,15 @@ const I3Layout = (() => {
     const timeline = $('timeline-group');
     const panel = $('state-panel');
     if (!timeline) return;
+    // Its heading is the panel's: in the player the slider's own name says
+    // what it is.
+    const heading = timeline.querySelector('h3');
     if (NARROW.matches) {
       if (timeline.parentElement !== side) keys.before(timeline);
+      if (heading) heading.hidden = true;
     } else if (panel && timeline.parentElement !== panel) {
       panel.querySelector('h2').after(timeline);
+      if (heading) heading.hidden = false;
     }
   }
   placeTimeline();

@@ -164,7 +164,7 @@ for (const size of SIZES) {
 }
 
 test('the panel\'s explanations are drawn over what follows them; long values keep their line', async () => {
-  for (const size of [SIZES[0], SIZES[4]]) {
+  for (const size of [SIZES[0], SIZES[3], SIZES[4]]) {
     const s = await open(size);
     try {
       await h.waitRunning(s.page);
@@ -186,6 +186,7 @@ test('the panel\'s explanations are drawn over what follows them; long values ke
           const tip = document.getElementById(`explain-${i}`);
           const r = tip.getBoundingClientRect();
           const out = [];
+          if (r.left < 0 || r.right > innerWidth) out.push(`past the screen's side: ${Math.round(r.left)}..${Math.round(r.right)}`);
           for (const [fx, fy] of [[0.1, 0.2], [0.5, 0.5], [0.9, 0.8], [0.1, 0.8], [0.9, 0.2]]) {
             const x = r.left + fx * r.width;
             const y = r.top + fy * r.height;
@@ -208,10 +209,13 @@ test('the panel\'s explanations are drawn over what follows them; long values ke
       const lines = await s.page.evaluate(() => ['port60', 'bios_ticks'].map(id => {
         const v = document.querySelector(`[data-value="${id}"]`);
         return [id, v.getClientRects().length, Math.round(v.getBoundingClientRect().height),
-                Math.round(parseFloat(getComputedStyle(v).lineHeight) || 20)];
+                Math.round(parseFloat(getComputedStyle(v).lineHeight) || 20), v.scrollWidth - v.clientWidth,
+                v.textContent.split(' ').length];
       }));
-      for (const [id, boxes, height, line] of lines)
+      for (const [id, boxes, height, line, cut, words] of lines) {
         assert.ok(boxes === 1 && height <= line * 1.5, `${id} on one line at ${size.name}: ${height} px`);
+        assert.ok(cut <= 1, `${id} whole at ${size.name} (${words} words, ${cut} px cut)`);
+      }
       if (size.touch) {
         assert.equal(await s.page.$eval('#touch-keys', e => getComputedStyle(e).webkitTapHighlightColor),
                      'rgba(0, 0, 0, 0)', 'no tap highlight on the keys');

@@ -97,6 +97,30 @@ const I3Layout = (() => {
   placeTimeline();
   NARROW.addEventListener('change', placeTimeline);
 
+  // --- the panel's explanations within the screen ---------------------------
+  //
+  // An explanation hangs from its item's left edge; one that would run past
+  // the panel's right edge (an item of the right column) hangs from its
+  // right edge instead, and where neither side has its width, it takes the
+  // wider side's.
+  function placeExplanation(e) {
+    const item = e.target.closest && e.target.closest('#state-panel .item');
+    const tip = item && item.querySelector('.explain');
+    if (!tip) return;
+    tip.classList.remove('from-right');
+    tip.style.maxWidth = '';
+    const r = tip.getBoundingClientRect();
+    const box = item.closest('#state-panel').getBoundingClientRect();
+    const at = item.getBoundingClientRect();
+    const rightRoom = Math.min(innerWidth, box.right) - at.left - 4;
+    const leftRoom = at.right - Math.max(0, box.left) - 4;
+    if (r.width <= rightRoom) return;
+    if (leftRoom > rightRoom) tip.classList.add('from-right');
+    if (r.width > Math.max(leftRoom, rightRoom)) tip.style.maxWidth = `${Math.floor(Math.max(leftRoom, rightRoom))}px`;
+  }
+  document.addEventListener('focusin', placeExplanation);
+  document.addEventListener('mouseover', placeExplanation);
+
   // --- what a control reveals, brought into view ------------------------------
   //
   // A part that a control shows or fills (Share's link and its note, the

@@ -7,6 +7,8 @@
 #         -DINCLUDE=game15.h2m [-DSUBCOMMANDS=a,b] -DEPOCH=N
 #         -DOUTPUT=game15.1.gz -P man.cmake
 
+cmake_policy(VERSION 3.25)
+
 get_filename_component(program_name ${PROGRAM} NAME)
 set(page ${OUTPUT})
 string(REGEX REPLACE "\\.gz$" "" page "${page}")
@@ -33,24 +35,51 @@ foreach(sub IN LISTS SUBCOMMANDS)
     # One line a list item, with the list's own separator kept out.
     string(REPLACE ";" "\\x3b" help "${help}")
     string(REPLACE "\n" ";" lines "${help}")
+    # --help folds its text at 79 columns: the lines of one paragraph, and
+    # an option's description and the lines indented under it, are one
+    # paragraph of the page, filled to the reader's width.
+    set(mode "")
     foreach(line IN LISTS lines)
         string(REPLACE "\\x3b" ";" line "${line}")
+        # An option or argument, and what it is (on the lines below when
+        # its name is too long for the column).
+        set(item "")
+        set(what "")
+        if(line MATCHES "^  ([^ ].*[^ ])  +([^ ].*)$")
+            set(item "${CMAKE_MATCH_1}")
+            set(what "${CMAKE_MATCH_2}")
+        elseif(line MATCHES "^  ([^ ]+( [^ ]+)*)$")
+            set(item "${CMAKE_MATCH_1}")
+        endif()
         if(line STREQUAL "")
-            continue()
+            set(mode "")
         elseif(line MATCHES "^Usage: (.*)$")
             roff_text(usage "${CMAKE_MATCH_1}")
             string(APPEND section ".PP\n.B ${usage}\n")
+            set(mode "")
         elseif(line MATCHES "^([A-Za-z]+):$")
             string(APPEND section ".SS ${CMAKE_MATCH_1}\n")
-        elseif(line MATCHES "^  +([^ ].*[^ ])  +([^ ].*)$")
-            # An option or argument, and what it is.
-            roff_text(item "${CMAKE_MATCH_1}")
-            roff_text(what "${CMAKE_MATCH_2}")
+            set(mode "")
+        elseif(mode STREQUAL "item" AND line MATCHES "^   +([^ ].*)$")
+            # More of the option's description.
+            roff_text(text "${CMAKE_MATCH_1}")
+            string(APPEND section "${text}\n")
+        elseif(NOT item STREQUAL "")
+            roff_text(item "${item}")
             string(REPLACE "-" "\\-" item "${item}")
-            string(APPEND section ".TP\n\\fB${item}\\fR\n${what}\n")
+            string(APPEND section ".TP\n\\fB${item}\\fR\n")
+            if(NOT what STREQUAL "")
+                roff_text(what "${what}")
+                string(APPEND section "${what}\n")
+            endif()
+            set(mode "item")
+        elseif(mode STREQUAL "text")
+            roff_text(text "${line}")
+            string(APPEND section "${text}\n")
         else()
             roff_text(text "${line}")
             string(APPEND section ".PP\n${text}\n")
+            set(mode "text")
         endif()
     endforeach()
     string(APPEND include_text "${section}")

@@ -19,8 +19,9 @@ std::string pair_text(const Pair& p) {
 
 void print_text(const ActInfo& info, const std::string& name, std::ostream& out) {
     out << name << ": " << info.file_size << " bytes, " << info.data_size << " bytes of act data, "
-        << "stored length " << info.stored_length << ", header word 63 = " << info.header[63]
-        << " (" << info.header[63] + 1 << (info.header[63] == 0 ? " frame)\n" : " frames)\n");
+        << "stored length " << info.stored_length << ", " << info.header[63] + 1
+        << (info.header[63] == 0 ? " frame" : " frames")
+        << " (the header gives the last frame's number, " << info.header[63] << ")\n";
     for (std::size_t i = 0; i < info.frames.size(); ++i) {
         const ActFrameInfo& f = info.frames[i];
         const int used = pairs_used(f.repeat);

@@ -262,7 +262,7 @@ int run(int argc, const char* const* argv, Streams& io) {
             act_preview(preview, io);
         }
     } catch (const InputError& e) {
-        io.err << host::printable(e.what()) << '\n';
+        io.err << host::printable(e.message()) << '\n';
         return kStatusBadInput;
     } catch (const UsageError& e) {
         io.err << *command << ": " << host::printable(e.what()) << " (try --help)\n";

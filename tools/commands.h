@@ -5,6 +5,7 @@
 
 #include "game15/player.h"
 #include "io.h"
+#include "set/set_folder.h"
 
 #include <optional>
 #include <string>
@@ -53,21 +54,7 @@ struct ActPreviewOptions {
 };
 void act_preview(const ActPreviewOptions& o, Streams& io);
 
-struct BuildSetOptions {
-    std::string source, output;
-    std::optional<std::string> palette;
-    bool force = false;
-};
-// back.pcx and the seven acts from a folder of PNGs and manifests, on one
-// palette (set/build_set.h).
-void build_set(const BuildSetOptions& o, Streams& io);
-
-struct NewSetOptions {
-    std::string output;
-    bool force = false;
-};
-// The demo's own set as a folder to edit and build with build_set.
-void new_set(const NewSetOptions& o, Streams& io);
+// build-set and new-set: set/set_folder.h (shared with the page).
 
 // The whole command line (argv[0] first): runs one subcommand and returns
 // the exit status, printing messages to io.err.

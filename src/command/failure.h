@@ -6,9 +6,13 @@
 //   i3demo could not start: back.pcx was not found in /usr/share/i3demo.
 //   Give another folder with --dir DIR or I3DEMO_DATA.
 //
-// (on one line). On standard error it follows the reasons; in the message
-// box of --gui-errors it comes first, then the console text as the program
-// wrote it, then the reasons.
+// (on one line). On standard error it follows the reasons.
+//
+// The message box of --gui-errors is for someone who started the demo from
+// a menu, who has no command line to give options on: it says what to do
+// from the desktop (the package to reinstall, the file to make readable,
+// the menu entry's command to mend), then shows the console text as the
+// program wrote it and the reasons, folded into lines a box can show.
 #pragma once
 
 #include <filesystem>
@@ -30,7 +34,12 @@ struct StartFailure {
 // The one line, without a line break.
 std::string start_failure_line(const StartFailure& f);
 
-// The message box's text: the line, the console text, the reasons.
+// What to do from the desktop, in one paragraph (without line breaks).
+std::string start_failure_advice(const StartFailure& f);
+
+// The message box's text: the advice, the console text, the reasons; no
+// line longer than kBoxWidth characters but a word that is longer.
+constexpr std::size_t kBoxWidth = 64;
 std::string start_failure_box(const StartFailure& f);
 
 } // namespace host

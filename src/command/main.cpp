@@ -236,7 +236,11 @@ int run(host::Options opts) {
             !window->show_failure(host::start_failure_box(failure), why))
             say("--gui-errors: cannot show the message box: " + why);
     }
-    return written ? outcome.status : kUsage;
+    // A run stopped by a signal ends as the signal says (143, 130), whatever
+    // its outputs could take; each one that failed has said why above.
+    const bool signalled = outcome.stop == pc::StopReason::Interrupt ||
+                           outcome.stop == pc::StopReason::Terminate;
+    return written || signalled ? outcome.status : kUsage;
 }
 
 int command(int argc, char** argv) {

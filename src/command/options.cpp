@@ -1,6 +1,7 @@
 #include "command/options.h"
 
 #include "command/option_table.h"
+#include "input/key_names.h"
 
 #include <CLI/CLI.hpp>
 
@@ -109,8 +110,11 @@ class HelpFormatter : public CLI::FormatterBase {
              "  F12                     window: the screen as a PNG in the screenshot folder\n"
              "A gamepad plays them too: d-pad or left stick left and right, south button\n"
              "punch, east button or d-pad up jump, Start or Back Escape.\n"
-             "\n" +
-             settings_help() +
+             "\n";
+        s += wrapped("Key names, for --map and key scripts: " + key_names_list() +
+                         "; sc:HH or sc:E0HH for a scan code by its hex bytes.",
+                     0, kWidth) +
+             "\n\n" + settings_help() +
              "\n"
              "Exit status: the program's own (0, or 255 after a start-up failure); 0 at the\n"
              "tick limit or when the window is closed; 130/143 after SIGINT/SIGTERM; 2 for a\n"

@@ -5,8 +5,12 @@
 
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace host {
 
@@ -35,6 +39,67 @@ std::string without_option(const std::string& why, const std::string& option) {
     return why.rfind(prefix, 0) == 0 ? why.substr(prefix.size()) : why;
 }
 
+// The lines of `text`, each without its line break.
+std::vector<std::string_view> lines_of(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        lines.push_back(text.substr(0, end));
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return lines;
+}
+
+// The line to leave out for an error found at line `line` (from 1): that
+// line, or, when it is empty or past the end (an array or a string left
+// open finds its error there), the last line before it that is not; with
+// `text` less that line (emptied, so that every line keeps its number).
+// Nothing when there is none.
+std::optional<std::size_t> leave_out(std::string& text, std::size_t line) {
+    const std::vector<std::string_view> lines = lines_of(text);
+    std::size_t n = std::min(line, lines.size());
+    while (n > 0 && lines[n - 1].find_first_not_of(" \t\r") == std::string_view::npos)
+        --n;
+    if (n == 0) return std::nullopt;
+    std::string rest;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i + 1 != n) rest += lines[i];
+        rest += '\n';
+    }
+    text = std::move(rest);
+    return n;
+}
+
+// The settings of `text` as TOML, with every line that breaks the syntax
+// left out (and said in `notes`): toml++ stops at the first error, and one
+// mistyped line is no reason to lose the others. Nothing when the file
+// cannot be read so (more mistakes than a hand-kept file has, or one that
+// no line's leaving out mends).
+std::optional<toml::table> parse_keeping_good_lines(std::string text, const std::string& name,
+                                                    std::vector<std::string>& notes) {
+    constexpr int kMostSkipped = 16;
+    std::vector<std::string> skipped;
+    for (int tries = 0;; ++tries) {
+        try {
+            toml::table table = toml::parse(text, name);
+            notes.insert(notes.end(), skipped.begin(), skipped.end());
+            return table;
+        } catch (const toml::parse_error& e) {
+            const std::size_t at = e.source().begin.line;
+            const std::string where = name + ":" + std::to_string(at) + ": ";
+            const std::string what(e.description());
+            const std::optional<std::size_t> left_out =
+                tries < kMostSkipped ? leave_out(text, at) : std::nullopt;
+            if (!left_out) {
+                notes.push_back(where + what + "; the file is not used");
+                return std::nullopt;
+            }
+            skipped.push_back(where + what + "; line " + std::to_string(*left_out) +
+                              " is not used, the others are");
+        }
+    }
+}
+
 } // namespace
 
 std::optional<fs::path> settings_path(const XdgEnvironment& env) {
@@ -52,14 +117,9 @@ fs::path expand_home(const std::string& path, const XdgEnvironment& env) {
 std::vector<std::string> apply_settings(const std::string& text, const std::string& name,
                                         Options& o, const XdgEnvironment& env) {
     std::vector<std::string> notes;
-    toml::table table;
-    try {
-        table = toml::parse(text, name);
-    } catch (const toml::parse_error& e) {
-        notes.push_back(name + ":" + std::to_string(e.source().begin.line) + ": " +
-                        std::string(e.description()) + "; the file is not used");
-        return notes;
-    }
+    const std::optional<toml::table> parsed = parse_keeping_good_lines(text, name, notes);
+    if (!parsed) return notes;
+    const toml::table& table = *parsed;
     for (const auto& [key_node, value] : table) {
         const std::string key(key_node.str());
         const std::string where =

@@ -16,7 +16,10 @@
 // and a headless run never reads one (it stays reproducible). What the
 // command line gives wins over the file. A bad file or key is one line
 // naming the file, the line and the key; the run goes on, with the default
-// for that key (for every key, when the file cannot be read as TOML).
+// for that key. A line that breaks the TOML syntax is left out, and said
+// ("FILE:3: ...; line 3 is not used, the others are"): the other lines
+// are used as ever. Only a file that leaving out lines does not mend (more
+// than 16 of them) is not used at all, and said so.
 #pragma once
 
 #include "command/options.h"

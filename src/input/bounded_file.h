@@ -1,6 +1,7 @@
-// Reading what a run is given from the host's files, bounded while it is
-// read: a file holds at most the bound it is read with, checked chunk by
-// chunk, so that /dev/zero or an endless pipe never fills memory.
+// Reading what a run is given from the host's small files whole, bounded
+// while it is read (pc::read_host_file): a file holds at most the bound it
+// is read with, checked chunk by chunk, so that /dev/zero or an endless
+// pipe never fills memory.
 //
 // A small file that the command reads whole (its settings, the window's
 // kept size, the desktop's user-dirs.dirs) is besides opened without
@@ -15,15 +16,6 @@
 #include <string>
 
 namespace host {
-
-// All of descriptor `fd` up to end of file, or why not: its system error,
-// or too_large when it holds more than `limit` bytes.
-struct BoundedText {
-    std::string text;
-    bool too_large = false;
-    int error = 0; // errno of a failed read
-};
-BoundedText read_bounded(int fd, std::size_t limit);
 
 // The small file `path` whole, or nothing and why in `why` (in the
 // system's words, "No such file or directory"; or "is a folder, not a

@@ -68,7 +68,8 @@ std::vector<KeyEvent> parse_key_script(std::string_view script, const std::strin
             tick > 4294967295ull)
             throw error(number,
                         "tick '" + printable(f[0]) + "' is not a number from 0 to 4294967295");
-        if (events.size() >= kMaxEvents - 1)
+        // Exactly kMaxEvents are taken; a tap is two events.
+        if (events.size() + (f[1] == "tap" ? 2 : 1) > kMaxEvents)
             throw error(number, "more than " + std::to_string(kMaxEvents) +
                                     " key events, more than a key script may hold");
         const pc::KeyDef* key = pc::key_by_name(f[2]);

@@ -1,6 +1,6 @@
 #include "input/key_script_file.h"
 
-#include "input/bounded_file.h"
+#include "pc/host_file.h"
 #include "record/printable.h"
 
 #include <cerrno>
@@ -53,10 +53,10 @@ std::string read_key_script_text(const std::string& name) {
     if (S_ISDIR(st.st_mode)) unreadable(name, EISDIR);
     if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > kMaxKeyScriptBytes)
         too_large(name);
-    BoundedText r = read_bounded(fd, kMaxKeyScriptBytes);
-    if (r.error) unreadable(name, r.error);
-    if (r.too_large) too_large(name);
-    return std::move(r.text);
+    const pc::BoundedRead r = pc::read_bounded(fd, kMaxKeyScriptBytes);
+    if (r.end == pc::BoundedRead::End::TooLarge) too_large(name);
+    if (r.end != pc::BoundedRead::End::Read) unreadable(name, r.error);
+    return std::string(r.bytes.begin(), r.bytes.end());
 }
 
 std::vector<KeyEvent> read_key_script_file(const std::string& name) {

@@ -20,9 +20,13 @@ constexpr std::uint8_t kDisposeDoNot = 1; // the next image is drawn over this o
 } // namespace
 
 void GifFileSink::write(const std::uint8_t* data, std::size_t n) {
-    if (std::fwrite(data, 1, n, out_.stream()) != n)
-        throw OutputError("cannot write " + out_.target().string() + ": " +
-                          std::strerror(errno ? errno : EIO));
+    if (std::fwrite(data, 1, n, out_.stream()) != n) {
+        // The failed write's own reason, kept by the output (errno may be
+        // a retried call's since).
+        const int e = out_.write_error() ? out_.write_error() : errno ? errno : EIO;
+        throw OutputError(out_.target().string(),
+                          e == ECANCELED ? abandoned_reason() : std::strerror(e));
+    }
 }
 
 GifRecorder::GifRecorder(std::filesystem::path target)

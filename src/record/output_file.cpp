@@ -1,8 +1,13 @@
 #include "record/output_file.h"
 
 #include <cerrno>
+#include <chrono>
+#include <climits>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
+#include <poll.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,8 +18,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Set by abandon_stalled_writes; an abandoned write fails with ECANCELED.
+volatile std::sig_atomic_t g_abandon = 0;
+
 std::string errno_text(int e) {
+    if (e == ECANCELED) return abandoned_reason();
     return std::strerror(e ? e : EIO);
+}
+
+// Once writes are being abandoned: whether `fd` takes at least PIPE_BUF
+// bytes now, or does within what is left of the second all such waits
+// share.
+bool takes_bytes(int fd) {
+    using Clock = std::chrono::steady_clock;
+    static std::optional<Clock::time_point> deadline;
+    if (!deadline) deadline = Clock::now() + std::chrono::seconds(1);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline -
+                                                                                Clock::now());
+        pollfd p{fd, POLLOUT, 0};
+        const int r = ::poll(&p, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+        if (r < 0 && errno == EINTR) continue;
+        return r > 0 && (p.revents & POLLOUT) != 0;
+    }
 }
 
 // What a name leads to, once links are followed.
@@ -70,13 +96,14 @@ Place locate(const fs::path& target) {
     return {Place::File, dangling_end(target, shown)};
 }
 
-// The descriptor a name such as /dev/stdout, /dev/fd/N or /proc/self/fd/N
-// stands for: such an output is the descriptor itself, shared as a shell's
-// redirection shares it (in order with what else goes there, whatever it
-// leads to), never a file to replace.
+// The descriptor a name such as /dev/stdout ("-" too, as every command
+// line means it), /dev/fd/N or /proc/self/fd/N stands for: such an output
+// is the descriptor itself, shared as a shell's redirection shares it (in
+// order with what else goes there, whatever it leads to), never a file to
+// replace.
 int named_descriptor(const fs::path& target) {
     const std::string s = target.string();
-    if (s == "/dev/stdout") return 1;
+    if (s == "/dev/stdout" || s == "-") return 1;
     if (s == "/dev/stderr") return 2;
     for (const char* prefix : {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/"}) {
         const std::string p = prefix;
@@ -196,11 +223,28 @@ OutputFile::~OutputFile() {
     discard();
 }
 
+void abandon_stalled_writes() {
+    g_abandon = 1;
+}
+
+const char* abandoned_reason() {
+    return "abandoned when the run was stopped: its reader was not reading";
+}
+
 long OutputFile::write_some(void* self, const char* data, std::size_t size) {
     auto* out = static_cast<OutputFile*>(self);
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::write(out->fd_, data + done, size - done);
+        // A signal stops the run: a write blocked on a reader that does not
+        // read is interrupted (EINTR) and not tried again; what goes on is
+        // written a pipe's atomic size at a time, only while it is taken.
+        std::size_t piece = size - done;
+        if (g_abandon) {
+            if (!out->write_error_ && !takes_bytes(out->fd_)) out->write_error_ = ECANCELED;
+            if (out->write_error_) return done ? static_cast<long>(done) : -1;
+            piece = std::min<std::size_t>(piece, PIPE_BUF);
+        }
+        const ssize_t n = ::write(out->fd_, data + done, piece);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (!out->write_error_) out->write_error_ = n < 0 ? errno : ENOSPC;

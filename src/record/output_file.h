@@ -11,7 +11,8 @@
 //   stays;
 // - a FIFO, a pipe or a character device (/dev/null): written directly,
 //   in order, never replaced;
-// - /dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N: that descriptor,
+// - "-" (standard output), /dev/stdout, /dev/stderr, /dev/fd/N,
+//   /proc/self/fd/N: that descriptor,
 //   shared (in order with what else is written there), whatever it leads to;
 // - anything else (a folder, a block device, a socket) is refused.
 #pragma once
@@ -34,6 +35,17 @@ struct OutputError : std::runtime_error {
   private:
     std::string reason_;
 };
+
+// Says, from a signal handler (it is async-signal-safe), that the run is
+// being stopped: from then on a write into an output that takes no bytes (a
+// FIFO or a pipe whose reader stopped reading) is abandoned instead of
+// waited for, after at most a second in all for what a slow reader still
+// takes, and the output fails with abandoned_reason(). A file or a device
+// that takes its bytes is written to its end as always.
+void abandon_stalled_writes();
+
+// Why an abandoned output failed, as OutputError's reason.
+const char* abandoned_reason();
 
 class OutputFile {
   public:

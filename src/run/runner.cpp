@@ -2,6 +2,7 @@
 
 #include "game15/game15.h"
 #include "i3/i3.h"
+#include "record/output_file.h"
 
 #include <csignal>
 
@@ -11,6 +12,8 @@ namespace {
 pc::Machine* volatile g_signal_machine = nullptr;
 
 extern "C" void on_signal(int sig) {
+    // An output blocked on a reader that stopped reading lets the run end.
+    abandon_stalled_writes();
     if (pc::Machine* m = g_signal_machine)
         m->request_stop(sig == SIGINT ? pc::StopReason::Interrupt : pc::StopReason::Terminate);
 }

@@ -11,7 +11,8 @@ namespace host {
 RunOutcome run_demo(pc::Machine& m);
 
 // SIGINT and SIGTERM ask the machine to stop at its next wait, for as long
-// as this lives.
+// as this lives, and abandon a write blocked on an output that is not read
+// (abandon_stalled_writes), so that the run gets to its wait.
 class SignalStop {
 public:
     explicit SignalStop(pc::Machine& m);

@@ -6,8 +6,9 @@
 #include "pc/machine.h"
 #include "pc/timer.h"
 
-#include <nlohmann/json.hpp>
-
+#include <cstdio>
+#include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,7 +16,106 @@ namespace web {
 
 namespace {
 
-using Json = nlohmann::ordered_json; // the members in the order written
+// The JSON text of the state, written in order as it is read: what the
+// page parses. Numbers are integers; names are the key table's.
+class JsonText {
+  public:
+    JsonText& begin_object() { return open('{'); }
+    JsonText& end_object() { return close('}'); }
+    JsonText& begin_array() { return open('['); }
+    JsonText& end_array() { return close(']'); }
+
+    // The next member's name; its value follows.
+    JsonText& key(std::string_view name) {
+        separate();
+        quoted(name);
+        text_ += ':';
+        after_key_ = true;
+        return *this;
+    }
+    template <class Int> JsonText& number(Int v) {
+        separate();
+        text_ += std::to_string(v);
+        return *this;
+    }
+    JsonText& string(std::string_view s) {
+        separate();
+        quoted(s);
+        return *this;
+    }
+    JsonText& null() {
+        separate();
+        text_ += "null";
+        return *this;
+    }
+    template <class Int> JsonText& member(std::string_view name, Int v) {
+        return key(name).number(v);
+    }
+
+    std::string take() { return std::move(text_); }
+
+  private:
+    JsonText& open(char c) {
+        separate();
+        text_ += c;
+        first_ = true;
+        return *this;
+    }
+    JsonText& close(char c) {
+        text_ += c;
+        first_ = false;
+        return *this;
+    }
+    // A comma before every item of a container but its first; none between
+    // a member's name and its value.
+    void separate() {
+        if (after_key_) {
+            after_key_ = false;
+            return;
+        }
+        if (!first_) text_ += ',';
+        first_ = false;
+    }
+    void quoted(std::string_view s) {
+        text_ += '"';
+        for (const char c : s) {
+            const auto u = static_cast<unsigned char>(c);
+            if (c == '"' || c == '\\') {
+                text_ += '\\';
+                text_ += c;
+            } else if (const char* brief = short_escape(c)) {
+                text_ += brief;
+            } else if (u < 0x20) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04x", u);
+                text_ += escape;
+            } else {
+                text_ += c;
+            }
+        }
+        text_ += '"';
+    }
+
+    static const char* short_escape(char c) {
+        switch (c) {
+        case '\b':
+            return "\\b";
+        case '\f':
+            return "\\f";
+        case '\n':
+            return "\\n";
+        case '\r':
+            return "\\r";
+        case '\t':
+            return "\\t";
+        default:
+            return nullptr;
+        }
+    }
+
+    std::string text_;
+    bool first_ = true, after_key_ = false;
+};
 
 // The named key whose make bytes are exactly `make`, or "".
 std::string_view key_named(std::initializer_list<std::uint8_t> make) {
@@ -42,61 +142,91 @@ const char* vector_owner(const pc::Machine& m, std::uint8_t n) {
     return "other";
 }
 
-Json keys_down() {
-    Json keys = Json::array();
+void keys_down(JsonText& j) {
+    j.begin_array();
     for (unsigned code = 0; code < 128; ++code) {
         if (game15::_KEY[code] != 1) continue;
         const auto c = static_cast<std::uint8_t>(code);
-        keys.push_back({{"code", code}, {"name", key_named({c})}, {"grey", key_named({0xE0, c})}});
+        j.begin_object()
+            .member("code", code)
+            .key("name")
+            .string(key_named({c}))
+            .key("grey")
+            .string(key_named({0xE0, c}))
+            .end_object();
     }
-    return keys;
+    j.end_array();
 }
 
-Json keyboard_buffer(const pc::RealMemory& mem, std::uint32_t bda) {
-    Json words = Json::array();
+void keyboard_buffer(JsonText& j, const pc::RealMemory& mem, std::uint32_t bda) {
+    j.begin_object()
+        .member("head", mem.read16(bda + pc::kKbdHeadOff))
+        .member("tail", mem.read16(bda + pc::kKbdTailOff))
+        .key("words")
+        .begin_array();
     for (std::uint32_t off = pc::kKbdBufferStart; off < pc::kKbdBufferEnd; off += 2)
-        words.push_back(mem.read16(bda + off));
-    return {{"head", mem.read16(bda + pc::kKbdHeadOff)},
-            {"tail", mem.read16(bda + pc::kKbdTailOff)},
-            {"words", std::move(words)}};
+        j.number(mem.read16(bda + off));
+    j.end_array().end_object();
 }
 
-Json act_player() {
+void act_player(JsonText& j) {
     using namespace game15;
     const ActStep step = next_step();
-    return {{"act_no", act_no},   {"frm", _Frm},
-            {"rpt_cnt", Rpt_cnt}, {"rpt", _Rpt},
-            {"bptr", Bptr},       {"ax", ax},
-            {"ay", ay},           {"dx", int{step.dx}},
-            {"dy", int{step.dy}}, {"frames", act_no < kMaxActs ? int{Fcnt[act_no]} : 0}};
+    j.begin_object()
+        .member("act_no", act_no)
+        .member("frm", _Frm)
+        .member("rpt_cnt", Rpt_cnt)
+        .member("rpt", _Rpt)
+        .member("bptr", Bptr)
+        .member("ax", ax)
+        .member("ay", ay)
+        .member("dx", int{step.dx})
+        .member("dy", int{step.dy})
+        .member("frames", act_no < kMaxActs ? int{Fcnt[act_no]} : 0)
+        .end_object();
 }
 
-Json vectors(const pc::Machine& m) {
-    Json out = Json::array();
+void vectors(JsonText& j, const pc::Machine& m) {
+    j.begin_array();
     for (const std::uint8_t n : {std::uint8_t{0x09}, std::uint8_t{0x1C}}) {
         const pc::FarPtr v = m.vector(n);
-        out.push_back({{"n", n},
-                       {"seg", pc::far_segment(v)},
-                       {"off", pc::far_offset(v)},
-                       {"owner", vector_owner(m, n)}});
+        j.begin_object()
+            .member("n", n)
+            .member("seg", pc::far_segment(v))
+            .member("off", pc::far_offset(v))
+            .key("owner")
+            .string(vector_owner(m, n))
+            .end_object();
     }
-    return out;
+    j.end_array();
 }
 
-Json extended_memory(pc::Machine& m) {
+void extended_memory(JsonText& j, pc::Machine& m) {
     using namespace game15;
     const std::vector<std::uint8_t>* block = XMS_xp ? m.xms().block(XMS_xp) : nullptr;
-    Json acts = Json::array();
+    j.begin_object().member("handle", XMS_xp).key("size");
+    if (block)
+        j.number(block->size());
+    else
+        j.null();
+    j.member("cursor", xms_ptr)
+        .key("page0")
+        .begin_object()
+        .member("at", 0)
+        .member("len", kPageBytes)
+        .end_object()
+        .key("acts")
+        .begin_array();
     for (int n = 0; n < kMaxActs; ++n) {
         if (Fcnt[n] == 0) continue;
-        acts.push_back(
-            {{"n", n}, {"at", act_IDX[n].lct}, {"len", act_IDX[n].siz}, {"frames", Fcnt[n]}});
+        j.begin_object()
+            .member("n", n)
+            .member("at", act_IDX[n].lct)
+            .member("len", act_IDX[n].siz)
+            .member("frames", Fcnt[n])
+            .end_object();
     }
-    return {{"handle", XMS_xp},
-            {"size", block ? Json(block->size()) : Json(nullptr)},
-            {"cursor", xms_ptr},
-            {"page0", {{"at", 0}, {"len", kPageBytes}}},
-            {"acts", std::move(acts)}};
+    j.end_array().end_object();
 }
 
 // The DAC's 768 6-bit values as hex pairs.
@@ -118,23 +248,26 @@ std::string state_json(pc::Machine& m) {
     const pc::RealMemory& mem = m.memory();
     const std::uint32_t bda = pc::kBiosDataSeg * 16u;
     const pc::Keyboard::RecentBytes recent = m.keyboard().recent_bytes();
-    Json port60 = Json::array();
+    JsonText j;
+    j.begin_object()
+        .member("ticks", m.timer().ticks())
+        .member("timer_ok", unsigned{game15::Timer_OK})
+        .member("bios_ticks", mem.read16(bda + 0x6C) | std::uint32_t{mem.read16(bda + 0x6E)} << 16)
+        .key("keys");
+    keys_down(j);
+    j.key("port60").begin_array();
     for (std::size_t i = 0; i < recent.count; ++i)
-        port60.push_back(recent.bytes[i]);
-    const Json state = {
-        {"ticks", m.timer().ticks()},
-        {"timer_ok", unsigned{game15::Timer_OK}},
-        {"bios_ticks", mem.read16(bda + 0x6C) | std::uint32_t{mem.read16(bda + 0x6E)} << 16},
-        {"keys", keys_down()},
-        {"port60", std::move(port60)},
-        {"kbd", keyboard_buffer(mem, bda)},
-        {"act", act_player()},
-        {"vectors", vectors(m)},
-        {"xms", extended_memory(m)},
-        {"mode", m.vga().mode()},
-        {"dac", dac_hex(m.vga())},
-    };
-    return state.dump();
+        j.number(recent.bytes[i]);
+    j.end_array().key("kbd");
+    keyboard_buffer(j, mem, bda);
+    j.key("act");
+    act_player(j);
+    j.key("vectors");
+    vectors(j, m);
+    j.key("xms");
+    extended_memory(j, m);
+    j.member("mode", m.vga().mode()).key("dac").string(dac_hex(m.vga())).end_object();
+    return j.take();
 }
 
 } // namespace web

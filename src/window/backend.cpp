@@ -5,10 +5,17 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <vector>
+
+#include <pthread.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace host {
 
@@ -123,6 +130,34 @@ ViewConfig view_config(const i3_window_config& c) {
 void put_why(char* why, std::size_t why_size, const char* text) {
     if (why && why_size > 0) std::snprintf(why, why_size, "%s", text);
 }
+
+// SDL's X11 message box draws in a child process of its own, which holds a
+// copy of the window's connection to the X server: were the executable to
+// end while the box shows (SIGTERM), the box, and the dead run's window
+// with it, would stay ("not responding") until someone closed them. A
+// process forked while a box is being shown ends with the thread that
+// forked it.
+std::atomic<pid_t> g_box_parent{0};
+
+void on_fork_in_child() {
+    const pid_t parent = g_box_parent.load();
+    if (parent == 0) return;
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The parent may have gone before the request was made.
+    if (::getppid() != parent) ::_exit(1);
+}
+
+class BoxChildrenEndWithTheRun {
+  public:
+    BoxChildrenEndWithTheRun() {
+        static std::once_flag once;
+        std::call_once(once, [] { ::pthread_atfork(nullptr, nullptr, on_fork_in_child); });
+        g_box_parent = ::getpid();
+    }
+    ~BoxChildrenEndWithTheRun() { g_box_parent = 0; }
+    BoxChildrenEndWithTheRun(const BoxChildrenEndWithTheRun&) = delete;
+    BoxChildrenEndWithTheRun& operator=(const BoxChildrenEndWithTheRun&) = delete;
+};
 
 } // namespace
 
@@ -286,6 +321,7 @@ int next_event(i3_window* w, int timeout_ms, i3_window_event* event) {
 
 int message_box(i3_window* w, const char* title, const char* text, char* why,
                 std::size_t why_size) {
+    const BoxChildrenEndWithTheRun box_children;
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title ? title : "", text ? text : "",
                                  w ? w->view.sdl_window() : nullptr) == 0)
         return 1;

@@ -33,6 +33,19 @@ Rect Layout::picture(Size out) const {
     return {(out.w - p.w) / 2, (out.h - p.h) / 2, p.w, p.h};
 }
 
+Rect fit_window(Rect wanted, Rect usable, Size smallest) {
+    if (usable.w <= 0 || usable.h <= 0) return wanted;
+    Rect r = wanted;
+    r.w = std::max(std::min(wanted.w, usable.w), smallest.w);
+    r.h = std::max(std::min(wanted.h, usable.h), smallest.h);
+    if (r.w == wanted.w && r.h == wanted.h) return r;
+    // Inside the area as far as it goes: the top-left first, so that the
+    // title bar stays reachable on a screen smaller than the smallest size.
+    r.x = std::max(std::min(r.x, usable.x + usable.w - r.w), usable.x);
+    r.y = std::max(std::min(r.y, usable.y + usable.h - r.h), usable.y);
+    return r;
+}
+
 Size prescaled_size(Size picture) {
     return {kWidth * std::max(1, picture.w / kWidth), kHeight * std::max(1, picture.h / kHeight)};
 }

@@ -43,6 +43,14 @@ struct Layout {
     Rect picture(Size out) const;
 };
 
+// Where a window goes on a screen whose usable area (without panels and
+// docks) is `usable`, when it was to be `wanted` (its frame's top-left and
+// its size: a size remembered from a larger screen, or a hand-edited one):
+// no wider or taller than that area, never below `smallest`; and, when it
+// had to be made smaller, moved so that it lies inside the area. A window
+// that fits keeps its place, wherever the user left it.
+Rect fit_window(Rect wanted, Rect usable, Size smallest);
+
 // The nearest-neighbour step of sharp bilinear for a picture of `picture`
 // pixels: 320 x 200 times the largest whole factors (at least 1) that fit.
 Size prescaled_size(Size picture);

@@ -176,12 +176,25 @@ WindowView::WindowView(const ViewConfig& config)
     Size size = layout_.window_size(fitting_scale(layout_, config.scale));
     if (config.size)
         size = {std::max(config.size->w, smallest.w), std::max(config.size->h, smallest.h)};
+    std::optional<Point> place;
+    if (config.place && on_a_display(*config.place, size)) place = config.place;
+    // A size remembered from a larger screen (or written by hand) is made
+    // to fit the screen the window opens on, and then lies inside it.
+    const Rect usable = usable_area(place);
+    const Rect wanted{place ? place->x : 0, place ? place->y : 0, size.w, size.h};
+    const Rect fitted = fit_window(wanted, usable, smallest);
+    if (fitted.w != size.w || fitted.h != size.h) {
+        size = {fitted.w, fitted.h};
+        place = Point{fitted.x, fitted.y};
+        fit_frame_ = true;
+    }
+    // A place is the frame's top-left: a window manager puts the frame of
+    // a window asked to be at x, y there (and note_geometry keeps that).
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
-    windowed_ = {size, std::nullopt, false};
-    if (config.place && on_a_display(*config.place, size)) {
-        x = config.place->x;
-        y = config.place->y;
-        windowed_.place = config.place;
+    windowed_ = {size, place, false};
+    if (place) {
+        x = place->x;
+        y = place->y;
     }
     // Hidden until its renderer is made: an OpenGL renderer makes SDL
     // create the window again, and a window shown before would come and go.
@@ -213,14 +226,59 @@ bool WindowView::on_a_display(Point p, Size size) {
     return false;
 }
 
+Rect WindowView::usable_area(std::optional<Point> place) {
+    // The display that holds the place; the first display otherwise (where
+    // SDL centres a window).
+    int index = 0;
+    for (int i = 0; place && i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect r;
+        if (SDL_GetDisplayBounds(i, &r) == 0 && place->x >= r.x && place->x < r.x + r.w &&
+            place->y >= r.y && place->y < r.y + r.h) {
+            index = i;
+            break;
+        }
+    }
+    SDL_Rect u;
+    if (SDL_GetDisplayUsableBounds(index, &u) != 0) return {};
+    return {u.x, u.y, u.w, u.h};
+}
+
 void WindowView::note_geometry() {
     if (SDL_GetWindowFlags(window_) &
         (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED))
         return;
+    // The frame a window manager put round the window (_NET_FRAME_EXTENTS
+    // on X11), as last known outside fullscreen.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0)
+        frame_ = {left, top, left + right, top + bottom};
+    if (fit_frame_ && (frame_.w > 0 || frame_.h > 0)) {
+        fit_frame_ = false;
+        fit_with_frame();
+    }
     SDL_GetWindowSize(window_, &windowed_.size.w, &windowed_.size.h);
     Point p;
     SDL_GetWindowPosition(window_, &p.x, &p.y);
-    windowed_.place = p;
+    // Kept as the frame's place, which is what the window manager places
+    // at the next start: the window's own would move it down and right by
+    // its frame at every start.
+    windowed_.place = Point{p.x - frame_.x, p.y - frame_.y};
+}
+
+// A window made to fit the screen, now that its frame is known: the frame
+// too inside the usable area, the window smaller by it.
+void WindowView::fit_with_frame() {
+    Point p;
+    Size s;
+    SDL_GetWindowPosition(window_, &p.x, &p.y);
+    SDL_GetWindowSize(window_, &s.w, &s.h);
+    const Size smallest = layout_.window_size(1);
+    const Rect outer{p.x - frame_.x, p.y - frame_.y, s.w + frame_.w, s.h + frame_.h};
+    const Rect fitted = fit_window(outer, usable_area(Point{outer.x, outer.y}),
+                                   {smallest.w + frame_.w, smallest.h + frame_.h});
+    if (fitted == outer) return;
+    SDL_SetWindowSize(window_, fitted.w - frame_.w, fitted.h - frame_.h);
+    SDL_SetWindowPosition(window_, fitted.x + frame_.x, fitted.y + frame_.y);
 }
 
 ViewGeometry WindowView::geometry() const {

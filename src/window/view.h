@@ -18,7 +18,10 @@
 // class, is never smaller than the picture at scale 1 (320 x 240, or
 // 320 x 200 with square pixels), and opens at the size and place it is
 // given (the last run's, which the executable keeps) or else at its scale,
-// centred.
+// centred. A place is the frame's top-left, as a window manager places
+// windows, and so is the place it gives back. A size larger than the usable
+// area of the screen it opens on is made to fit it (and the window manager's
+// frame too, once it is known), and moved inside it.
 //
 // Nothing is drawn between frames, except when the window was uncovered or
 // resized.
@@ -121,6 +124,9 @@ class WindowView {
   private:
     void make_renderer();
     static bool on_a_display(Point place, Size size);
+    // The usable area of the display a window placed at `place` opens on.
+    static Rect usable_area(std::optional<Point> place);
+    void fit_with_frame();
     void destroy_textures();
     SDL_Texture* gpu_scaled(const Rect& r);
     void gpu_redraw();
@@ -131,6 +137,11 @@ class WindowView {
     const i3_window_filter filter_;
     const i3_window_render render_;
     ViewGeometry windowed_; // its fullscreen unused
+    // The window manager's frame round the window: x, y its left and top,
+    // w, h what it adds to the window's size (0 without one).
+    Rect frame_;
+    // Made to fit the screen at its opening: the frame too, once known.
+    bool fit_frame_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr; // none when the processor scales
 

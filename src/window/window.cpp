@@ -1,5 +1,6 @@
 #include "window/window.h"
 
+#include "window/notice_frame.h"
 #include "window/screenshot.h"
 #include "window/sdl_keys.h"
 
@@ -116,12 +117,13 @@ std::chrono::nanoseconds Window::time() {
 
 void Window::show(pc::Machine& m) {
     m.vga().visible_rgb(rgb_.data());
+    if (notice_frame_) draw_notice_frame(rgb_, *notice_frame_);
     module_.show(window_, rgb_.data());
 }
 
 // The title: a notice for its two seconds, else "press a key" while the
 // program waits for one in getch, else the name.
-std::optional<std::chrono::steady_clock::duration> Window::update_title(const pc::Machine& m) {
+std::optional<std::chrono::steady_clock::duration> Window::update_title(pc::Machine& m) {
     const auto now = std::chrono::steady_clock::now();
     std::optional<std::chrono::steady_clock::duration> left;
     std::string title = "i3demo";
@@ -131,6 +133,11 @@ std::optional<std::chrono::steady_clock::duration> Window::update_title(const pc
     } else {
         notice_.reset();
         if (m.waiting_for_key()) title += " - press a key";
+        if (notice_frame_) {
+            // The picture again, without the frame.
+            notice_frame_.reset();
+            show(m);
+        }
     }
     if (title != title_) {
         title_ = title;
@@ -194,6 +201,16 @@ void Window::screenshot(pc::Machine& m) {
     std::fprintf(stderr, "i3demo: %s\n", r.line.c_str());
     notice_ = r.line;
     notice_until_ = std::chrono::steady_clock::now() + kNoticeTime;
+    // In fullscreen no title shows: the picture says it, with a frame.
+    i3_window_geometry g{};
+    g.size = sizeof g;
+    if (module_.geometry(window_, &g) && g.fullscreen) {
+        notice_frame_ = r.saved;
+        show(m);
+    } else if (notice_frame_) {
+        notice_frame_.reset();
+        show(m);
+    }
     update_title(m);
 }
 

@@ -18,7 +18,9 @@
 // screen into the screenshot folder (screenshot.h) and says what became of
 // it in the title for two seconds ("i3demo - saved
 // ~/Pictures/i3demo/i3demo-...png", or "i3demo - screenshot not saved:
-// WHY") and on standard error; the module answers Alt+Enter (fullscreen)
+// WHY") and on standard error, and, in fullscreen, where no title shows,
+// with a frame round the picture for as long (green: saved; red: not;
+// notice_frame.h); the module answers Alt+Enter (fullscreen)
 // itself. Every key going up reaches the emulated keyboard if the key is
 // down there (Enter pressed before Alt).
 //
@@ -83,7 +85,7 @@ class Window final : public Host {
     void handle(HostRun& run, const i3_window_event& e);
     void screenshot(pc::Machine& m);
     // Shows the title as it now is; how long the notice in it has left.
-    std::optional<std::chrono::steady_clock::duration> update_title(const pc::Machine& m);
+    std::optional<std::chrono::steady_clock::duration> update_title(pc::Machine& m);
     // Keeps the window's size, place and fullscreen for the next run.
     void keep_state();
 
@@ -97,6 +99,9 @@ class Window final : public Host {
     const std::filesystem::path screenshot_dir_;
     std::string title_ = "i3demo";
     std::optional<std::string> notice_;
+    // In fullscreen, while the notice lasts: the frame on the picture, and
+    // whether the screenshot was saved (notice_frame.h).
+    std::optional<bool> notice_frame_;
     std::chrono::steady_clock::time_point notice_until_;
 };
 

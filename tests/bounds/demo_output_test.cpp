@@ -166,6 +166,12 @@ TEST_F(BoundsTest, ATraceIntoAPipeEqualsTheFile) {
     const Spawned both = spawn(demo({"--trace", "/dev/stdout"}, 400));
     EXPECT_EQ(both.status, 0) << both.err;
     EXPECT_EQ(both.out, "       OK!  XMS ! \n" + test::read_file(path("t.txt")));
+    // "-" is standard output too, never a file of that name.
+    ASSERT_FALSE(std::filesystem::exists("-"));
+    const Spawned dash = spawn(demo({"--trace", "-"}, 400));
+    EXPECT_EQ(dash.status, 0) << dash.err;
+    EXPECT_EQ(dash.out, both.out);
+    EXPECT_FALSE(std::filesystem::exists("-"));
 }
 
 // A run killed during --record and --trace leaves nothing in the folder:
@@ -197,6 +203,60 @@ TEST_F(BoundsTest, SigkillDuringARecordingLeavesNoFile) {
     EXPECT_EQ(r.status, 128 + SIGKILL);
     EXPECT_TRUE(std::filesystem::is_empty(path("out")));
 }
+
+// A signal ends a run whose output blocks on a reader that stopped reading
+// (a FIFO opened and never read): the write is abandoned, the output says
+// so in one line, and the status is the signal's.
+struct StalledCase {
+    const char* flag;
+    int signal;
+    int status;
+};
+
+class StalledOutput : public BoundsTest, public ::testing::WithParamInterface<StalledCase> {};
+
+TEST_P(StalledOutput, ASignalEndsTheRunPromptly) {
+    const StalledCase& c = GetParam();
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    // A reader that never reads: the writer's open does not wait, its
+    // writes stop once the pipe is full.
+    const int reader = ::open(path("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    SpawnOptions o;
+    o.timeout = 30s;
+    o.while_running = [&](int pid) {
+        // Until the run blocks in its write (asleep: a headless run on the
+        // virtual clock never sleeps otherwise), or two seconds have gone.
+        const auto until = std::chrono::steady_clock::now() + 2s;
+        while (std::chrono::steady_clock::now() < until) {
+            const std::string stat = test::read_file("/proc/" + std::to_string(pid) + "/stat");
+            const auto paren = stat.rfind(')');
+            if (paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'S')
+                break;
+            std::this_thread::sleep_for(20ms);
+        }
+        std::this_thread::sleep_for(100ms);
+        ::kill(pid, c.signal);
+    };
+    const auto started = std::chrono::steady_clock::now();
+    const Spawned r = spawn(demo({c.flag, path("fifo").string()}, 4000000), o);
+    const auto took = std::chrono::steady_clock::now() - started;
+    ::close(reader);
+    ASSERT_FALSE(r.timed_out) << "the run did not end at the signal";
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_LT(took, 10s);
+    EXPECT_EQ(r.err, std::string("i3demo: ") + c.flag + ": cannot write " + path("fifo").string() +
+                         ": abandoned when the run was stopped: its reader was not reading\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StalledOutput,
+                         ::testing::Values(StalledCase{"--trace", SIGTERM, 143},
+                                           StalledCase{"--trace", SIGINT, 130},
+                                           StalledCase{"--record", SIGTERM, 143}),
+                         [](const auto& info) {
+                             return std::string(info.param.flag + 2) +
+                                    (info.param.signal == SIGINT ? "_sigint" : "_sigterm");
+                         });
 
 // Lost standard output fails the run (status 2, one line) once it has
 // played to its end; no standard output at all is not a failure.

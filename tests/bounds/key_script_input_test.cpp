@@ -149,9 +149,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A script as large as the bounds allow still plays, in bounded memory.
 TEST_F(BoundsTest, AScriptJustInsideTheBoundsPlays) {
-    // 2^19 taps: 2^20 events, the most a script may hold.
+    // 2^19 taps: exactly 2^20 events, the most a script may hold.
     std::string s;
-    for (std::uint64_t i = 0; i + 1 < (1u << 19); ++i)
+    for (std::uint64_t i = 0; i < (1u << 19); ++i)
         s += std::to_string(1000 + 2 * i) + " tap kp4\n";
     const auto keys = write("many.keys", s);
     ASSERT_LT(s.size(), std::size_t{16} << 20);

@@ -2,6 +2,7 @@
 // checked standard output and its one-line usage errors.
 #include "bounds/bounds_fixture.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -99,6 +100,77 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"an_escape_in_a_key", "esc.toml",
                    [] { return std::string("\"\\u001b[31m\" = 1\n"); },
                    "unknown key \"\\x1b[31m\" (a manifest has palette, [defaults] and [[frame]])"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// Every file game15 reads is opened without blocking and refused in one
+// line unless it is a regular file: a FIFO nobody writes (which a blocking
+// open would wait on for ever), a device, a folder.
+struct NotAFileCase {
+    const char* what;
+    std::vector<std::string> args; // "@NAME" is the path of NAME in the folder
+    const char* bad;               // the entry that is not a file
+    const char* says;
+};
+
+void PrintTo(const NotAFileCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class ToolNotAFile : public BoundsTest, public ::testing::WithParamInterface<NotAFileCase> {};
+
+TEST_P(ToolNotAFile, IsRefusedInOneLineWithoutWaiting) {
+    const NotAFileCase& c = GetParam();
+    const std::string pcx = (data_.path() / "back.pcx").string();
+    ASSERT_EQ(spawn(game15({"pcx2png", pcx, "-o", path("back.png").string()})).status, 0);
+    write("frame.toml", "[[frame]]\nimage = \"fifo\"\n");
+    write("sheet.toml", "[[frame]]\nsheet = \"fifo\"\n");
+    write("sheet.json", "{\"frames\": [{\"frame\": {\"x\":0,\"y\":0,\"w\":1,\"h\":1}}],"
+                        " \"meta\": {\"image\": \"fifo\"}}");
+    write("sheetimg.toml", "[[frame]]\nsheet = \"sheet.json\"\n");
+    write("palette.toml", "palette = \"fifo\"\n[[frame]]\nimage = \"back.png\"\n");
+    std::filesystem::create_directory(path("set"));
+    std::filesystem::create_directory(path("folder"));
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(path("set/back.png").c_str(), 0600), 0);
+    std::vector<std::string> args;
+    for (const std::string& a : c.args)
+        args.push_back(a[0] == '@' ? path(a.substr(1)).string() : a);
+    SpawnOptions o;
+    o.timeout = std::chrono::seconds(20);
+    const Spawned r = spawn(game15(args), o);
+    ASSERT_FALSE(r.timed_out) << "game15 waited on a file that is not a regular file";
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string bad = c.bad[0] == '/' ? std::string(c.bad) : path(c.bad).string();
+    const std::string tail = bad + ": " + c.says + "\n";
+    ASSERT_GE(r.err.size(), tail.size()) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ToolNotAFile,
+    ::testing::Values(
+        NotAFileCase{"a_manifest", {"act-build", "@fifo", "-o", "@o.act"}, "fifo",
+                     "is a FIFO, not a regular file"},
+        NotAFileCase{"a_frame", {"act-build", "@frame.toml", "-o", "@o.act"}, "fifo",
+                     "is a FIFO, not a regular file"},
+        NotAFileCase{"a_sheet", {"act-build", "@sheet.toml", "-o", "@o.act"}, "fifo",
+                     "is a FIFO, not a regular file"},
+        NotAFileCase{"a_sheet_image", {"act-build", "@sheetimg.toml", "-o", "@o.act"}, "fifo",
+                     "is a FIFO, not a regular file"},
+        NotAFileCase{"a_manifests_palette", {"act-build", "@palette.toml", "-o", "@o.act"},
+                     "fifo", "is a FIFO, not a regular file"},
+        NotAFileCase{"a_palette_option",
+                     {"act-build", "@frame.toml", "--palette", "@fifo", "-o", "@o.act"}, "fifo",
+                     "is a FIFO, not a regular file"},
+        NotAFileCase{"a_background", {"build-set", "@set", "@out"}, "set/back.png",
+                     "is a FIFO, not a regular file"},
+        NotAFileCase{"a_png", {"png2pcx", "@fifo", "-o", "@o.pcx"}, "fifo",
+                     "is a FIFO, not a regular file"},
+        NotAFileCase{"an_act", {"act-info", "@fifo"}, "fifo", "is a FIFO, not a regular file"},
+        NotAFileCase{"a_device", {"act-info", "/dev/zero"}, "/dev/zero",
+                     "is a device, not a regular file"},
+        NotAFileCase{"a_folder", {"act-info", "@folder"}, "folder", "is a folder, not a file"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // The parser's own message quotes what it last read: shown escaped.

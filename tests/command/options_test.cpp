@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
+
 #include <utility>
 
 #include <string>
@@ -130,6 +132,20 @@ TEST(Options, HelpListsEveryOptionOnce) {
         // Then what it does, on this line or the next.
         EXPECT_TRUE(help[at + line.size()] == ' ' || help[at + line.size()] == '\n') << name;
     }
+}
+
+// The names --map takes are there, every one (as the key table has them),
+// and no line is wider than a terminal of 80 columns shows.
+TEST(Options, HelpListsTheKeyNamesWithinSeventyNineColumns) {
+    const std::string help = host::help_text();
+    const auto at = help.find("\nKey names, for --map and key scripts: esc, kp1-kp9,");
+    ASSERT_NE(at, std::string::npos) << help;
+    for (const char* name : {"kpenter", "a-z", "f1-f12", "backquote", "pause;", "sc:E0HH"})
+        EXPECT_NE(help.find(name, at), std::string::npos) << name;
+    std::istringstream lines(help);
+    std::string line;
+    while (std::getline(lines, line))
+        EXPECT_LE(line.size(), 79u) << line;
 }
 
 } // namespace

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <sstream>
+
 #include <utility>
 
 #include <fstream>
@@ -44,6 +48,52 @@ TEST(Settings, EveryKeyStandsForItsOption) {
     host::apply_settings("fullscreen = false\nmap = \"s=kp5\"\n", "s.toml", off, kEnv);
     EXPECT_FALSE(off.fullscreen);
     EXPECT_TRUE(off.was_given("--fullscreen"));
+}
+
+// A line that breaks the syntax is left out and said, by its number; the
+// other lines are used as ever. Only a file past mending is not used.
+TEST(Settings, ASyntaxErrorLosesOnlyItsLine) {
+    struct Case {
+        const char* what;
+        const char* text;
+        std::vector<std::size_t> left_out; // the lines said to be left out
+        int scale;                         // what the good lines give
+        bool integer;
+    };
+    const std::vector<Case> cases = {
+        {"a bare word", "scale = 2\nfilter = nearest\ninteger = true\n", {2}, 2, true},
+        {"two bad lines", "scale = 2\nfilter =\ninteger = true\naspect = fals\n", {2, 4}, 2, true},
+        {"a key twice: the first kept", "scale = 2\nscale = 4\ninteger = true\n", {2}, 2, true},
+        {"a string left open at the end", "scale = 2\ninteger = true\nscreenshot_dir = \"~/S",
+         {3}, 2, true},
+        {"an array left open", "integer = true\nmap = [\"w=kp7\",\nscale = 2\n", {3, 2}, 3, true},
+        {"no line break at all", "scale = 2 integer = true", {1}, 3, false},
+    };
+    for (const Case& c : cases) {
+        host::Options o;
+        const std::vector<std::string> notes = host::apply_settings(c.text, "s.toml", o, kEnv);
+        ASSERT_EQ(notes.size(), c.left_out.size()) << c.what << ": " << ::testing::PrintToString(notes);
+        for (std::size_t i = 0; i < notes.size(); ++i) {
+            EXPECT_EQ(notes[i].rfind("s.toml:", 0), 0u) << c.what << ": " << notes[i];
+            const std::string tail =
+                "; line " + std::to_string(c.left_out[i]) + " is not used, the others are";
+            EXPECT_TRUE(notes[i].size() > tail.size() &&
+                        notes[i].substr(notes[i].size() - tail.size()) == tail)
+                << c.what << ": " << notes[i];
+        }
+        EXPECT_EQ(o.scale, c.scale) << c.what;
+        EXPECT_EQ(o.integer, c.integer) << c.what;
+        EXPECT_FALSE(o.was_given("--filter")) << c.what;
+    }
+    // More mistakes than a kept file has: none of it, in one line.
+    std::string garbage = "scale = 2\n";
+    for (int i = 0; i < 40; ++i)
+        garbage += "= =\n";
+    host::Options o;
+    const std::vector<std::string> notes = host::apply_settings(garbage, "s.toml", o, kEnv);
+    ASSERT_EQ(notes.size(), 1u) << ::testing::PrintToString(notes);
+    EXPECT_NE(notes[0].find("; the file is not used"), std::string::npos) << notes[0];
+    EXPECT_EQ(o.scale, 3);
 }
 
 TEST(Settings, TheCommandLineWins) {
@@ -121,9 +171,14 @@ TEST(StartFailure, TheLineSaysWhatFailedWhereAndWhatToDo) {
     EXPECT_EQ(host::start_failure_line(f),
               "i3demo could not start: back.pcx was not found in /usr/share/i3demo. Give another "
               "folder with --dir DIR or I3DEMO_DATA.");
-    // The box: the line, the console text as written, the reasons.
+    // The box: what to do from the desktop, folded; the console text as
+    // written, the reasons.
     EXPECT_EQ(host::start_failure_box(f),
-              host::start_failure_line(f) + "\n\n" + f.console + f.reasons[0] + "\n");
+              "i3demo could not start: back.pcx was not found in\n"
+              "/usr/share/i3demo. Reinstall the i3demo package (from the\n"
+              "software centre, or with \"sudo apt install --reinstall i3demo\"),\n"
+              "which puts the demo's files back.\n\n" +
+                  f.console + f.reasons[0] + "\n");
 
     f.console = "       OK!  XMS ! \n ACT file error !!! ";
     f.reasons = {"z1.act: frame 2: block of 10 bytes, too small for its 16-byte image"};
@@ -133,7 +188,65 @@ TEST(StartFailure, TheLineSaysWhatFailedWhereAndWhatToDo) {
               "bytes, too small for its 16-byte image. Make it again (game15 act-info z1.act says "
               "why), or give another folder with --dir DIR or I3DEMO_DATA.");
     EXPECT_EQ(host::start_failure_box(f),
-              host::start_failure_line(f) + "\n\n" + f.console + "\n" + f.reasons[0] + "\n");
+              "i3demo could not start: z1.act in /a or /b is damaged: frame 2:\n"
+              "block of 10 bytes, too small for its 16-byte image. Reinstall\n"
+              "the i3demo package (from the software centre, or with \"sudo apt\n"
+              "install --reinstall i3demo\"), which puts the demo's files back,\n"
+              "z1.act among them.\n\n" +
+                  f.console + "\n" +
+                  "z1.act: frame 2: block of 10 bytes, too small for its 16-byte\nimage\n");
+}
+
+// The box never gives command-line advice (no --dir, no game15), says
+// which folder and what to do from the desktop, and no line of it is
+// longer than a box shows, whatever the cause.
+TEST(StartFailure, TheBoxSaysWhatToDoFromTheDesktopInShortLines) {
+    struct Case {
+        const char* what;
+        std::string console;
+        std::vector<std::string> reasons;
+        bool xms = true;
+        unsigned xms_kb = 16384;
+        const char* says;
+    };
+    const std::string long_folder = "/home/someone/" + std::string(90, 'x');
+    const std::vector<Case> cases = {
+        {"no data", "       File Not Find File !!\n",
+         {"back.pcx: cannot be opened (No such file or directory)"}, true, 16384,
+         "Reinstall the i3demo package"},
+        {"unreadable", "       File Not Find File !!\n",
+         {"z3.act: cannot be opened (Permission denied)"}, true, 16384,
+         "Make sure that you can read that file"},
+        {"no XMS", "       Error! in EMS ! \n", {}, false, 16384, "Take --no-xms out of"},
+        {"little XMS", "       Error! in XMS ! \n", {}, true, 100, "gives --xms-kb 100."},
+        {"something else", "", {}, true, 16384, "Reinstall the i3demo package"},
+    };
+    for (const Case& c : cases) {
+        host::StartFailure f;
+        f.console = c.console;
+        f.reasons = c.reasons;
+        f.xms_installed = c.xms;
+        f.xms_free_kb = c.xms_kb;
+        f.looked_in = {"/usr/share/i3demo", long_folder};
+        const std::string advice = host::start_failure_advice(f);
+        EXPECT_NE(advice.find(c.says), std::string::npos) << c.what << ": " << advice;
+        EXPECT_EQ(advice.find("--dir"), std::string::npos) << c.what;
+        EXPECT_EQ(advice.find("game15"), std::string::npos) << c.what;
+        EXPECT_EQ(advice.find('\n'), std::string::npos) << c.what;
+        if (!c.reasons.empty()) {
+            EXPECT_NE(advice.find("/usr/share/i3demo"), std::string::npos) << c.what;
+        }
+        const std::string box = host::start_failure_box(f);
+        std::istringstream lines(box);
+        std::string line;
+        while (std::getline(lines, line))
+            EXPECT_TRUE(line.size() <= host::kBoxWidth || line.rfind(long_folder, 0) == 0)
+                << c.what << ": " << line;
+        // Only spaces became line breaks: every word is still there.
+        std::string joined = box;
+        std::replace(joined.begin(), joined.end(), '\n', ' ');
+        EXPECT_NE(joined.find(advice), std::string::npos) << c.what;
+    }
 }
 
 } // namespace

@@ -31,6 +31,30 @@ png_size() {
     od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d", $3 * 256 + $4, $7 * 256 + $8 }'
 }
 
+# A manual page as man shows it at 80 columns, read as a person reads it:
+# no sentence split into two paragraphs (one that goes on in lower case
+# after one that did not end), no text pushed far right of its column, no
+# line past the 80 columns.
+check_man_layout() {
+    local page=$1 text bad
+    # Each character one column (awk counts bytes), tabs expanded.
+    text=$(MANWIDTH=80 man -l "$page" 2>/dev/null | LC_ALL=C.UTF-8 sed 's/.\x08//g; s/[^\t -~]/x/g' |
+        expand)
+    [ -n "$text" ] || { fail "man -l $page shows nothing"; return; }
+    bad=$(printf '%s\n' "$text" | awk '
+        length($0) > 80 { print "past 80 columns: " $0 }
+        /^ {20,}[^ ]/ { print "pushed right: " $0 }
+        /^ *$/ { blank = 1; next }
+        {
+            match($0, /^ */)
+            if (blank && RLENGTH == indent && last !~ /[.:;!?)]$/ && $0 ~ /^ *[a-z]/ &&
+                $0 !~ /^ *(i3demo|game15)( |$)/)
+                print "a sentence split: \"" last "\" / \"" $0 "\""
+            last = $0; indent = RLENGTH; blank = 0
+        }')
+    [ -z "$bad" ] || fail "$(basename "$page") at 80 columns: $bad"
+}
+
 # Checks the tree installed at $1 (the prefix).
 check_tree() {
     local prefix=$1
@@ -65,8 +89,28 @@ check_tree() {
     head -2 "$svg" | grep -q '<svg ' || fail "no scalable icon"
     [ -f "$prefix/libexec/i3demo/i3demo-window.so" ] || fail "no window module in libexec/i3demo"
     [ ! -e "$prefix/lib/i3demo" ] || fail "lib/i3demo is still there"
+    # The libretro core and its information file where Debian's cores are,
+    # when the build made one.
+    if [ -f "$build/lib/i3demo_libretro.so" ]; then
+        [ -f "$prefix/lib/x86_64-linux-gnu/libretro/i3demo_libretro.so" ] ||
+            fail "no libretro core in lib/x86_64-linux-gnu/libretro"
+        local info=$prefix/share/libretro/info/i3demo_libretro.info
+        grep -qx 'supports_no_game = "true"' "$info" || fail "i3demo_libretro.info: supports_no_game"
+        grep -qx 'supported_extensions = "pcx"' "$info" || fail "i3demo_libretro.info: extensions"
+        grep -qx 'savestate = "true"' "$info" || fail "i3demo_libretro.info: savestate"
+    fi
     for doc in README.md act-manifest.md; do
         [ -s "$prefix/share/doc/i3demo/$doc" ] || fail "share/doc/i3demo/$doc is not installed"
+    done
+    # Every link and picture of the installed documents is a file shipped
+    # beside them, or a page on the web.
+    local doc target
+    for doc in "$prefix"/share/doc/i3demo/*.md; do
+        for target in $(grep -o '](\([^)]*\))' "$doc" | sed 's/^](\(.*\))$/\1/' | sed 's/#.*//'); do
+            case $target in http://* | https://* | '') continue ;; esac
+            [ -f "$(dirname "$doc")/$target" ] ||
+                fail "share/doc/i3demo/$(basename "$doc") points to $target, which is not installed"
+        done
     done
     if [ -f "$source/docs/making-a-set.md" ]; then
         [ -s "$prefix/share/doc/i3demo/making-a-set.md" ] || fail "making-a-set.md is not installed"
@@ -87,6 +131,19 @@ check_tree() {
     zcat "$prefix/share/man/man1/i3demo.1.gz" | grep -q 'I3DEMO_DATA' || fail "i3demo.1.gz: no I3DEMO_DATA"
     zcat "$prefix/share/man/man1/i3demo.1.gz" | grep -q '^\.SH KEYS' || fail "i3demo.1.gz: no KEYS"
     zcat "$prefix/share/man/man1/i3demo.1.gz" | grep -q 'F12' || fail "i3demo.1.gz: no F12"
+    for section in EXAMPLES "EXIT STATUS" ENVIRONMENT; do
+        zcat "$prefix/share/man/man1/i3demo.1.gz" | grep -q "^\.SH \"\?$section\"\?\$" ||
+            fail "i3demo.1.gz: no $section"
+    done
+    local shown
+    shown=$(zcat "$prefix/share/man/man1/i3demo.1.gz" | sed 's/\\-/-/g')
+    for name in XDG_CONFIG_HOME XDG_STATE_HOME XDG_PICTURES_DIR user-dirs.dirs SDL_VIDEODRIVER \
+        SDL_RENDER_DRIVER 'Key names, for' kpenter; do
+        printf '%s\n' "$shown" | grep -q -- "$name" || fail "man i3demo does not name $name"
+    done
+    for page in i3demo game15; do
+        check_man_layout "$prefix/share/man/man1/$page.1.gz"
+    done
 
     head -1 "$prefix/share/doc/i3demo/copyright" |
         grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
@@ -141,9 +198,10 @@ package)
     if grep -qE '^(E|W|P):' "$tmp/lintian.txt"; then fail "lintian --pedantic reports tags"; fi
     dpkg-deb -x "$deb" "$tmp/unpacked" || fail "dpkg-deb -x"
     [ -z "$(ls -A "$tmp/unpacked" | grep -v '^usr$')" ] || fail "the package installs outside /usr"
-    for f in i3demo game15; do
-        readelf -S "$tmp/unpacked/usr/bin/$f" | grep -q -e '\.symtab' -e '\.debug_info' &&
-            fail "usr/bin/$f is not stripped"
+    for f in bin/i3demo bin/game15 lib/x86_64-linux-gnu/libretro/i3demo_libretro.so; do
+        [ -f "$tmp/unpacked/usr/$f" ] || continue
+        readelf -S "$tmp/unpacked/usr/$f" | grep -q -e '\.symtab' -e '\.debug_info' &&
+            fail "usr/$f is not stripped"
     done
     check_tree "$tmp/unpacked/usr"
     ;;

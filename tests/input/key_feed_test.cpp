@@ -68,3 +68,28 @@ TEST(KeyFeed, TheFirstLiveChangeStartsANewBranch) {
 }
 
 } // namespace
+
+namespace {
+
+// A script of `n` key events, alternately down and up, one a tick.
+std::string events_script(std::size_t n) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i)
+        s += std::to_string(i) + (i % 2 ? " up kp4\n" : " down kp4\n");
+    return s;
+}
+
+} // namespace
+
+// Exactly the bound of key events is a script; one more is not.
+TEST(KeyScript, TakesExactlyItsBoundOfEvents) {
+    constexpr std::size_t kBound = std::size_t{1} << 20;
+    EXPECT_EQ(host::parse_key_script(events_script(kBound), "s.keys").size(), kBound);
+    try {
+        host::parse_key_script(events_script(kBound + 1), "s.keys");
+        FAIL() << "one event past the bound was taken";
+    } catch (const host::KeyScriptError& e) {
+        EXPECT_STREQ(e.what(), "s.keys:1048577: more than 1048576 key events, more than a key "
+                               "script may hold");
+    }
+}

@@ -91,7 +91,10 @@ TEST_F(ActInfo, TextReportShowsPairsInUseAndBeyond) {
                    "beyond the repeat count 7:(1, 1)"),
         std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("stored length 80"), std::string::npos) << r.out;
+    EXPECT_NE(
+        r.out.find("stored length 80, 1 frame (the header gives the last frame's number, 0)\n"),
+        std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("accepts"), std::string::npos) << r.out;
 }
 
@@ -117,13 +120,15 @@ TEST_F(ActInfo, MalformedFilesListTheirProblems) {
     {
         Bytes f = good;
         set_word(f, 63, 50);
-        cases.push_back(
-            {"51 frames", f, "header word 63 is 50: that is 51 frames, more than 50", 2});
+        cases.push_back({"51 frames", f,
+                         "the header gives 51 frames (the last frame's number, 50), more than 50",
+                         2});
     }
     {
         Bytes f = good;
         set_word(f, 63, 0xFFFF);
-        cases.push_back({"65536 frames", f, "header word 63 is 65535", 2});
+        cases.push_back({"65536 frames", f,
+                         "the header gives 65536 frames (the last frame's number, 65535)", 2});
     }
     {
         Bytes f = good;

@@ -52,7 +52,11 @@ TEST_F(ActLimits, EachLimitIsRefusedWithItsMessage) {
     };
     const Case cases[] = {
         {"palette = \"a.png\"\n", "no [[frame]]"},
-        {"[[frame]]\nglob = \"many/*.png\"\n", "more than 50 frames"},
+        {"[[frame]]\nglob = \"many/*.png\"\n",
+         "glob \"many/*.png\" matches 51 files: the act has more than 50 frames"},
+        {"[[frame]]\nimage = \"a.png\"\n[[frame]]\nglob = \"many/*.png\"\n",
+         "glob \"many/*.png\" matches 51 files, after the 1 frame before it: the act has more "
+         "than 50 frames"},
         {"[[frame]]\nimage = \"a.png\"\nticks = 31\n", "ticks 31 is above 30"},
         {"[[frame]]\nimage = \"a.png\"\nticks = -1\n", "ticks -1 is below 1"},
         {"[[frame]]\nimage = \"a.png\"\nticks = 0\n",
@@ -101,8 +105,16 @@ TEST_F(ActLimits, EachLimitIsRefusedWithItsMessage) {
          "only one of step, steps, move and pairs"},
         {"[[frame]]\nimage = \"a.png\"\nticks = 2\nduration_ms = 100\n",
          "give only one of ticks, duration_ms and repeat"},
-        {"[[frame]]\nimage = \"a.png\"\ntick = 2\n", "[[frame]] 1 (line 1): unknown key \"tick\""},
-        {"frames = 3\n", "unknown key \"frames\""},
+        {"[[frame]]\nimage = \"a.png\"\ntick = 2\n",
+         "[[frame]] 1 (line 1): unknown key \"tick\"; did you mean \"ticks\"?"},
+        {"[[frame]]\nimage = \"a.png\"\nticks = 2\nstpes = [[1, 0]]\n",
+         "[[frame]] 1 (line 1): unknown key \"stpes\"; did you mean \"steps\"?"},
+        {"[[frame]]\nimage = \"a.png\"\nspeed = 3\n", "unknown key \"speed\"\n"},
+        {"frames = 3\n", "unknown key \"frames\" (a manifest has palette, [defaults] and "
+                         "[[frame]]); did you mean \"frame\"?"},
+        {"[defaults]\ndurtion_ms = 100\n[[frame]]\nimage = \"a.png\"\n",
+         "\"durtion_ms\" cannot be a default (only ticks, duration_ms, repeat, step, steps, move "
+         "and pairs); did you mean \"duration_ms\"?"},
         {"[defaults]\nimage = \"a.png\"\n[[frame]]\nimage = \"a.png\"\n",
          "\"image\" cannot be a default"},
         {"[[frame]]\nglob = \"nothing/*.png\"\n", "glob \"nothing/*.png\" matches no file"},

@@ -62,8 +62,7 @@ TEST_F(Command, EverySubcommandHasHelp) {
 TEST_F(Command, VersionIsOneLineOnStandardOutput) {
     const test::ProcessResult r = game15({"--version"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(std::regex_match(r.out, std::regex("game15 [0-9]+\\.[0-9]+\\.[0-9]+\n")))
-        << r.out;
+    EXPECT_TRUE(std::regex_match(r.out, std::regex("game15 [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << r.out;
     EXPECT_EQ(r.err, "");
 }
 
@@ -98,11 +97,20 @@ TEST_F(Command, BadInputEndsWithStatus1AndOneLine) {
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, str("gone.act") + ": no such file\n");
     EXPECT_EQ(missing.out, "");
-    // An input that never ends is refused at the size limit, not read until
-    // memory runs out.
+    // An input that never ends is refused: it is not a regular file.
     const test::ProcessResult endless = game15({"act-info", "/dev/zero"});
     EXPECT_EQ(endless.status, 1);
-    EXPECT_EQ(endless.err, "/dev/zero: is larger than 128 MiB\n");
+    EXPECT_EQ(endless.err, "/dev/zero: is a device, not a regular file\n");
+}
+
+// A NUL in a name a manifest gives is shown escaped, and the reason after
+// it is kept (the message once ended at the NUL).
+TEST_F(Command, ANulInANameIsEscapedAndTheReasonKept) {
+    write_text("m.toml", "[[frame]]\nimage = \"a\\u0000b.png\"\n");
+    const test::ProcessResult r = game15({"act-build", str("m.toml"), "-o", str("o.act")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, str("m.toml") + ": [[frame]] 1 (line 1): " + str("a") +
+                         "\\x00b.png: no such file\n");
 }
 
 } // namespace

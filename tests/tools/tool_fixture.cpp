@@ -27,7 +27,7 @@ struct File {
 };
 
 void write_png(const std::filesystem::path& p, int w, int h, int colour_type, const Bytes& pixels,
-               const std::vector<Rgb>& palette) {
+               const std::vector<Rgb>& palette, const Bytes& alpha = {}) {
     if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
     File file(p, "wb");
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -49,6 +49,8 @@ void write_png(const std::filesystem::path& p, int w, int h, int colour_type, co
                  colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     if (!plte.empty()) png_set_PLTE(png, info, plte.data(), static_cast<int>(plte.size()));
+    if (!alpha.empty())
+        png_set_tRNS(png, info, alpha.data(), static_cast<int>(alpha.size()), nullptr);
     png_write_info(png, info);
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
@@ -58,8 +60,8 @@ void write_png(const std::filesystem::path& p, int w, int h, int colour_type, co
 } // namespace
 
 void write_indexed_png(const std::filesystem::path& p, int w, int h, const Bytes& indices,
-                       const std::vector<Rgb>& palette) {
-    write_png(p, w, h, PNG_COLOR_TYPE_PALETTE, indices, palette);
+                       const std::vector<Rgb>& palette, const Bytes& alpha) {
+    write_png(p, w, h, PNG_COLOR_TYPE_PALETTE, indices, palette, alpha);
 }
 
 void write_rgba_png(const std::filesystem::path& p, int w, int h, const Bytes& rgba) {

@@ -25,9 +25,10 @@ struct Png {
     std::vector<Rgb> palette; // indexed only
 };
 
-// Writes an 8-bit indexed PNG (palette.size() entries) or an RGBA PNG.
+// Writes an 8-bit indexed PNG (palette.size() entries; `alpha`, when given,
+// as its tRNS) or an RGBA PNG.
 void write_indexed_png(const std::filesystem::path& p, int w, int h, const Bytes& indices,
-                       const std::vector<Rgb>& palette);
+                       const std::vector<Rgb>& palette, const Bytes& alpha = {});
 void write_rgba_png(const std::filesystem::path& p, int w, int h, const Bytes& rgba);
 // A PNG of a few dozen bytes whose header claims a w x h picture (8-bit
 // indexed with the test palette, or RGBA) and whose image data is a few

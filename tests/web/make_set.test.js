@@ -149,8 +149,12 @@ test('a SRC folder dropped on Make a set plays as i3demo plays what game15 build
     assert.equal(await s.page.evaluate(() => Module._ticks()), 0, 'the set plays from tick 0');
     for (const [t, crc] of await crcsAt(s, CHECKPOINTS))
       assert.equal(crc, trace.crcs.get(t), `frame_crc at tick ${t}`);
-    // The tool's messages, as game15 build-set gave them on the command line.
-    assert.equal(await s.page.textContent('#set-log'), native.out + native.err);
+    // The tool's messages, as game15 build-set gave them on the command line,
+    // but for the way to pin a palette, which is the page's own.
+    assert.equal(await s.page.textContent('#set-log'),
+                 native.out + native.err.replace('give --palette FILE',
+                                                 'choose, with Palette beside Make a set, a PCX ' +
+                                                 'or an indexed PNG'));
 
     const download = s.page.waitForEvent('download');
     await s.page.click('#set-zip');
@@ -200,6 +204,100 @@ test('a SRC with a bad manifest shows game15 build-set\'s message and the run go
     // The same run, on the demo's own set, frame for frame.
     for (const [t, crc] of await crcsAt(s, [40, 80, 150]))
       assert.equal(crc, own.crcs.get(t), `frame_crc at tick ${t}`);
+    assert.deepEqual(s.errors, []);
+  } finally {
+    await s.context.close();
+  }
+});
+
+// The downloaded zip's files, after a click on Download set.
+async function downloadedSet(page) {
+  const download = page.waitForEvent('download');
+  await page.click('#set-zip');
+  return unzip(fs.readFileSync(await (await download).path()));
+}
+
+test('a project folder with .vscode/settings.json and package.json beside myset/ builds myset and says so (real clock)', async () => {
+  const project = path.join(tmp, 'project');
+  fs.mkdirSync(path.join(project, '.vscode'), { recursive: true });
+  fs.writeFileSync(path.join(project, '.vscode', 'settings.json'), '{"editor.tabSize": 2}\n');
+  fs.writeFileSync(path.join(project, 'package.json'), '{"name": "my-fighter"}\n');
+  assert.equal(game15(['new-set', 'myset'], project).status, 0);
+  const native = game15(['build-set', 'myset', 'myset-data'], project);
+  assert.equal(native.status, 0, native.err);
+  // Out of the folder that is dropped.
+  fs.renameSync(path.join(project, 'myset-data'), path.join(tmp, 'project-data'));
+
+  const s = await h.openPage(browser, server, { realTime: true });
+  try {
+    await h.waitRunning(s.page);
+    await h.dropFolder(s.page, project, '#make-set');
+    const note = await h.until(s.page, () => {
+      const t = document.getElementById('makers-note').textContent;
+      return t.startsWith('Built') || t.includes('could not') ? t : null;
+    }, null, 'the build');
+    assert.match(note, /^Built project\/myset, the folder holding back\.png and 7 act manifests, with game15 build-set, and playing it/);
+    assert.equal(await s.page.textContent('#set-log'), native.out + native.err);
+    const files = await downloadedSet(s.page);
+    for (const f of DATA_FILES)
+      assert.ok(files.get(f).equals(fs.readFileSync(path.join(tmp, 'project-data', f))), f);
+    // It plays, on the real clock: the picture changes as the idle act goes on.
+    const first = await h.frameCrc(s.page);
+    const end = Date.now() + 5000;
+    let later = first;
+    while (later === first && Date.now() < end) {
+      await new Promise(r => setTimeout(r, 100));
+      later = await h.frameCrc(s.page);
+    }
+    assert.notEqual(later, first, 'the set plays');
+    fs.mkdirSync(h.OUT, { recursive: true });
+    await s.page.screenshot({ path: path.join(h.OUT, 'make-set-project.png'), fullPage: true });
+    assert.deepEqual(s.errors, []);
+  } finally {
+    await s.context.close();
+  }
+});
+
+test('in the page the colour advice names Palette, and a chosen palette file pins the set as --palette does', async () => {
+  const dir = path.join(tmp, 'paletted');
+  fs.mkdirSync(dir);
+  assert.equal(game15(['new-set', 'myset'], dir).status, 0);
+  fs.writeFileSync(path.join(dir, 'myset', 'back.png'), rgbaPng(320, 200, (x, y) =>
+    [(x * 4) & 255, (y * 5) & 255, ((x + y) * 3) & 255, 255]));
+  const reduced = game15(['build-set', 'myset', 'reduced'], dir);
+  assert.match(reduced.err, /or give --palette FILE with the colours to use\n$/);
+  fs.copyFileSync(path.join(ROOT, 'build', 'data', 'back.pcx'), path.join(dir, 'demo.pcx'));
+  const pinned = game15(['build-set', 'myset', 'myset-data', '--palette', 'demo.pcx'], dir);
+  assert.equal(pinned.status, 0, pinned.err);
+
+  const s = await h.openPage(browser, server, { realTime: true });
+  try {
+    await h.waitRunning(s.page);
+    await h.dropFolder(s.page, path.join(dir, 'myset'), '#make-set');
+    await h.until(s.page, () => document.getElementById('makers-note').textContent
+      .startsWith('Built'), null, 'the first build');
+    const log = await s.page.textContent('#set-log');
+    assert.match(log, /or choose, with Palette beside Make a set, a PCX or an indexed PNG with the colours to use\n$/);
+    assert.doesNotMatch(log, /--palette/);
+    // A palette file chosen as a person does, then the same folder again.
+    const chooser = s.page.waitForEvent('filechooser');
+    await s.page.click('#set-palette');
+    await (await chooser).setFiles(path.join(dir, 'demo.pcx'));
+    await h.until(s.page, () => !document.getElementById('set-no-palette').hidden, null,
+                  'No palette');
+    assert.equal(await s.page.textContent('#set-palette'), 'Palette: demo.pcx');
+    await h.dropFolder(s.page, path.join(dir, 'myset'), '#make-set');
+    await h.until(s.page, () => /on the palette of demo\.pcx/.test(
+      document.getElementById('makers-note').textContent), null, 'the pinned build');
+    const again = await s.page.textContent('#set-log');
+    assert.ok(again.startsWith(pinned.out), again);
+    assert.match(again, /take it away with No palette to have one palette made/);
+    const files = await downloadedSet(s.page);
+    for (const f of DATA_FILES)
+      assert.ok(files.get(f).equals(fs.readFileSync(path.join(dir, 'myset-data', f))), f);
+    await s.page.click('#set-no-palette');
+    assert.equal(await s.page.isHidden('#set-no-palette'), true);
+    assert.equal(await s.page.textContent('#set-palette'), 'Palette');
     assert.deepEqual(s.errors, []);
   } finally {
     await s.context.close();

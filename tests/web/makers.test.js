@@ -494,7 +494,7 @@ test('at 360 px the makers\' controls fit, are reached by Tab and play a set', a
     assert.ok(layout.scroll <= 360, `scroll width ${layout.scroll}`);
     assert.deepEqual(layout.buttons.map(b => b.id),
                      ['load-files', 'load-folder', 'play-keys', 'save-keys', 'screenshot',
-                      'make-set', 'set-zip']);
+                      'make-set', 'set-palette', 'set-no-palette', 'set-zip']);
     for (const b of layout.buttons) {
       assert.ok(b.left >= 0 && b.right <= 360, `${b.id} within the width`);
       assert.equal(b.tab, 0, `${b.id} in the Tab order`);

@@ -19,6 +19,14 @@ namespace {
 
 using Json = nlohmann::json;
 
+// The state as the page reads it: JSON, written exactly as a JSON library
+// writes the same members in the same order (compact, escaped, no spaces).
+Json read_state(pc::Machine& m) {
+    const std::string text = web::state_json(m);
+    EXPECT_EQ(nlohmann::ordered_json::parse(text).dump(), text);
+    return Json::parse(text);
+}
+
 const pc::KeyDef& key(std::string_view name) {
     return *pc::key_by_name(name);
 }
@@ -50,7 +58,7 @@ TEST_F(StateView, AWalkWithKeypadFourHeld) {
     m.keyboard().key_up(pc::tick_due(21), key("left"));
     m.keyboard().key_down(pc::tick_due(30), key("kp4"));
     host::run_demo(m);
-    const Json s = Json::parse(web::state_json(m));
+    const Json s = read_state(m);
 
     EXPECT_EQ(s["ticks"], 40);
     // The BIOS's count: every tick went through its handler.
@@ -129,7 +137,7 @@ TEST_F(StateView, BeforeTheProgramAndAfterItsEnd) {
     pc::Machine m(settings(200));
     pc::CurrentMachine current(m);
     game15::load_program();
-    Json s = Json::parse(web::state_json(m));
+    Json s = read_state(m);
     EXPECT_EQ(s["vectors"][0]["owner"], "bios");
     EXPECT_EQ(s["vectors"][1]["owner"], "bios");
     EXPECT_EQ(s["xms"]["handle"], 0);
@@ -145,7 +153,7 @@ TEST_F(StateView, BeforeTheProgramAndAfterItsEnd) {
     m.keyboard().key_down(pc::tick_due(100), key("a"));
     const host::RunOutcome o = host::run_demo(m);
     ASSERT_EQ(o.stop, pc::StopReason::None);
-    s = Json::parse(web::state_json(m));
+    s = read_state(m);
     EXPECT_EQ(s["vectors"][0]["owner"], "bios");
     EXPECT_EQ(s["vectors"][1]["owner"], "bios");
     EXPECT_EQ(s["mode"], 0x03);

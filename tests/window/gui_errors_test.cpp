@@ -16,6 +16,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <regex>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -71,6 +72,7 @@ class GroupRun {
         }
         return status_;
     }
+    pid_t pid() const { return pid_; }
     std::string out() const { return test::read_file(io_.path() / "out"); }
     std::string err() const { return test::read_file(io_.path() / "err"); }
 
@@ -169,6 +171,56 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoXmsDriver", true, {"--no-xms"}, "       Error! in EMS ! \n"},
         FailureCase{"NoXmsFree", true, {"--xms-kb", "0"}, "       Error! in XMS ! \n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The process ids of `pid`'s children.
+std::vector<pid_t> children_of(pid_t pid) {
+    std::vector<pid_t> ids;
+    std::istringstream in(test::read_file("/proc/" + std::to_string(pid) + "/task/" +
+                                          std::to_string(pid) + "/children"));
+    pid_t id;
+    while (in >> id)
+        ids.push_back(id);
+    return ids;
+}
+
+// Whether process `pid` has ended (gone, or a zombie nobody has reaped).
+bool ended(pid_t pid) {
+    const std::string stat = test::read_file("/proc/" + std::to_string(pid) + "/stat");
+    const auto paren = stat.rfind(')');
+    return stat.empty() || paren == std::string::npos || stat.substr(paren + 2, 1) == "Z";
+}
+
+// The box is folded into lines a screen shows: never the width of one long
+// line (1000 px and more). SIGTERM while it shows ends the run, and the
+// box's own process with it: nothing of the run is left on the screen.
+TEST_F(GuiErrorsTest, TheBoxIsNarrowAndGoesWithTheRunAtSigterm) {
+    GroupRun run(argv(empty_.path(), {"--gui-errors"}));
+    const auto box = find_box(20s);
+    ASSERT_TRUE(box) << "no message box; stderr: " << run.err();
+    const test::ProcessResult info = test::run_process({*xwininfo_, "-id", *box});
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(info.out, m, std::regex("Width: ([0-9]+)"))) << info.out;
+    EXPECT_LE(std::stoi(m[1].str()), 640) << "a box of one long line";
+    // SDL's box is drawn by a child of the run.
+    std::vector<pid_t> children;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while ((children = children_of(run.pid())).empty() &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_FALSE(children.empty()) << "the box has no process of its own";
+    ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
+    EXPECT_EQ(run.wait(10s), std::optional<int>(128 + SIGTERM));
+    for (const pid_t child : children) {
+        const auto until = std::chrono::steady_clock::now() + 5s;
+        while (!ended(child) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(20ms);
+        EXPECT_TRUE(ended(child)) << "the box's process " << child << " outlived the run";
+    }
+    EXPECT_FALSE(find_box(0ms)) << "the box is still on the screen";
+    const test::ProcessResult left =
+        test::run_process({*xwininfo_, "-display", x_->display(), "-name", "i3demo"});
+    EXPECT_NE(left.status, 0) << "the run's window is still there: " << left.out;
+}
 
 // Without --gui-errors a start-up failure in a window ends at once, as
 // ever; with it, a run that does not fail shows no box either.

@@ -59,3 +59,57 @@ TEST(WindowLayout, PrescaleIsTheLargestWholeFactorEachWay) {
 }
 
 } // namespace
+
+namespace {
+
+struct FitCase {
+    const char* what;
+    Rect wanted, usable;
+    Rect expected;
+
+    friend void PrintTo(const FitCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class FitWindowTest : public ::testing::TestWithParam<FitCase> {};
+
+// A remembered window larger than the screen is made to fit its usable
+// area, inside it; one that fits stays as and where it was.
+TEST_P(FitWindowTest, FitsTheUsableArea) {
+    const FitCase& c = GetParam();
+    EXPECT_EQ(host::fit_window(c.wanted, c.usable, {320, 240}), c.expected) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FitWindowTest,
+    ::testing::Values(
+        FitCase{"fits: kept", {100, 80, 960, 720}, {0, 0, 1920, 1080}, {100, 80, 960, 720}},
+        FitCase{"fits, partly off the screen by the user: kept",
+                {1500, 900, 960, 720},
+                {0, 0, 1920, 1080},
+                {1500, 900, 960, 720}},
+        FitCase{"larger: the whole usable area",
+                {10, 10, 2400, 1800},
+                {0, 0, 1920, 1080},
+                {0, 0, 1920, 1080}},
+        FitCase{"the largest a state may be",
+                {0, 0, 16384, 16384},
+                {0, 24, 1280, 1000},
+                {0, 24, 1280, 1000}},
+        FitCase{"too tall only: moved up inside, width kept",
+                {300, 400, 800, 1200},
+                {0, 30, 1920, 1050},
+                {300, 30, 800, 1050}},
+        FitCase{"a second screen to the right",
+                {2000, 100, 3000, 900},
+                {1920, 0, 1280, 1024},
+                {1920, 100, 1280, 900}},
+        FitCase{"a screen below the smallest size: the smallest, at its top-left",
+                {50, 50, 640, 480},
+                {0, 0, 300, 200},
+                {0, 0, 320, 240}},
+        FitCase{"no usable area known: as asked",
+                {10, 10, 2400, 1800},
+                {0, 0, 0, 0},
+                {10, 10, 2400, 1800}}));
+
+} // namespace

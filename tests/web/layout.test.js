@@ -233,7 +233,7 @@ test('a button activated from the keyboard keeps the focus', async () => {
     await h.waitRunning(s.page);
     s.page.on('filechooser', chooser => chooser.setFiles([]).catch(() => {}));
     for (const id of ['pause', 'step', 'step-back', 'load-files', 'load-folder', 'play-keys', 'save-keys',
-                      'screenshot', 'make-set', 'share', 'save-gif', 'pause']) {
+                      'screenshot', 'make-set', 'set-palette', 'share', 'save-gif', 'pause']) {
       await s.page.focus(`#${id}`);
       await s.page.keyboard.press('Enter');
       await sleep(id === 'save-gif' ? 1500 : 300);

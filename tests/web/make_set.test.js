@@ -287,7 +287,8 @@ test('in the page the colour advice names Palette, and a chosen palette file pin
                   'No palette');
     assert.equal(await s.page.textContent('#set-palette'), 'Palette: demo.pcx');
     await h.dropFolder(s.page, path.join(dir, 'myset'), '#make-set');
-    await h.until(s.page, () => /on the palette of demo\.pcx/.test(
+    // The build's own note (the palette's note names the palette too).
+    await h.until(s.page, () => /^Built .* on the palette of demo\.pcx/.test(
       document.getElementById('makers-note').textContent), null, 'the pinned build');
     const again = await s.page.textContent('#set-log');
     assert.ok(again.startsWith(pinned.out), again);

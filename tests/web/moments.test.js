@@ -391,6 +391,8 @@ test('in real time: a link of a 10-minute run opens at tick 11 000, Resume goes 
       }
       await s.page.click('#share');
       await h.until(s.page, () => document.getElementById('share-link').value, null, 'the link');
+      // The whole page from its top (Share scrolled its link into view).
+      await s.page.evaluate(() => scrollTo(0, 0));
       await s.page.screenshot({ path: path.join(h.OUT, `moments-${name}.png`), fullPage: true });
       // Resume: the demo goes on in real time.
       await s.page.click('#pause');

@@ -178,6 +178,9 @@ test('the panel\'s explanations are drawn over what follows them; long values ke
       await sleep(400);
       const ids = await s.page.$$eval('#state-panel .item', els => els.map(e => e.dataset.item));
       assert.ok(ids.length >= 18);
+      // A mouse resting over another group (its heading: no explanation of
+      // its own) while the items are focused one by one.
+      if (!size.touch) await s.page.hover('#state-panel section.group:has([data-item="keys"]) h3');
       const covered = [];
       for (const id of ids) {
         await s.page.focus(`[data-item="${id}"]`);

@@ -83,6 +83,14 @@ for (const size of SIZES) {
       await h.waitRunning(s.page);
       await sleep(1000);
       await takeShifts(s.page); // the page's own start
+      if (size.touch) {
+        // On a phone the timeline is in the first screen with the picture:
+        // scrubbing it hides nothing.
+        for (const sel of ['#timeline', '#step-back', '#screen-box']) {
+          const seen = await inView(s.page, sel);
+          assert.ok(seen.inside, `${sel} in the first screen: ${seen.rect}`);
+        }
+      }
       // Each from the page's first screen (a person's own scroll back to the
       // top between them is not a shift).
       for (const [what, selector] of [['Pause', '#pause'], ['Resume', '#pause'], ['Step', '#step'],

@@ -154,8 +154,9 @@ const I3Moments = (() => {
     help.append(el('h2', { text: 'Moments' }),
                 el('p', { text: 'Share gives a link that opens this page at the tick shown, with the keys ' +
                                 'played so far; it waits there, paused, until Resume. The Timeline (in the ' +
-                                'state panel, or under the picture on a narrow screen) goes to any tick the run has reached (Step back: one tick ' +
-                                'back); playing on replays the same keys until you press one, which ' +
+                                'state panel, or under the picture on a narrow screen) goes to any tick ' +
+                                'the run has reached (Step back: one tick back); playing on replays the ' +
+                                'same keys until you press one, which ' +
                                 'starts a new future. Save GIF downloads the run from its start to the ' +
                                 'tick shown, as i3demo --headless --record would write it.' }));
   }

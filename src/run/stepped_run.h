@@ -81,7 +81,7 @@ class SteppedRun {
     class Wait final : public pc::RealTimeHost {
       public:
         explicit Wait(SteppedRun& run) : run_(run) {}
-        pc::Cycles now() override;
+        pc::Cycles now();
         bool wait_until(pc::Cycles due) override;
 
       private:

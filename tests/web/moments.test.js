@@ -15,9 +15,8 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 const h = require('./harness');
 
-const ROOT = path.resolve(__dirname, '..', '..');
-const I3DEMO = process.env.I3DEMO || path.join(ROOT, 'build', 'bin', 'i3demo');
-const TEST_DATA = process.env.I3_TEST_DATA || path.join(ROOT, 'build', 'bin', 'i3-test-data');
+const { I3DEMO } = h;
+const TEST_DATA = process.env.I3_TEST_DATA || path.join(h.ROOT, 'build', 'bin', 'i3-test-data');
 
 let server;
 let browser;
@@ -25,15 +24,10 @@ let tmp;
 
 before(async () => {
   tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'i3moments-'));
-  server = await h.serve(h.SITE);
-  browser = await h.launch();
+  ({ server, browser } = await h.start());
 });
 
-after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.close();
-  if (tmp) fs.rmSync(tmp, { recursive: true, force: true });
-});
+after(() => h.stop({ server, browser }, tmp));
 
 // The link's fragment for a key script, as the page makes it.
 const fragment = (script, tick) =>

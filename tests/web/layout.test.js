@@ -17,19 +17,10 @@ const AXE = require.resolve('axe-core/axe.min.js');
 
 let server;
 let browser;
-const fixtures = {};
 
-before(async () => {
-  fixtures.nozone = h.dataWithout('z1.act');
-  server = await h.serve(h.SITE, fixtures);
-  browser = await h.launch();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.close();
-  for (const dir of Object.values(fixtures)) fs.rmSync(dir, { recursive: true, force: true });
-});
+// The demo's data without z1.act, as ?data=fixtures/nozone/: a failed start.
+before(async () => ({ server, browser } = await h.start({ nozone: h.dataWithout('z1.act') })));
+after(() => h.stop({ server, browser }));
 
 // Every layout-shift entry from the page's start, with what moved.
 const WATCH_SHIFTS = () => {

@@ -159,6 +159,14 @@ test('a SRC folder dropped on Make a set plays as i3demo plays what game15 build
       assert.ok(files.get(f).equals(fs.readFileSync(path.join(tmp, 'myset-data', f))), f);
     fs.mkdirSync(h.OUT, { recursive: true });
     await s.page.screenshot({ path: path.join(h.OUT, 'make-set.png'), fullPage: true });
+    // A folder that does not build after it: Download set no longer offers
+    // the last good set as if it were this one.
+    assert.equal(game15(['new-set', 'brokenset']).status, 0);
+    fs.writeFileSync(path.join(tmp, 'brokenset', 'jump.toml'), '[[frame]]\nspeed = 3\n');
+    await h.dropFolder(s.page, path.join(tmp, 'brokenset'), '#make-set');
+    await h.until(s.page, () => /could not be built/.test(document.getElementById('makers-note').textContent),
+                  null, 'the failed build');
+    assert.equal(await s.page.isHidden('#set-zip'), true, 'no Download set after a failed build');
     assert.deepEqual(s.errors, []);
     assert.deepEqual(s.blocked, []);
   } finally {
@@ -272,7 +280,8 @@ test('in the page the colour advice names Palette, and a chosen palette file pin
                   'No palette');
     assert.equal(await s.page.textContent('#set-palette'), 'Palette: demo.pcx');
     await h.dropFolder(s.page, path.join(dir, 'myset'), '#make-set');
-    await h.until(s.page, () => /on the palette of demo\.pcx/.test(
+    // The build's own note (the palette's note names the palette too).
+    await h.until(s.page, () => /^Built .* on the palette of demo\.pcx/.test(
       document.getElementById('makers-note').textContent), null, 'the pinned build');
     const again = await s.page.textContent('#set-log');
     assert.ok(again.startsWith(pinned.out), again);

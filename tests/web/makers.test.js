@@ -174,8 +174,11 @@ for (const [way, load] of Object.entries(WAYS)) {
       await load(s);
       await nextRun(s, before);
       assert.equal(await s.page.evaluate(() => Module._ticks()), 0, 'ticks from 0');
-      assert.equal(await s.page.evaluate(() => document.activeElement === document.body), true,
-                   'the keys are the demo\'s again');
+      // Clicked, the button gives the keys back to the demo; activated from
+      // the keyboard, it keeps the focus.
+      assert.equal(await s.page.evaluate(() => document.activeElement.id),
+                   way.endsWith('by keyboard') ? 'load-folder' : '',
+                   'the focus after the load');
       assertTrace(await crcsAt(s, CHECKPOINTS), testSet, way);
       assert.notEqual(testSet.crcs.get(40), ownSet.crcs.get(40), 'the sets look different');
       assert.equal(await s.page.textContent('#console'), testSet.stdout);
@@ -296,6 +299,9 @@ test('a session saved, replayed headless, played again by Play keys and by ?keys
     const before = await runs(s);
     await choose(s, '#play-keys', file, true);
     await nextRun(s, before);
+    // The button kept the focus; Escape gives the keys back to the demo.
+    assert.equal(await s.page.evaluate(() => document.activeElement.id), 'play-keys');
+    await s.page.keyboard.press('Escape');
     assert.match(await s.page.textContent('#makers-note'), /^Playing session\.keys from the start/);
     const played = await playSession(s, [[130, 'Numpad6', 'down'], [150, 'Numpad6', 'up']],
                                      [...SESSION_CHECKPOINTS, 131, 140, 151, 170]);

@@ -374,7 +374,12 @@ const I3MakeSet = (() => {
 
   // --- the controls ------------------------------------------------------------
 
-  button.addEventListener('click', () => { input.click(); button.blur(); });
+  // Clicked with a pointer a button gives the keys back to the demo;
+  // activated from the keyboard it keeps the focus.
+  button.addEventListener('click', e => {
+    input.click();
+    if (e.detail > 0) button.blur();
+  });
   cancelButton.addEventListener('click', cancel);
   input.addEventListener('change', () => {
     const entries = Array.from(input.files,
@@ -382,7 +387,10 @@ const I3MakeSet = (() => {
     input.value = '';
     if (entries.length) makeSet(entries);
   });
-  paletteButton.addEventListener('click', () => { paletteInput.click(); paletteButton.blur(); });
+  paletteButton.addEventListener('click', e => {
+    paletteInput.click();
+    if (e.detail > 0) paletteButton.blur();
+  });
   paletteInput.addEventListener('change', async () => {
     const file = paletteInput.files[0];
     paletteInput.value = '';
@@ -408,8 +416,8 @@ const I3MakeSet = (() => {
     paletteButton.focus();
     tell('The next set gets one palette made for it.');
   });
-  zipButton.addEventListener('click', () => {
-    zipButton.blur();
+  zipButton.addEventListener('click', e => {
+    if (e.detail > 0) zipButton.blur();
     if (!built) return;
     I3Makers.download(zip(built.files), `${built.name}-data.zip`);
     tell(`${built.name}-data.zip holds back.pcx and the seven acts, as game15 build-set ` +

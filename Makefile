@@ -2,6 +2,12 @@
 # (Debian packages), builds, and runs every test, then the sanitizer build.
 
 CMAKE_FLAGS ?= -DI3_WERROR=ON
+# Tests run side by side, as many as the machine has cores for this process
+# (taskset and containers count: nproc says what is allowed).
+TEST_JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Where `make test` notes the time of each phase, printed at its end.
+PHASES = $(CURDIR)/build/phase-times.txt
+PHASE = scripts/phase run $(PHASES)
 # Seconds each fuzz target runs in `make fuzz` (in parallel where cores allow).
 FUZZ_SECONDS ?= 60
 
@@ -10,23 +16,27 @@ FUZZ_SECONDS ?= 60
 all: build
 
 deps:
-	@scripts/install-deps
+	@$(PHASE) "set-up (Debian packages)" scripts/install-deps
 
 configure: deps
-	cmake --preset default $(CMAKE_FLAGS)
+	@$(PHASE) "g++ configure" cmake --preset default $(CMAKE_FLAGS)
 
 build: configure
-	cmake --build --preset default
+	@$(PHASE) "g++ build" cmake --build --preset default
 
 test-default: build
-	ctest --preset default
+	@$(PHASE) "g++ tests" ctest --preset default -j$(TEST_JOBS)
 
 test-asan: deps
-	cmake --preset asan
-	cmake --build --preset asan
-	ctest --preset asan
+	@$(PHASE) "ASan/UBSan configure" cmake --preset asan
+	@$(PHASE) "ASan/UBSan build" cmake --build --preset asan
+	@$(PHASE) "ASan/UBSan tests" ctest --preset asan -j$(TEST_JOBS)
 
-test: test-default test-asan test-web
+# Each part in turn, then the time each phase took (also when one failed).
+test:
+	@rm -f $(PHASES)
+	@$(MAKE) --no-print-directory test-default test-asan test-web; status=$$?; \
+		scripts/phase report $(PHASES); exit $$status
 
 # The browser page (emscripten) in build/web/, with the demo's data that the
 # native build makes (the page's build copies it); its tests run it in
@@ -35,9 +45,10 @@ WEB_ENV = EMSDK_PYTHON=/usr/bin/python3 NODE_PATH=/usr/share/nodejs
 
 web: configure
 	cmake --build --preset default --target i3_data
-	$(WEB_ENV) emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release \
-		-DI3_WEB_OUT=$(CURDIR)/build/web -DI3_DATA_DIR=$(CURDIR)/build/data
-	$(WEB_ENV) cmake --build build-web
+	@$(WEB_ENV) $(PHASE) "page configure" emcmake cmake -S . -B build-web -G Ninja \
+		-DCMAKE_BUILD_TYPE=Release -DI3_WEB_OUT=$(CURDIR)/build/web \
+		-DI3_DATA_DIR=$(CURDIR)/build/data
+	@$(WEB_ENV) $(PHASE) "page build" cmake --build build-web
 	@# The service worker: it caches every file the page serves (the studio's
 	@# only once a maker has asked for it), and is named by a hash of them
 	@# all, so that a new build replaces the last one's cache.
@@ -52,11 +63,11 @@ web: configure
 
 # playwright-core, locally to tests/web (it uses the system's chromium).
 web-deps: deps
-	cd tests/web && { [ -d node_modules/playwright-core ] && [ -d node_modules/axe-core ] || npm ci --no-audit --no-fund; }
+	@$(PHASE) "set-up (npm packages)" sh -c 'cd tests/web && { [ -d node_modules/playwright-core ] && [ -d node_modules/axe-core ] || npm ci --no-audit --no-fund; }'
 
 test-web: web web-deps
 	cmake --build --preset default --target i3demo i3-test-data
-	cd tests/web && node --test
+	@$(PHASE) "browser tests" sh -c 'cd tests/web && node --test'
 
 demo: build
 	scripts/run-demo

@@ -81,14 +81,7 @@ void MovedColours::note(Rgb from, std::uint8_t index, const Palette& palette) {
 }
 
 std::vector<MovedColour> MovedColours::sorted() const {
-    std::vector<MovedColour> out;
-    for (const auto& [key, m] : by_colour_)
-        out.push_back(m);
-    // By colour already; the largest error first.
-    std::stable_sort(out.begin(), out.end(), [](const MovedColour& a, const MovedColour& b) {
-        return a.squared_error > b.squared_error;
-    });
-    return out;
+    return largest_error_first(by_colour_);
 }
 
 std::string error_text(std::uint32_t squared_error) {

@@ -2,6 +2,7 @@
 // an indexed PNG hold them, and the mapping of true colours onto them.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -75,6 +76,18 @@ class MovedColours {
   private:
     std::map<std::uint32_t, MovedColour> by_colour_;
 };
+
+// The moved colours held in `by_colour` (a map by colour), the largest error
+// first, then in the map's order.
+template <class Map> std::vector<MovedColour> largest_error_first(const Map& by_colour) {
+    std::vector<MovedColour> out;
+    for (const auto& entry : by_colour)
+        out.push_back(entry.second);
+    std::stable_sort(out.begin(), out.end(), [](const MovedColour& a, const MovedColour& b) {
+        return a.squared_error > b.squared_error;
+    });
+    return out;
+}
 
 // The distance of a squared error, "166.9".
 std::string error_text(std::uint32_t squared_error);

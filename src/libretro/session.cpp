@@ -112,10 +112,10 @@ Session::Session(std::optional<fs::path> set_folder, Log log)
             reasons_.empty() ? std::string("the program stopped at start-up") : reasons_.front();
         throw Refused(line);
     }
+    take_frame();
 }
 
 Session::~Session() {
-    live_.reset();
     run_.reset();
 }
 
@@ -126,7 +126,6 @@ std::uint16_t Session::sources() {
 bool Session::start() {
     // The old program unwinds before the new one loads: the library's
     // globals are one program's.
-    live_.reset();
     run_.reset();
     reasons_.clear();
     end_noted_ = false;
@@ -146,17 +145,14 @@ bool Session::start() {
         reasons_.emplace_back(line);
         log_(LogLevel::Error, line);
     });
-    m.set_present_observer([this, &m] {
-        if (!capture_) return;
-        record::capture_frame(m, screen_);
-        show(screen_);
-    });
-    live_ = std::make_unique<input::LiveKeys>(run_->keys(), input::KeyMap(),
-                                              [this] { return run_->machine().timer().ticks(); });
+    shows_ = 0;
     return run_->step_to(0);
 }
 
-void Session::show(const record::ScreenFrame& f) {
+void Session::take_frame() {
+    if (!run_ || run_->shows() == shows_) return;
+    shows_ = run_->shows();
+    const record::ScreenFrame& f = run_->screen();
     for (std::size_t i = 0; i < pixels_.size(); ++i) {
         const std::uint8_t* rgb = &f.palette[3u * f.pixels[i]];
         pixels_[i] =
@@ -165,18 +161,16 @@ void Session::show(const record::ScreenFrame& f) {
     frame_changed_ = true;
 }
 
-void Session::apply(const InputChange& c) {
-    const auto pads = pad_buttons();
-    if (c.source < pads.size())
-        live_->pad_control(0, pads[c.source].control, c.down);
-    else
-        live_->host_key(*keyboard_keys()[c.source - pads.size()].key, c.down);
-}
-
-void Session::step_to_run(std::uint32_t r) {
-    const pc::Cycles end = end_of_run(r);
-    live_->feed(end);
-    run_->step_to(end);
+void Session::step_to_run(std::uint32_t r, std::span<const InputChange> changes) {
+    run_->step_to(end_of_run(r), [changes](input::LiveKeys& live) {
+        const auto pads = pad_buttons();
+        for (const InputChange& c : changes) {
+            if (c.source < pads.size())
+                live.pad_control(0, pads[c.source].control, c.down);
+            else
+                live.host_key(*keyboard_keys()[c.source - pads.size()].key, c.down);
+        }
+    });
 }
 
 bool Session::ended() const {
@@ -194,6 +188,7 @@ void Session::note_end() {
 void Session::run(const std::vector<bool>& down) {
     if (ended()) return;
     ++runs_;
+    std::vector<InputChange> now;
     for (std::uint16_t s = 0; s < sources() && s < down.size(); ++s) {
         if (down[s] == down_[s]) continue;
         down_[s] = down[s];
@@ -201,9 +196,10 @@ void Session::run(const std::vector<bool>& down) {
         // Kept for the save states, up to one more than a state holds (a
         // longer session plays on, without states).
         if (changes_.size() <= kMaxChanges) changes_.push_back(c);
-        apply(c);
+        now.push_back(c);
     }
-    step_to_run(runs_);
+    step_to_run(runs_, now);
+    take_frame();
     note_end();
 }
 
@@ -211,8 +207,8 @@ void Session::reset() {
     runs_ = 0;
     changes_.clear();
     down_.assign(sources(), false);
-    capture_ = true;
     if (!start()) note_end();
+    take_frame();
 }
 
 bool Session::save(std::span<std::uint8_t> out) {
@@ -235,22 +231,25 @@ bool Session::load(std::span<const std::uint8_t> in) {
         log_(LogLevel::Error, "the save state was not loaded: " + why);
         return false;
     }
-    // The run replayed from its start: up to the run before each run with
-    // changes in one step (the live keys give what they held back at its
-    // own cycle), then those changes at their run.
-    capture_ = false;
+    // The run replayed from its start: from each run with changes up to the
+    // run before the next one in one step, those changes handed over at
+    // the step's start (the live keys give what they held back at its own
+    // cycle).
     bool running = start();
-    for (std::size_t i = 0; running && i < s->changes.size();) {
-        const std::uint32_t r = s->changes[i].run;
-        if (r > 1) step_to_run(r - 1);
+    const std::span<const InputChange> all = s->changes;
+    std::size_t i = 0;
+    for (std::uint32_t done = 0; running && done < s->runs;) {
+        std::size_t j = i;
+        while (j < all.size() && all[j].run == done + 1)
+            ++j;
+        const std::uint32_t last = j < all.size() ? all[j].run - 1 : s->runs;
+        step_to_run(last, all.subspan(i, j - i));
         running = !run_->ended();
-        for (; running && i < s->changes.size() && s->changes[i].run == r; ++i)
-            apply(s->changes[i]);
+        done = last;
+        i = j;
     }
-    if (running && s->runs > 0) step_to_run(s->runs);
-    capture_ = true;
-    record::capture_frame(run_->machine(), screen_);
-    show(screen_);
+    take_frame();
+    frame_changed_ = true;
 
     runs_ = s->runs;
     changes_ = std::move(s->changes);

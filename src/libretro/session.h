@@ -1,6 +1,7 @@
 // The demo as a libretro core plays it, apart from libretro.h's types: the
-// set it plays, the stepped run, the front end's input through the live
-// keys, the frame to show, and the save states.
+// set it plays, the run its front end steps (run/stepped_run.h), the front
+// end's input handed to the run's live keys, the frame in the front end's
+// pixel format, and the save states.
 //
 // One run() is one timer tick: after the r-th, frame() is the last frame
 // the program presented, the screen of
@@ -12,10 +13,8 @@
 #pragma once
 
 #include "libretro/save_state.h"
-#include "record/frame.h"
 #include "run/stepped_run.h"
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -25,10 +24,6 @@
 #include <stdexcept>
 #include <string_view>
 #include <vector>
-
-namespace input {
-class LiveKeys;
-}
 
 namespace libretro {
 
@@ -64,8 +59,8 @@ class Session {
     bool ended() const;
     std::uint32_t runs() const { return runs_; }
 
-    // The frame to show, XRGB8888, kWidth x kHeight; and whether it changed
-    // since the last call.
+    // The frame to show, XRGB8888, kWidth x kHeight: the picture the run
+    // last showed; and whether it changed since the last call.
     std::span<const std::uint32_t> frame() const { return pixels_; }
     bool take_frame_changed() { return std::exchange(frame_changed_, false); }
 
@@ -84,10 +79,11 @@ class Session {
 
     // A fresh run of the program, started: false when it did not start.
     bool start();
-    void apply(const InputChange& c);
-    // Feeds the live keys up to run r's end and runs the program to it.
-    void step_to_run(std::uint32_t r);
-    void show(const record::ScreenFrame& f);
+    // Runs the program to run r's end, `changes` handed to its live keys at
+    // the step's start.
+    void step_to_run(std::uint32_t r, std::span<const InputChange> changes);
+    // The run's picture as the frame, if it showed a new one.
+    void take_frame();
     void note_end();
 
     Log log_;
@@ -96,15 +92,13 @@ class Session {
     std::uint32_t content_crc_ = 0;
 
     std::unique_ptr<run::SteppedRun> run_;
-    std::unique_ptr<input::LiveKeys> live_;
     std::uint32_t runs_ = 0;
     std::vector<InputChange> changes_;
     std::vector<bool> down_; // each source, as last read
     bool end_noted_ = false;
     std::vector<std::string> reasons_; // the machine's lines at this start
 
-    bool capture_ = true; // off while a state is replayed
-    record::ScreenFrame screen_;
+    std::uint64_t shows_ = 0; // the run's shows, when pixels_ was taken
     std::vector<std::uint32_t> pixels_;
     bool frame_changed_ = true;
 };

@@ -8,7 +8,9 @@
 // Virtual clock (recordings, tests): time moves only inside the program's
 // waits; all code between two waits runs at one cycle, and a wait jumps
 // straight to the next due event. Real-time clock (a host with a user at
-// it): the same schedule runs against the host's steady clock.
+// it): the same schedule, event for event at the same cycles, and the
+// host's clock only says when each may come (a late host delivers it late,
+// never at another cycle).
 #pragma once
 
 #include <cstdint>
@@ -27,14 +29,14 @@ constexpr Cycles ms_to_cycles(std::uint64_t ms) { return ms * kTimerHz / 1000; }
 
 enum class ClockMode { Virtual, RealTime };
 
-// A host that runs the machine in real time supplies the host's clock
-// and its wait. `wait_until` sleeps until the host clock reaches `due` or
-// host input arrives (which the host feeds to the machine's keyboard,
-// due at the host's current cycle); it returns true when `due` was reached.
+// A host that runs the machine in real time supplies its wait.
+// `wait_until` sleeps until the host's clock reaches `due` or host input
+// arrives (which the host gives the machine's keyboard at a cycle of the
+// machine's own, the next tick boundary); it returns true when `due` was
+// reached.
 class RealTimeHost {
 public:
     virtual ~RealTimeHost() = default;
-    virtual Cycles now() = 0;
     virtual bool wait_until(Cycles due) = 0;
 };
 

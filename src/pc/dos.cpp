@@ -114,8 +114,9 @@ void diagnostic(const char* format, ...) {
 void exit(int status) { throw ProgramExit{status & 0xFF}; }
 
 void delay(unsigned ms) {
+    // From the cycle of the event that woke the program, in real time as
+    // in virtual time: the host's lateness never moves the program's ticks.
     Machine& m = machine();
-    m.sync_clock();
     m.run_until(m.now() + ms_to_cycles(ms));
 }
 

@@ -101,12 +101,7 @@ bool Machine::deliver_next(Cycles limit) {
     }
 }
 
-void Machine::sync_clock() {
-    if (real_time_) now_ = std::max(now_, real_time_->now());
-}
-
 void Machine::halt() {
-    sync_clock();
     deliver_next(kNever);
 }
 

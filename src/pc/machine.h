@@ -85,12 +85,13 @@ public:
     bool interrupts_enabled() const { return interrupts_enabled_; }
     void set_interrupts_enabled(bool on) { interrupts_enabled_ = on; }
 
-    // The clock.
+    // The clock: the cycle of the last event delivered (or the end of the
+    // last delay), in real time as in virtual time. The program's code
+    // between two waits takes no cycles, however long the host takes for
+    // it, so a wait starts from the machine's own cycle, never from the
+    // host's clock: the host's clock only says when a due event may come.
     Cycles now() const { return now_; }
     void set_real_time_host(RealTimeHost* host) { real_time_ = host; }
-    // In real time, brings the clock up to the host's: the program's code
-    // took time since the last event. Nothing in virtual time.
-    void sync_clock();
     // Waits for the next due event and delivers it (HLT).
     void halt();
     // Delivers, in order, every event due up to and including `end`, then

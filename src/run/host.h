@@ -15,7 +15,8 @@
 // calls the emulator once per frame) implements wait_events as the point
 // where the program's own stack hands control back and blocks until the
 // caller runs it again; time() is then the time the caller has let pass.
-// Nothing else changes: the driver sees one more host.
+// Nothing else changes: the driver sees one more host. SteppedRun
+// (stepped_run.h) is that host, with the program on a thread of its own.
 #pragma once
 
 #include "pc/clock.h"

@@ -39,10 +39,6 @@ void HostRun::show_if_changed() {
     host_.show(machine_);
 }
 
-pc::Cycles HostRun::now() {
-    return clock_.now();
-}
-
 bool HostRun::wait_until(pc::Cycles due) {
     if (catch_up_to_) return catch_up_wait(due);
     show_if_changed();

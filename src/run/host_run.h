@@ -76,7 +76,6 @@ class HostRun final : public pc::RealTimeHost {
     // The host shows the screen if it changed since it last did.
     void show_if_changed();
 
-    pc::Cycles now() override;
     bool wait_until(pc::Cycles due) override;
 
   private:

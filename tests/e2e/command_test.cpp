@@ -10,6 +10,8 @@
 #include <csignal>
 #include <thread>
 #include <fcntl.h>
+#include <functional>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -386,47 +388,83 @@ TEST_F(DemoRun, TwoRunsOfOneScriptAreByteIdentical) {
     EXPECT_EQ(a.trace.end, "end tick=89 status=0");
 }
 
+// The reading end of a FIFO, opened before its writer comes (so that the
+// writer's open does not wait), read as the writer goes.
+class FifoReader {
+  public:
+    explicit FifoReader(const std::filesystem::path& p)
+        : fd_(::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
+    ~FifoReader() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FifoReader(const FifoReader&) = delete;
+    FifoReader& operator=(const FifoReader&) = delete;
+    bool ok() const { return fd_ >= 0; }
+
+    // Reads what comes until `enough` holds for what was read, or the
+    // writer has come and gone, or `limit` has passed. True when `enough`
+    // held.
+    bool read_until(const std::function<bool(const std::string&)>& enough,
+                    std::chrono::seconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        char buf[65536];
+        while (!enough(text)) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            const ssize_t n = ::read(fd_, buf, sizeof buf);
+            if (n > 0) {
+                text.append(buf, static_cast<std::size_t>(n));
+                writer_came_ = true;
+            } else if (n == 0 && writer_came_) {
+                return enough(text); // the writer closed it
+            } else {
+                // No writer yet (a FIFO without one reads as its end).
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        return true;
+    }
+
+    std::string text;
+
+  private:
+    int fd_;
+    bool writer_came_ = false;
+};
+
+// SIGTERM while a recording goes on: the GIF is complete, one image per
+// frame of the trace, and the trace ends saying why. The trace goes to a
+// FIFO that the test reads: its first lines are the run's own signal that
+// it is under way, and as the test then stops reading, the run stops at a
+// full pipe, so that however late the signal comes on a loaded machine the
+// run has made at most a pipe's worth of frames.
 TEST_F(DemoRun, SigtermDuringARecordingLeavesACompleteGif) {
     test::write_demo(dir.path(), data);
     const auto gif = dir.path() / "run.gif";
-    const auto trace = dir.path() / "t.txt";
+    const auto trace = dir.path() / "trace.fifo";
+    ASSERT_EQ(::mkfifo(trace.c_str(), 0600), 0);
+    FifoReader lines(trace);
+    ASSERT_TRUE(lines.ok());
+    bool under_way = false, ended = false;
     const auto r = run_process(
         {test::bin_path("i3demo").string(), "--headless", "--dir", dir.path().string(), "--record",
          gif.string(), "--trace", trace.string(), "--max-ticks", "4294967295"},
-        "", std::chrono::seconds(60), [&](int pid) {
-            // Wait until the run is well under way, however slow the
-            // machine: a file it is writing in the folder (the trace, which
-            // has no name until it is complete) holds lines. Its open files
-            // are read through /proc, as the temporary may have no name.
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
-            auto started = [&] {
-                std::error_code ec;
-                for (const auto& e : std::filesystem::directory_iterator(fds, ec)) {
-                    const auto target = std::filesystem::read_symlink(e.path(), ec);
-                    if (ec || target.string().rfind(dir.path().string() + "/", 0) != 0) continue;
-                    // Open for writing (not one of the data files it reads).
-                    std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/" +
-                                       e.path().filename().string());
-                    std::string word;
-                    unsigned long flags = 0;
-                    while (info >> word)
-                        if (word == "flags:" && info >> std::oct >> flags) break;
-                    if ((flags & O_ACCMODE) == O_RDONLY) continue;
-                    struct stat st {};
-                    if (::stat(e.path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-                        return true;
-                }
-                return false;
-            };
-            while (!started() && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        "", std::chrono::seconds(120), [&](int pid) {
+            under_way = lines.read_until(
+                [](const std::string& t) { return t.find("\nframe=2 ") != std::string::npos; },
+                std::chrono::seconds(60));
             ::kill(pid, SIGTERM);
+            ended = lines.read_until(
+                [](const std::string& t) { return t.find("\nend ") != std::string::npos; },
+                std::chrono::seconds(60));
         });
+    ASSERT_TRUE(under_way) << "no frame was traced";
+    ASSERT_TRUE(ended) << "the trace has no end";
     EXPECT_EQ(r.status, 143) << r.err;
     const GifSummary s = read_gif(gif);
     ASSERT_TRUE(s.ok);
-    const test::Trace t = test::parse_trace(test::read_file(trace));
+    const test::Trace t = test::parse_trace(lines.text);
     EXPECT_EQ(s.images, static_cast<int>(t.frames.size()));
     EXPECT_EQ(t.end.rfind("end tick=", 0), 0u);
     EXPECT_NE(t.end.find(" signal=SIGTERM"), std::string::npos) << t.end;

@@ -215,11 +215,9 @@ TEST_F(BiosKeyboardTest, GetchWaitsForAKeyAndGivesExtendedKeysInTwoCalls) {
 class WaitWatcher : public pc::RealTimeHost {
 public:
     explicit WaitWatcher(pc::Machine& m) : m_(m) {}
-    pc::Cycles now() override { return now_; }
-    bool wait_until(pc::Cycles due) override {
+    bool wait_until(pc::Cycles) override {
         seen.push_back(m_.waiting_for_key());
         if (stop_at_wait) m_.request_stop(pc::StopReason::HostClosed);
-        now_ = due;
         return true;
     }
     std::vector<bool> seen;
@@ -227,7 +225,6 @@ public:
 
 private:
     pc::Machine& m_;
-    pc::Cycles now_ = 0;
 };
 
 TEST_F(BiosKeyboardTest, WaitingForAKeyIsSignalledOnlyInsideGetch) {

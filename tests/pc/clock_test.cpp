@@ -161,6 +161,70 @@ TEST_F(ClockTest, DelayDeliversKeysAndTicksInOrder) {
     EXPECT_EQ(m.now(), pc::ms_to_cycles(60));
 }
 
+// A real-time host that is always late (each due has passed when it is
+// asked, so each wait returns at once) and is woken early by host input
+// `early` times before each due it is asked for.
+class LateHost : public pc::RealTimeHost {
+public:
+    explicit LateHost(int early) : early_(early) {}
+    bool wait_until(Cycles due) override {
+        if (due != asked_) asked_ = due, left_ = early_;
+        return left_-- <= 0;
+    }
+
+private:
+    int early_, left_ = 0;
+    Cycles asked_ = pc::kNever;
+};
+
+// The program's waits: halts, a delay that starts between two ticks (as
+// the ending's 200 ms pause does) and one that starts on a key, with keys
+// due during them. Every interrupt with its cycle, and the clock after
+// each wait.
+std::vector<Event> waits_of_a_program(pc::Machine& m) {
+    const pc::CurrentMachine scope(m);
+    g_events.clear();
+    m.set_vector(0x09, m.code_address(key_probe, pc::kProgramCodeSeg));
+    m.set_vector(0x1C, m.code_address(tick_probe, pc::kProgramCodeSeg));
+    m.keyboard().schedule_byte(3 * kTickCycles, 0x01);
+    m.keyboard().schedule_byte(5 * kTickCycles + 7, 0x81);
+    m.keyboard().schedule_byte(9 * kTickCycles, 0x1E);
+    std::vector<Event> seen;
+    auto clock = [&] {
+        seen.insert(seen.end(), g_events.begin(), g_events.end());
+        seen.push_back({'c', 0, m.now()});
+        g_events.clear();
+    };
+    m.halt();
+    clock();
+    pc::delay(200);
+    clock();
+    for (int i = 0; i < 3; ++i) {
+        m.halt();
+        clock();
+    }
+    pc::delay(120);
+    clock();
+    m.halt();
+    clock();
+    return seen;
+}
+
+TEST(RealTimeClock, EveryWaitStartsFromTheMachinesCycleHoweverLateTheHost) {
+    pc::Machine virtual_time;
+    const std::vector<Event> expected = waits_of_a_program(virtual_time);
+    ASSERT_EQ(expected.front(), tick(1));
+    for (int early : {0, 1, 3}) {
+        SCOPED_TRACE("woken early " + std::to_string(early) + " times a wait");
+        pc::MachineSettings s;
+        s.clock = pc::ClockMode::RealTime;
+        pc::Machine real_time(s);
+        LateHost host(early);
+        real_time.set_real_time_host(&host);
+        EXPECT_EQ(waits_of_a_program(real_time), expected);
+    }
+}
+
 class TickLimitTest : public ClockTest {
 protected:
     TickLimitTest() : ClockTest([] {

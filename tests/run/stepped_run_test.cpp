@@ -1,9 +1,10 @@
 // The run a host steps (run::SteppedRun): stepped one tick at a time or in
 // strides, it shows the frames of a whole headless run at the same ticks;
-// live keys handed over between steps land where a key script's line
+// live keys handed over at a step's start land where a key script's line
 // puts them; the program's end and a host that goes away mid-run.
 #include "input/key_script.h"
 #include "input/live_keys.h"
+#include "record/frame.h"
 #include "record/trace.h"
 #include "run/demo_run.h"
 #include "run/stepped_run.h"
@@ -59,9 +60,10 @@ class SteppedRunTest : public ::testing::Test {
 TEST_F(SteppedRunTest, StepsShowTheFramesOfAHeadlessRunAtTheSameTicks) {
     const std::string script = "3 down kp7\n9 up kp7\n30 tap kp4\n50 down kp6\n61 up kp6\n";
     const std::vector<std::string> whole = headless(script, 80);
-    // One tick at a time, and in strides of 7 ticks (what the program does
-    // never depends on how the host cuts the time).
-    for (const pc::Cycles stride : {pc::Cycles{1}, pc::Cycles{7}}) {
+    // One tick at a time, in strides of 7 ticks and in one step of 80 (what
+    // the program does never depends on how the host cuts the time, and a
+    // long step drops no tick).
+    for (const pc::Cycles stride : {pc::Cycles{1}, pc::Cycles{7}, pc::Cycles{80}}) {
         run::SteppedRun run(settings(), input::parse_key_script(script, "test.keys"));
         std::vector<std::string> lines;
         watch(run.machine(), lines);
@@ -89,16 +91,14 @@ TEST_F(SteppedRunTest, LiveKeysBetweenStepsLandWhereAScriptLinePutsThem) {
     run::SteppedRun run(settings());
     std::vector<std::string> lines;
     watch(run.machine(), lines);
-    input::LiveKeys live(run.keys(), input::KeyMap(),
-                         [&] { return run.machine().timer().ticks(); });
     const pc::KeyDef& kp4 = *pc::key_by_name("kp4");
     for (std::uint64_t r = 1; r <= 40; ++r) {
-        if (r == 5) live.pad_control(0, input::PadControl::East, true);
-        if (r == 6) live.pad_control(0, input::PadControl::East, false);
-        if (r == 20) live.host_key(kp4, true);
-        if (r == 25) live.host_key(kp4, false);
-        live.feed(pc::tick_due(r + 1) - 1);
-        ASSERT_TRUE(run.step_tick());
+        ASSERT_TRUE(run.step_tick([r, &kp4](input::LiveKeys& live) {
+            if (r == 5) live.pad_control(0, input::PadControl::East, true);
+            if (r == 6) live.pad_control(0, input::PadControl::East, false);
+            if (r == 20) live.host_key(kp4, true);
+            if (r == 25) live.host_key(kp4, false);
+        }));
     }
     EXPECT_EQ(lines, expected);
 }
@@ -121,6 +121,31 @@ TEST_F(SteppedRunTest, TheProgramsEndEndsTheSteps) {
     EXPECT_EQ(run.machine().timer().ticks(), 59u);
     EXPECT_FALSE(run.step_tick());
     EXPECT_EQ(lines, expected);
+}
+
+TEST_F(SteppedRunTest, AfterEachStepTheScreenIsTheFrameLastPresented) {
+    // Through the ending to the program's end, whose text screen is not
+    // the program's picture: the last frame stays.
+    run::SteppedRun run(settings(), input::parse_key_script("10 tap esc\n60 tap a\n", "t.keys"));
+    run.machine().set_console([](std::string_view) {});
+    record::ScreenFrame presented;
+    std::uint64_t presents = 0;
+    run.machine().set_present_observer([&] {
+        record::capture_frame(run.machine(), presented);
+        ++presents;
+    });
+    bool on = run.step_to(0);
+    while (true) {
+        ASSERT_EQ(run.shows(), presents) << "one show for each step's new frame";
+        EXPECT_EQ(run.screen().pixels, presented.pixels) << run.machine().timer().ticks();
+        EXPECT_EQ(run.screen().palette, presented.palette) << run.machine().timer().ticks();
+        if (!on) break;
+        const std::uint64_t before = presents;
+        on = run.step_tick();
+        // A step presents one frame at the most (the ending's pause aside).
+        EXPECT_LE(presents, before + 1);
+    }
+    EXPECT_EQ(run.machine().vga().mode(), 0x03);
 }
 
 TEST_F(SteppedRunTest, AProgramThatCannotStartEndsAtItsFirstStep) {

@@ -1,6 +1,9 @@
 #include "support/process.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <signal.h>
@@ -68,6 +71,53 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
     r.out = read_file(out_path);
     r.err = read_file(err_path);
     return r;
+}
+
+void stall_process(int pid, std::chrono::milliseconds time) {
+    // Stopped again every 10 ms: whoever else lets it go on meanwhile (a
+    // tool that stalls the whole test run) does not shorten the stall.
+    const auto until = std::chrono::steady_clock::now() + time;
+    for (auto now = std::chrono::steady_clock::now(); now < until;
+         now = std::chrono::steady_clock::now()) {
+        ::kill(pid, SIGSTOP);
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            until - now, std::chrono::milliseconds(10)));
+    }
+    ::kill(pid, SIGCONT);
+}
+
+void stall_this_process(std::chrono::milliseconds time) {
+    const pid_t self = ::getpid();
+    // The child only reads the clock, sleeps and signals (async-signal-safe
+    // after a fork of a process with threads), stopping this process again
+    // every 10 ms as stall_process does; this thread waits for it, stopped
+    // most of that time, so the stall is over when this returns.
+    timespec until{};
+    ::clock_gettime(CLOCK_MONOTONIC, &until);
+    until.tv_sec += static_cast<time_t>(time.count() / 1000);
+    until.tv_nsec += static_cast<long>(time.count() % 1000 * 1000000);
+    if (until.tv_nsec >= 1000000000) {
+        until.tv_sec += 1;
+        until.tv_nsec -= 1000000000;
+    }
+    const pid_t waker = ::fork();
+    if (waker == 0) {
+        for (;;) {
+            ::kill(self, SIGSTOP);
+            timespec now{};
+            ::clock_gettime(CLOCK_MONOTONIC, &now);
+            const long long left = (static_cast<long long>(until.tv_sec) - now.tv_sec) * 1000000000LL +
+                                   (until.tv_nsec - now.tv_nsec);
+            if (left <= 0) break;
+            const timespec pause{0, static_cast<long>(std::min(left, 10000000LL))};
+            ::nanosleep(&pause, nullptr);
+        }
+        ::kill(self, SIGCONT);
+        ::_exit(0);
+    }
+    if (waker > 0)
+        while (::waitpid(waker, nullptr, 0) < 0 && errno == EINTR) {
+        }
 }
 
 } // namespace test

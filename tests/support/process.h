@@ -29,4 +29,11 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
 
 std::string read_file(const std::filesystem::path& p);
 
+// Stops a process (SIGSTOP) for `time`, then lets it go on (SIGCONT): what
+// an overloaded or throttled host does to a program, its clock running on.
+void stall_process(int pid, std::chrono::milliseconds time);
+// The same for this process, every thread of it, from where it is called:
+// a child of its own stops it and lets it go on, and this returns after.
+void stall_this_process(std::chrono::milliseconds time);
+
 } // namespace test

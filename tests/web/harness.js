@@ -1,7 +1,10 @@
 // What the page's tests share: a static HTTP server on loopback, headless
 // Chromium (Debian's, through playwright-core) with every request that does
 // not go to loopback aborted, the page's fake clock, and i3demo's trace of
-// the same keys to compare with.
+// the same keys to compare with. Each test file is a process of its own
+// (node --test runs them side by side): its server listens on a port the
+// system gives, its scratch files go to a temporary folder of its own, and
+// its tests share one browser, each in a fresh context (openPage).
 'use strict';
 
 const { execFileSync, spawnSync } = require('node:child_process');
@@ -14,7 +17,7 @@ const { chromium } = require('playwright-core');
 const ROOT = path.resolve(__dirname, '..', '..');
 const SITE = process.env.I3_WEB_DIR || path.join(ROOT, 'build', 'web');
 const I3DEMO = process.env.I3DEMO || path.join(ROOT, 'build', 'bin', 'i3demo');
-const OUT = path.join(ROOT, 'build', 'web-test');
+const OUT = path.join(ROOT, 'build', 'web-test'); // what a person looks at: screenshots
 const DATA_FILES = ['back.pcx', 'z0.act', 'z1.act', 'z2.act', 'z3.act', 'z4.act', 'zz.act',
                     'z5.act'];
 
@@ -59,6 +62,35 @@ function serve(root, fixtures = {}) {
       });
     });
   });
+}
+
+// The server and the browser that the tests of one file share: started in
+// the file's before(), given to stop() in its after(), which also removes
+// the file's own temporary folders.
+async function start(fixtures = {}) {
+  const server = await serve(SITE, fixtures);
+  try {
+    return { server, browser: await launch() };
+  } catch (e) {
+    await server.close();
+    throw e;
+  }
+}
+
+async function stop({ server, browser } = {}, ...temporaries) {
+  if (browser) await browser.close();
+  if (server) await server.close();
+  for (const dir of temporaries) if (dir) fs.rmSync(dir, { recursive: true, force: true });
+}
+
+// A temporary folder of this process, removed when it exits.
+let scratch = null;
+function scratchDir() {
+  if (!scratch) {
+    scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'i3web-'));
+    process.on('exit', () => fs.rmSync(scratch, { recursive: true, force: true }));
+  }
+  return scratch;
 }
 
 function chromiumPath() {
@@ -140,9 +172,8 @@ const frameCrc = page => page.evaluate(() => Module._frame_crc());
 // Map(tick -> crc of the last frame with that tick), its frames, its last
 // line and the program's console output.
 function headlessTrace(name, keys, { maxTicks = 400, dir = SITE } = {}) {
-  fs.mkdirSync(OUT, { recursive: true });
-  const keyFile = path.join(OUT, `${name}.keys`);
-  const traceFile = path.join(OUT, `${name}.trace`);
+  const keyFile = path.join(scratchDir(), `${name}.keys`);
+  const traceFile = path.join(scratchDir(), `${name}.trace`);
   fs.writeFileSync(keyFile, keys);
   fs.rmSync(traceFile, { force: true });
   const run = spawnSync(I3DEMO, ['--headless', '--dir', dir, '--keys', keyFile, '--trace',
@@ -165,7 +196,7 @@ function headlessTrace(name, keys, { maxTicks = 400, dir = SITE } = {}) {
 
 // A copy of the demo's data without `missing`, as a fixture folder.
 function dataWithout(missing) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'i3web-'));
+  const dir = fs.mkdtempSync(path.join(scratchDir(), 'data-'));
   for (const f of DATA_FILES) if (f !== missing) fs.copyFileSync(path.join(SITE, f), path.join(dir, f));
   return dir;
 }
@@ -209,5 +240,6 @@ async function dropFolder(page, dir, selector = '#screen') {
   }, [tree, selector]);
 }
 
-module.exports = { SITE, OUT, TICK_MS, serve, launch, openPage, until, waitRunning, runToTick,
-                   frameCrc, headlessTrace, dataWithout, dropFolder };
+module.exports = { ROOT, SITE, OUT, I3DEMO, DATA_FILES, TICK_MS, serve, start, stop, launch,
+                   openPage, until, waitRunning, runToTick, frameCrc, headlessTrace,
+                   dataWithout, dropFolder };

@@ -14,15 +14,11 @@ let browser;
 let idle; // the headless trace without keys
 
 before(async () => {
-  server = await h.serve(h.SITE);
-  browser = await h.launch();
+  ({ server, browser } = await h.start());
   idle = h.headlessTrace('learners-idle', '');
 });
 
-after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.close();
-});
+after(() => h.stop({ server, browser }));
 
 const value = (page, id) => page.textContent(`[data-value="${id}"]`);
 const ticks = page => page.evaluate(() => Module._ticks());

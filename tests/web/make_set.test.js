@@ -13,10 +13,8 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 const h = require('./harness');
 
-const ROOT = path.resolve(__dirname, '..', '..');
-const GAME15 = process.env.GAME15 || path.join(ROOT, 'build', 'bin', 'game15');
-const DATA_FILES = ['back.pcx', 'z0.act', 'z1.act', 'z2.act', 'z3.act', 'z4.act', 'zz.act',
-                    'z5.act'];
+const { DATA_FILES } = h;
+const GAME15 = process.env.GAME15 || path.join(h.ROOT, 'build', 'bin', 'game15');
 // Keys that play every act the set changes: the jump, the walk, the punch.
 const KEYS = '30 down kp7\n44 up kp7\n60 down kp4\n70 up kp4\n90 down kp5\n95 up kp5\n';
 const CHECKPOINTS = [5, 20, 36, 50, 66, 80, 96, 120];
@@ -115,15 +113,10 @@ async function nextRun(s, before) {
 
 before(async () => {
   tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'i3makeset-'));
-  server = await h.serve(h.SITE);
-  browser = await h.launch();
+  ({ server, browser } = await h.start());
 });
 
-after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.close();
-  if (tmp) fs.rmSync(tmp, { recursive: true, force: true });
-});
+after(() => h.stop({ server, browser }, tmp));
 
 test('a SRC folder dropped on Make a set plays as i3demo plays what game15 build-set makes of it; the zip holds those files', async () => {
   // The demo's own set with a background of many colours (reduced by the
@@ -166,6 +159,14 @@ test('a SRC folder dropped on Make a set plays as i3demo plays what game15 build
       assert.ok(files.get(f).equals(fs.readFileSync(path.join(tmp, 'myset-data', f))), f);
     fs.mkdirSync(h.OUT, { recursive: true });
     await s.page.screenshot({ path: path.join(h.OUT, 'make-set.png'), fullPage: true });
+    // A folder that does not build after it: Download set no longer offers
+    // the last good set as if it were this one.
+    assert.equal(game15(['new-set', 'brokenset']).status, 0);
+    fs.writeFileSync(path.join(tmp, 'brokenset', 'jump.toml'), '[[frame]]\nspeed = 3\n');
+    await h.dropFolder(s.page, path.join(tmp, 'brokenset'), '#make-set');
+    await h.until(s.page, () => /could not be built/.test(document.getElementById('makers-note').textContent),
+                  null, 'the failed build');
+    assert.equal(await s.page.isHidden('#set-zip'), true, 'no Download set after a failed build');
     assert.deepEqual(s.errors, []);
     assert.deepEqual(s.blocked, []);
   } finally {
@@ -258,7 +259,7 @@ test('in the page the colour advice names Palette, and a chosen palette file pin
     [(x * 4) & 255, (y * 5) & 255, ((x + y) * 3) & 255, 255]));
   const reduced = game15(['build-set', 'myset', 'reduced'], dir);
   assert.match(reduced.err, /or give --palette FILE with the colours to use\n$/);
-  fs.copyFileSync(path.join(ROOT, 'build', 'data', 'back.pcx'), path.join(dir, 'demo.pcx'));
+  fs.copyFileSync(path.join(h.ROOT, 'build', 'data', 'back.pcx'), path.join(dir, 'demo.pcx'));
   const pinned = game15(['build-set', 'myset', 'myset-data', '--palette', 'demo.pcx'], dir);
   assert.equal(pinned.status, 0, pinned.err);
 
@@ -279,7 +280,8 @@ test('in the page the colour advice names Palette, and a chosen palette file pin
                   'No palette');
     assert.equal(await s.page.textContent('#set-palette'), 'Palette: demo.pcx');
     await h.dropFolder(s.page, path.join(dir, 'myset'), '#make-set');
-    await h.until(s.page, () => /on the palette of demo\.pcx/.test(
+    // The build's own note (the palette's note names the palette too).
+    await h.until(s.page, () => /^Built .* on the palette of demo\.pcx/.test(
       document.getElementById('makers-note').textContent), null, 'the pinned build');
     const again = await s.page.textContent('#set-log');
     assert.ok(again.startsWith(pinned.out), again);

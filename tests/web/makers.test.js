@@ -12,11 +12,8 @@ const os = require('node:os');
 const path = require('node:path');
 const h = require('./harness');
 
-const ROOT = path.resolve(__dirname, '..', '..');
-const I3DEMO = process.env.I3DEMO || path.join(ROOT, 'build', 'bin', 'i3demo');
-const TEST_DATA = process.env.I3_TEST_DATA || path.join(ROOT, 'build', 'bin', 'i3-test-data');
-const DATA_FILES = ['back.pcx', 'z0.act', 'z1.act', 'z2.act', 'z3.act', 'z4.act', 'zz.act',
-                    'z5.act'];
+const { I3DEMO, DATA_FILES } = h;
+const TEST_DATA = process.env.I3_TEST_DATA || path.join(h.ROOT, 'build', 'bin', 'i3-test-data');
 // The names the makers' copy of the test set has on disk: any case.
 const UPLOAD_NAMES = { 'back.pcx': 'BACK.PCX', 'z0.act': 'Z0.ACT', 'z1.act': 'z1.Act',
                        'z2.act': 'z2.act', 'z3.act': 'Z3.act', 'z4.act': 'z4.ACT',
@@ -59,17 +56,12 @@ before(async () => {
                    fs.readFileSync(path.join(h.SITE, 'z1.act')).subarray(0, 50));
   dirs.keys = mkdir('keys');
 
-  server = await h.serve(h.SITE, { keys: dirs.keys });
-  browser = await h.launch();
+  ({ server, browser } = await h.start({ keys: dirs.keys }));
   testSet = h.headlessTrace('makers-test-set', '', { dir: dirs.testSet });
   ownSet = h.headlessTrace('makers-own-set', '');
 });
 
-after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.close();
-  if (tmp) fs.rmSync(tmp, { recursive: true, force: true });
-});
+after(() => h.stop({ server, browser }, tmp));
 
 // i3demo --headless on `dir` with the script at `keys` (relative to `cwd`,
 // as the command line names it): its standard output and error.
@@ -182,8 +174,11 @@ for (const [way, load] of Object.entries(WAYS)) {
       await load(s);
       await nextRun(s, before);
       assert.equal(await s.page.evaluate(() => Module._ticks()), 0, 'ticks from 0');
-      assert.equal(await s.page.evaluate(() => document.activeElement === document.body), true,
-                   'the keys are the demo\'s again');
+      // Clicked, the button gives the keys back to the demo; activated from
+      // the keyboard, it keeps the focus.
+      assert.equal(await s.page.evaluate(() => document.activeElement.id),
+                   way.endsWith('by keyboard') ? 'load-folder' : '',
+                   'the focus after the load');
       assertTrace(await crcsAt(s, CHECKPOINTS), testSet, way);
       assert.notEqual(testSet.crcs.get(40), ownSet.crcs.get(40), 'the sets look different');
       assert.equal(await s.page.textContent('#console'), testSet.stdout);
@@ -304,6 +299,9 @@ test('a session saved, replayed headless, played again by Play keys and by ?keys
     const before = await runs(s);
     await choose(s, '#play-keys', file, true);
     await nextRun(s, before);
+    // The button kept the focus; Escape gives the keys back to the demo.
+    assert.equal(await s.page.evaluate(() => document.activeElement.id), 'play-keys');
+    await s.page.keyboard.press('Escape');
     assert.match(await s.page.textContent('#makers-note'), /^Playing session\.keys from the start/);
     const played = await playSession(s, [[130, 'Numpad6', 'down'], [150, 'Numpad6', 'up']],
                                      [...SESSION_CHECKPOINTS, 131, 140, 151, 170]);

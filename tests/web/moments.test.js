@@ -15,9 +15,8 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 const h = require('./harness');
 
-const ROOT = path.resolve(__dirname, '..', '..');
-const I3DEMO = process.env.I3DEMO || path.join(ROOT, 'build', 'bin', 'i3demo');
-const TEST_DATA = process.env.I3_TEST_DATA || path.join(ROOT, 'build', 'bin', 'i3-test-data');
+const { I3DEMO } = h;
+const TEST_DATA = process.env.I3_TEST_DATA || path.join(h.ROOT, 'build', 'bin', 'i3-test-data');
 
 let server;
 let browser;
@@ -25,15 +24,10 @@ let tmp;
 
 before(async () => {
   tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'i3moments-'));
-  server = await h.serve(h.SITE);
-  browser = await h.launch();
+  ({ server, browser } = await h.start());
 });
 
-after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.close();
-  if (tmp) fs.rmSync(tmp, { recursive: true, force: true });
-});
+after(() => h.stop({ server, browser }, tmp));
 
 // The link's fragment for a key script, as the page makes it.
 const fragment = (script, tick) =>
@@ -375,7 +369,10 @@ test('in real time: a link of a 10-minute run opens at tick 11 000, Resume goes 
       const ms = await s.page.evaluate(() => I3Moments.timing.linkMs);
       assert.ok(ms > 0, 'the link\'s time is measured');
       if (name === '360') {
-        await s.page.click('#state-toggle');
+        // On a narrow screen the timeline is in the player, under the bar.
+        assert.equal(await s.page.evaluate(() =>
+          document.getElementById('player').contains(document.getElementById('timeline'))), true);
+        await s.page.locator('#timeline').scrollIntoViewIfNeeded();
         const box = await s.page.locator('#timeline').boundingBox();
         assert.ok(box && box.width > 150 && box.x >= 0 && box.x + box.width <= 360, 'the timeline fits');
         // A touch on the timeline's left end goes back to the start.
@@ -388,6 +385,8 @@ test('in real time: a link of a 10-minute run opens at tick 11 000, Resume goes 
       }
       await s.page.click('#share');
       await h.until(s.page, () => document.getElementById('share-link').value, null, 'the link');
+      // The whole page from its top (Share scrolled its link into view).
+      await s.page.evaluate(() => scrollTo(0, 0));
       await s.page.screenshot({ path: path.join(h.OUT, `moments-${name}.png`), fullPage: true });
       // Resume: the demo goes on in real time.
       await s.page.click('#pause');

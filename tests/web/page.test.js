@@ -16,17 +16,13 @@ let idle; // and without keys
 let punch; // kp5 down for tick 30 alone
 
 before(async () => {
-  server = await h.serve(h.SITE);
-  browser = await h.launch();
+  ({ server, browser } = await h.start());
   walk = h.headlessTrace('walk', '30 down kp4\n60 up kp4\n');
   idle = h.headlessTrace('idle', '');
   punch = h.headlessTrace('punch', '30 down kp5\n31 up kp5\n');
 });
 
-after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.close();
-});
+after(() => h.stop({ server, browser }));
 
 // Plays `steps` in tick order: [t, action] runs the action (a key, button
 // or gamepad change) when t ticks have been delivered, so that it reaches

@@ -18,15 +18,9 @@ const sleep = ms => new Promise(r => setTimeout(r, ms));
 let server;
 let browser;
 
-before(async () => {
-  server = await h.serve(h.SITE);
-  browser = await h.launch();
-});
+before(async () => ({ server, browser } = await h.start()));
 
-after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.close();
-});
+after(() => h.stop({ server, browser }));
 
 // A session that also collects the console's errors and warnings and every
 // answer of 400 or more.

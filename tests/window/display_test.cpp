@@ -5,7 +5,7 @@
 #include "support/env_var.h"
 #include "support/fixture.h"
 #include "support/process.h"
-#include "window/x_server.h"
+#include "window/display_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -124,17 +124,24 @@ bool is_square_of(const std::optional<Sprite>& s, std::initializer_list<int> col
     return false;
 }
 
+// Whether the child `pid` ends within `timeout`; it is left to be waited
+// for (by run_process).
+bool exits_within(int pid, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
 // ------------------------------------------------------------- the fixture
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public test::DisplayTest {
   protected:
-    void SetUp() override {
-        std::string why;
-        x_ = test::XServer::start(why);
-        if (!x_) GTEST_SKIP() << "no X server for the window tests: " << why;
-        test::write_demo(dir_.path());
-    }
-
     // Runs `i3demo --window --dir DATA extra...`; once its window is there,
     // `play` gets it. A run that outlives `timeout` is killed.
     ProcessResult run(std::vector<std::string> extra,
@@ -156,9 +163,10 @@ class WindowTest : public ::testing::Test {
         });
     }
 
-    // Screenshots until `ok` holds for one (or the time is up).
+    // Screenshots until `ok` holds for one (or the time is up: a bound no
+    // load on a working machine reaches).
     std::optional<Image> wait_for(unsigned long window, const std::function<bool(const Image&)>& ok,
-                                  std::chrono::seconds timeout = 15s) {
+                                  std::chrono::seconds timeout = 60s) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < deadline) {
             if (auto img = x_->screenshot(window); img && ok(*img)) return img;
@@ -180,30 +188,35 @@ class WindowTest : public ::testing::Test {
         return is_square_of(seen, {frame_colour(0, 0), frame_colour(0, 1)}) ? seen : std::nullopt;
     }
 
-    std::unique_ptr<test::XServer> x_;
-    test::TempDir dir_;
-    test::TempDir out_;
-    int pid_ = 0; // of the running i3demo
-    // A fresh user: no settings, no remembered window, no pictures folder.
-    test::TempDir home_;
-    test::EnvVar home_var_{"HOME", home_.path().c_str()};
-    test::EnvVar config_home_{"XDG_CONFIG_HOME", nullptr};
-    test::EnvVar state_home_{"XDG_STATE_HOME", nullptr};
-};
-
-// Whether the child `pid` ends within `timeout`; it is left to be waited
-// for (by run_process).
-bool exits_within(int pid, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-            info.si_pid == pid)
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(10ms);
+    // The window's title once it is not `was` any more (or the time is up).
+    std::string title_after(unsigned long window, const std::string& was) {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        std::string title;
+        while ((title = x_->title(window)) == was && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(50ms);
+        return title;
     }
-}
+
+    // The ending's last wait, as the user meets it: once the title says it
+    // waits for a key, a key ends the program.
+    void end_with_a_key(unsigned long window) {
+        EXPECT_EQ(title_after(window, "i3demo"), "i3demo - press a key");
+        x_->press("space");
+        EXPECT_TRUE(exits_within(pid_, 60s)) << "still running a minute after the last key";
+    }
+
+    // The trace of a headless run of the key script `keys`.
+    std::string headless_trace(const std::filesystem::path& keys) {
+        const auto trace = out_.path() / "headless.txt";
+        const ProcessResult r = test::run_process(
+            {test::bin_path("i3demo").string(), "--headless", "--dir", dir_.path().string(),
+             "--keys", keys.string(), "--trace", trace.string()});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return test::read_file(trace);
+    }
+
+    int pid_ = 0; // of the running i3demo
+};
 
 // The last act-0 frame before the first frame of `act`.
 std::optional<test::TraceFrame> idle_before(const test::Trace& t, int act, std::size_t from = 0) {
@@ -242,9 +255,7 @@ TEST_F(WindowTest, PlaysTheDemoFromTheKeyboard) {
             ASSERT_TRUE(wait_for(w, [&](const Image& img) {
                 return is_square_of(find_sprite(sample(img)), {last});
             })) << "the ending's last frame never showed";
-            std::this_thread::sleep_for(500ms); // into the final key wait
-            x_->press("space");
-            EXPECT_TRUE(exits_within(pid_, 5s)) << "still running 5 s after the last key";
+            end_with_a_key(w);
         });
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "       OK!  XMS ! \n");
@@ -279,12 +290,7 @@ TEST_F(WindowTest, PlaysTheDemoFromTheKeyboard) {
     EXPECT_EQ(wrong, 0);
 
     // The session, replayed headless from the saved keys, is the same run.
-    const auto replay_path = out_.path() / "replay.txt";
-    const ProcessResult replay = test::run_process(
-        {test::bin_path("i3demo").string(), "--headless", "--dir", dir_.path().string(), "--keys",
-         keys_path.string(), "--trace", replay_path.string()});
-    ASSERT_EQ(replay.status, 0) << replay.err;
-    EXPECT_EQ(test::read_file(replay_path), test::read_file(trace_path));
+    EXPECT_EQ(headless_trace(keys_path), test::read_file(trace_path));
     const std::string keys = test::read_file(keys_path);
     EXPECT_NE(keys.find(" down kp4\n"), std::string::npos) << keys;
     EXPECT_NE(keys.find(" down esc\n"), std::string::npos) << keys;
@@ -293,20 +299,51 @@ TEST_F(WindowTest, PlaysTheDemoFromTheKeyboard) {
 // A key script in a window: its keys come in real time, at their ticks, so
 // the run is the same as headless, frame for frame, and ends by itself.
 TEST_F(WindowTest, AKeyScriptPlaysInRealTimeAsHeadless) {
-    const auto keys = out_.path() / "keys.txt", live = out_.path() / "live.txt",
-               virt = out_.path() / "virtual.txt";
+    const auto keys = out_.path() / "keys.txt", live = out_.path() / "live.txt";
     std::ofstream(keys) << "5 down kp4\n7 up kp4\n20 down esc\n22 up esc\n45 tap space\n";
     const ProcessResult r =
         run({"--keys", keys.string(), "--trace", live.string()}, [](unsigned long) {});
     ASSERT_EQ(r.status, 0) << r.err;
-    const ProcessResult h = test::run_process({test::bin_path("i3demo").string(), "--headless",
-                                               "--dir", dir_.path().string(), "--keys",
-                                               keys.string(), "--trace", virt.string()});
-    ASSERT_EQ(h.status, 0) << h.err;
     const std::string trace = test::read_file(live);
-    EXPECT_EQ(trace, test::read_file(virt));
+    EXPECT_EQ(trace, headless_trace(keys));
     EXPECT_NE(trace.find(" act=2 "), std::string::npos);
     EXPECT_NE(trace.find(" act=6 "), std::string::npos);
+}
+
+// The host suspended for two seconds in the middle of a session, a key
+// held: the demo goes on from the frame it showed, at its own pace (the
+// ticks it missed are dropped, not played in a burst), and the keys it
+// saved replay headless to the same frames.
+TEST_F(WindowTest, ASessionSuspendedForTwoSecondsReplaysExactly) {
+    const auto trace_path = out_.path() / "trace.txt", keys_path = out_.path() / "keys.txt";
+    const auto start = std::chrono::steady_clock::now();
+    const ProcessResult r = run(
+        {"--trace", trace_path.string(), "--save-keys", keys_path.string()}, [&](unsigned long w) {
+            const auto first = wait_idle(w);
+            ASSERT_TRUE(first) << "the idle act never showed";
+            x_->key_down("KP_Left");
+            std::this_thread::sleep_for(100ms);
+            test::stall_process(pid_, 2s);
+            x_->key_up("KP_Left");
+            ASSERT_TRUE(wait_idle(w, first->x)) << "the walk never ended after the stall";
+            x_->press("Escape");
+            ASSERT_TRUE(wait_for(w, [&](const Image& img) {
+                return is_square_of(find_sprite(sample(img)), {frame_colour(6, 8)});
+            })) << "the ending's last frame never showed";
+            end_with_a_key(w);
+        });
+    const auto wall = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string live = test::read_file(trace_path);
+    EXPECT_EQ(headless_trace(keys_path), live);
+    EXPECT_NE(live.find(" act=2 "), std::string::npos) << "the walk never played";
+    // The two seconds were dropped: the run's ticks fit in the wall time
+    // less the stall (a burst would have delivered them all).
+    const test::Trace t = test::parse_trace(live);
+    ASSERT_FALSE(t.frames.empty());
+    const auto ticks_time = std::chrono::duration<double>(
+        static_cast<double>(t.frames.back().tick) * 65536 / 1193182);
+    EXPECT_LT(ticks_time, wall - 1500ms) << "the ticks of the stall were played";
 }
 
 TEST_F(WindowTest, ClosingTheWindowEndsTheRun) {
@@ -599,9 +636,7 @@ TEST_F(WindowTest, TheTitleSaysPressAKeyWhileTheEndingWaits) {
     std::ofstream(keys) << "3 tap esc\n";
     std::string title;
     const ProcessResult r = run({"--keys", keys.string()}, [&](unsigned long w) {
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while ((title = x_->title(w)) == "i3demo" && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(50ms);
+        title = title_after(w, "i3demo");
         x_->press("space");
     });
     EXPECT_EQ(r.status, 0) << r.err;

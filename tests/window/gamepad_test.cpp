@@ -3,19 +3,11 @@
 // the demo runs. Its controls reach the program as key events of the PC
 // keyboard, saved as keys (--save-keys) that replay headless to the same
 // trace; a PC key held from the pad and the keyboard goes up with the last.
-#include "e2e/trace.h"
-#include "game15/game15.h"
-#include "run/runner.h"
-#include "record/trace.h"
-#include "window/backend.h"
-#include "window/window.h"
-#include "input/key_feed.h"
-#include "pc/machine.h"
-#include "support/demo_data.h"
-#include "support/env_var.h"
 #include "support/fixture.h"
 #include "support/process.h"
-#include "window/x_server.h"
+#include "window/backend.h"
+#include "window/live_session.h"
+#include "window/window.h"
 
 #include <gtest/gtest.h>
 
@@ -87,14 +79,6 @@ class VirtualPad {
     bool ok_ = false;
 };
 
-void push_key(SDL_Scancode sc, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = sc;
-    SDL_PushEvent(&e);
-}
-
 // A button of pad `which` going down or up, as SDL queues it: a press and
 // its release pushed together come in one wait of the window, before the
 // program has had a tick to see the press.
@@ -112,101 +96,17 @@ void tap_button(SDL_GameControllerButton button) {
     push_button(7, button, false);
 }
 
-// What the player does, one step at a present: either once the sprite has
-// been idle for two presents, or a number of presents after the step
-// before.
-struct Step {
-    bool when_idle;
-    int after; // presents after the step before (when not when_idle)
-    std::function<void()> act;
-};
+using test::Player;
+using test::push_key;
 
-class Player {
-  public:
-    explicit Player(std::vector<Step> steps) : steps_(std::move(steps)) {}
-
-    void on_present() {
-        idle_ = game15::act_no == 0 ? idle_ + 1 : 0;
-        ++since_;
-        if (next_ >= steps_.size()) return;
-        const Step& s = steps_[next_];
-        if (s.when_idle ? idle_ < 2 : since_ < s.after) return;
-        s.act();
-        ++next_;
-        since_ = 0;
-        idle_ = 0;
-    }
-    bool done() const { return next_ >= steps_.size(); }
-
-  private:
-    std::vector<Step> steps_;
-    std::size_t next_ = 0;
-    int idle_ = 0, since_ = 0;
-};
-
-class GamepadTest : public ::testing::Test {
+// The pad's events come to the window wherever the focus is: nothing gives
+// the window the focus here (no window manager).
+class GamepadTest : public test::LiveSessionTest {
   protected:
     void SetUp() override {
-        std::string why;
-        x_ = test::XServer::start(why);
-        if (!x_) GTEST_SKIP() << "no X server for the gamepad tests: " << why;
-        // Nothing gives the window the focus here (no window manager).
+        LiveSessionTest::SetUp();
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-        test::write_demo(dir_.path());
     }
-
-    std::filesystem::path keys_path() const { return out_.path() / "keys.txt"; }
-    std::filesystem::path trace_path() const { return out_.path() / "trace.txt"; }
-
-    // The demo in `window`, in real time, its keys saved (keys_path) and
-    // its frames traced (trace_path), `player` acting at each present.
-    // `over` is set once the run has ended; should the keys never be seen,
-    // the run is stopped after 60 s.
-    record::RunOutcome run_in(window::Window& window, Player& player, std::atomic<bool>& over) {
-        pc::MachineSettings settings;
-        settings.current_dir = dir_.path();
-        settings.clock = pc::ClockMode::RealTime;
-        pc::Machine m(settings);
-        input::KeyLog log(keys_path());
-        input::KeyFeed feed(m.keyboard(), {}, &log);
-        run::HostRun driver(window, m, feed, window.key_map());
-        record::TraceWriter trace(trace_path());
-        std::uint64_t presents = 0;
-        m.set_present_observer([&] {
-            ++presents;
-            trace.frame(m, presents);
-            player.on_present();
-        });
-        std::thread watchdog([&] {
-            for (int i = 0; i < 600 && !over; ++i)
-                std::this_thread::sleep_for(100ms);
-            if (!over) m.request_stop(pc::StopReason::HostClosed);
-        });
-        const record::RunOutcome outcome = driver.run();
-        over = true;
-        watchdog.join();
-        log.finish();
-        trace.finish(record::end_line(outcome));
-        return outcome;
-    }
-
-    // The saved keys replay headless to the live trace.
-    void expect_the_replay_is_the_same() {
-        const auto replay_path = out_.path() / "replay.txt";
-        const test::ProcessResult replay = test::run_process(
-            {test::bin_path("i3demo").string(), "--headless", "--dir", dir_.path().string(),
-             "--keys", keys_path().string(), "--trace", replay_path.string()});
-        ASSERT_EQ(replay.status, 0) << replay.err;
-        EXPECT_EQ(test::read_file(replay_path), test::read_file(trace_path()));
-    }
-
-    std::unique_ptr<test::XServer> x_;
-    test::TempDir dir_;
-    test::TempDir out_;
-    // A fresh user: the window keeps its size there, not in the real home.
-    test::TempDir home_;
-    test::EnvVar home_var_{"HOME", home_.path().c_str()};
-    test::EnvVar state_home_{"XDG_STATE_HOME", nullptr};
 };
 
 TEST_F(GamepadTest, APadPlaysTheKeysAndReplaysToTheSameTrace) {
@@ -258,7 +158,7 @@ TEST_F(GamepadTest, APadPlaysTheKeysAndReplaysToTheSameTrace) {
              tap_back_until_over();
          }},
     });
-    const record::RunOutcome outcome = run_in(window, player, over);
+    const record::RunOutcome outcome = run_in(window, [&] { player.on_present(); }, over);
     if (tapper.joinable()) tapper.join();
     EXPECT_TRUE(player.done());
     EXPECT_EQ(outcome.stop, pc::StopReason::None);
@@ -312,7 +212,7 @@ TEST_F(GamepadTest, ShortPressesPlayForATickAndReplay) {
              });
          }},
     });
-    const record::RunOutcome outcome = run_in(window, player, over);
+    const record::RunOutcome outcome = run_in(window, [&] { player.on_present(); }, over);
     if (tapper.joinable()) tapper.join();
     EXPECT_TRUE(player.done());
     EXPECT_EQ(outcome.stop, pc::StopReason::None) << "a tap was never seen";

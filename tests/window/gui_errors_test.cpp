@@ -9,7 +9,7 @@
 #include "support/env_var.h"
 #include "support/fixture.h"
 #include "support/process.h"
-#include "window/x_server.h"
+#include "window/display_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -82,16 +82,14 @@ class GroupRun {
     std::optional<int> status_;
 };
 
-class GuiErrorsTest : public ::testing::Test {
+class GuiErrorsTest : public test::DisplayTest {
   protected:
     void SetUp() override {
-        std::string why;
-        x_ = test::XServer::start(why);
-        if (!x_) GTEST_SKIP() << "no X server for the message box tests: " << why;
+        DisplayTest::SetUp();
+        if (IsSkipped()) return;
         xwininfo_ = test::find_program("xwininfo");
         xdotool_ = test::find_program("xdotool");
         if (!xwininfo_ || !xdotool_) GTEST_SKIP() << "no xwininfo or xdotool (x11-utils, xdotool)";
-        test::write_demo(data_.path());
     }
 
     std::vector<std::string> argv(const fs::path& dir, std::vector<std::string> extra) const {
@@ -119,15 +117,8 @@ class GuiErrorsTest : public ::testing::Test {
         test::run_process({*xdotool_, "key", "--window", window, "Return"});
     }
 
-    std::unique_ptr<test::XServer> x_;
     std::optional<std::string> xwininfo_, xdotool_;
-    test::TempDir data_;
     test::TempDir empty_;
-    // A fresh user: no settings, no remembered window.
-    test::TempDir home_;
-    test::EnvVar home_var_{"HOME", home_.path().c_str()};
-    test::EnvVar config_home_{"XDG_CONFIG_HOME", nullptr};
-    test::EnvVar state_home_{"XDG_STATE_HOME", nullptr};
 };
 
 struct FailureCase {
@@ -145,7 +136,7 @@ TEST_P(GuiErrorsBoxTest, AStartUpFailureShowsTheBoxUntilItIsClosed) {
     const FailureCase& c = GetParam();
     std::vector<std::string> extra{"--gui-errors"};
     extra.insert(extra.end(), c.args.begin(), c.args.end());
-    GroupRun run(argv(c.with_data ? data_.path() : empty_.path(), extra));
+    GroupRun run(argv(c.with_data ? dir_.path() : empty_.path(), extra));
     const auto box = find_box(20s);
     ASSERT_TRUE(box) << "no message box titled \"" << kTitle << "\"; stderr: " << run.err();
     EXPECT_FALSE(run.wait(500ms)) << "the run did not wait for the box";
@@ -233,7 +224,7 @@ TEST_F(GuiErrorsTest, NoBoxWithoutTheOptionOrWithoutAFailure) {
         EXPECT_EQ(run.out(), "       OK!  XMS ! \n\n       File Not Find File !!\n");
     }
     {
-        GroupRun run(argv(data_.path(), {"--gui-errors", "--max-ticks", "30"}));
+        GroupRun run(argv(dir_.path(), {"--gui-errors", "--max-ticks", "30"}));
         const auto status = run.wait(20s);
         ASSERT_TRUE(status) << "still running after its 30 ticks";
         EXPECT_EQ(*status, 0) << run.err();

@@ -4,7 +4,7 @@
 // into as many fields as the caller's struct holds, and takes its title.
 #include "window/backend.h"
 #include "window/module.h"
-#include "window/x_server.h"
+#include "window/display_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +19,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class ModuleTest : public ::testing::Test {
+class ModuleTest : public test::DisplayTest {
   protected:
-    void SetUp() override {
-        std::string why;
-        x_ = test::XServer::start(why);
-        if (!x_) GTEST_SKIP() << "no X server for the module tests: " << why;
-    }
+    ModuleTest() : DisplayTest(false) {}
 
     // A window as `config` says; closed at the end of the test.
     i3_window* open(i3_window_config config) {
@@ -59,7 +55,6 @@ class ModuleTest : public ::testing::Test {
     }
 
     static inline const i3_window_module& calls_ = window::sdl_window_module();
-    std::unique_ptr<test::XServer> x_;
     std::vector<i3_window*> open_;
 };
 

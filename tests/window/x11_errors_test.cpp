@@ -1,7 +1,7 @@
 // The X error filter on a real X server: an X error that Xlib's default
 // handler would end the process for, each in a child process of its own.
 #include "window/x11.h"
-#include "window/x_server.h"
+#include "window/display_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +15,9 @@ namespace {
 // server's own (the root window's) are far lower.
 constexpr Window kNoWindow = 0x1FFFFF;
 
-class X11ErrorFilterTest : public ::testing::Test {
+class X11ErrorFilterTest : public test::DisplayTest {
   protected:
-    void SetUp() override {
-        std::string why;
-        x_ = test::XServer::start(why);
-        if (!x_) GTEST_SKIP() << "no X server for the X error tests: " << why;
-    }
-    std::unique_ptr<test::XServer> x_;
+    X11ErrorFilterTest() : DisplayTest(false) {}
 };
 
 // What SDL's wakeup does when the window went first: a ClientMessage sent

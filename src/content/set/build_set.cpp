@@ -190,15 +190,7 @@ class MovedInGroup {
         }
     }
     std::size_t pictures() const { return pictures_; }
-    std::vector<MovedColour> sorted() const {
-        std::vector<MovedColour> out;
-        for (const auto& [key, m] : by_colour_)
-            out.push_back(m);
-        std::stable_sort(out.begin(), out.end(), [](const MovedColour& a, const MovedColour& b) {
-            return a.squared_error > b.squared_error;
-        });
-        return out;
-    }
+    std::vector<MovedColour> sorted() const { return largest_error_first(by_colour_); }
 
   private:
     std::map<std::uint64_t, MovedColour> by_colour_;

@@ -27,37 +27,20 @@ const I3MakeSet = (() => {
                                              'ending', 'z0', 'z1', 'z2', 'z3', 'z4', 'zz', 'z5']
     .flatMap(n => [`${n}.toml`, `${n}.json`])]);
 
-  const button = document.createElement('button');
-  button.type = 'button';
-  button.id = 'make-set';
-  button.textContent = 'Make a set';
-  button.title = 'Build a set from a folder of PNGs and manifests (choose it, or drop it here)';
-  const zipButton = document.createElement('button');
-  zipButton.type = 'button';
-  zipButton.id = 'set-zip';
-  zipButton.textContent = 'Download set';
-  zipButton.hidden = true;
-  const input = document.createElement('input');
-  input.type = 'file';
-  input.id = 'set-folder';
-  input.webkitdirectory = true;
-  input.hidden = true;
-  const paletteButton = document.createElement('button');
-  paletteButton.type = 'button';
-  paletteButton.id = 'set-palette';
-  paletteButton.textContent = 'Palette';
-  paletteButton.title = 'Put the next sets on the colours of a PCX or an indexed PNG';
-  const noPaletteButton = document.createElement('button');
-  noPaletteButton.type = 'button';
-  noPaletteButton.id = 'set-no-palette';
-  noPaletteButton.textContent = 'No palette';
-  noPaletteButton.title = 'Have one palette made for each set again';
-  noPaletteButton.hidden = true;
-  const paletteInput = document.createElement('input');
-  paletteInput.type = 'file';
-  paletteInput.id = 'set-palette-file';
-  paletteInput.accept = '.pcx,.png,image/png';
-  paletteInput.hidden = true;
+  // A button of the bar, and a hidden file input behind one.
+  const barButton = (id, text, title, hidden = false) =>
+    I3.el('button', { type: 'button', id, text, ...(title ? { title } : {}),
+                      ...(hidden ? { hidden: '' } : {}) });
+  const fileInput = (id, props) => I3.el('input', { type: 'file', id, hidden: '', ...props });
+  const button = barButton('make-set', 'Make a set',
+                           'Build a set from a folder of PNGs and manifests (choose it, or drop it here)');
+  const zipButton = barButton('set-zip', 'Download set', '', true);
+  const input = fileInput('set-folder', { webkitdirectory: '' });
+  const paletteButton = barButton('set-palette', 'Palette',
+                                  'Put the next sets on the colours of a PCX or an indexed PNG');
+  const noPaletteButton = barButton('set-no-palette', 'No palette',
+                                    'Have one palette made for each set again', true);
+  const paletteInput = fileInput('set-palette-file', { accept: '.pcx,.png,image/png' });
   bar.append(button, paletteButton, noPaletteButton, zipButton, input, paletteInput);
   const log = document.createElement('pre');
   log.id = 'set-log';
@@ -391,7 +374,12 @@ const I3MakeSet = (() => {
 
   // --- the controls ------------------------------------------------------------
 
-  button.addEventListener('click', () => { input.click(); button.blur(); });
+  // Clicked with a pointer a button gives the keys back to the demo;
+  // activated from the keyboard it keeps the focus.
+  button.addEventListener('click', e => {
+    input.click();
+    if (e.detail > 0) button.blur();
+  });
   cancelButton.addEventListener('click', cancel);
   input.addEventListener('change', () => {
     const entries = Array.from(input.files,
@@ -399,7 +387,10 @@ const I3MakeSet = (() => {
     input.value = '';
     if (entries.length) makeSet(entries);
   });
-  paletteButton.addEventListener('click', () => { paletteInput.click(); paletteButton.blur(); });
+  paletteButton.addEventListener('click', e => {
+    paletteInput.click();
+    if (e.detail > 0) paletteButton.blur();
+  });
   paletteInput.addEventListener('change', async () => {
     const file = paletteInput.files[0];
     paletteInput.value = '';
@@ -425,8 +416,8 @@ const I3MakeSet = (() => {
     paletteButton.focus();
     tell('The next set gets one palette made for it.');
   });
-  zipButton.addEventListener('click', () => {
-    zipButton.blur();
+  zipButton.addEventListener('click', e => {
+    if (e.detail > 0) zipButton.blur();
     if (!built) return;
     I3Makers.download(zip(built.files), `${built.name}-data.zip`);
     tell(`${built.name}-data.zip holds back.pcx and the seven acts, as game15 build-set ` +

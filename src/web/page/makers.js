@@ -273,10 +273,14 @@ const I3Makers = (() => {
 
   // --- the buttons ------------------------------------------------------------
 
-  // A button does its work and gives the keys back to the demo.
+  // A button does its work; clicked with a pointer it gives the keys back
+  // to the demo, activated from the keyboard it keeps the focus.
   function action(id, f) {
     const button = $(id);
-    button.addEventListener('click', () => { f(); button.blur(); });
+    button.addEventListener('click', e => {
+      f();
+      if (e.detail > 0) button.blur();
+    });
   }
   action('load-files', () => dataFiles.click());
   action('load-folder', () => dataFolder.click());

@@ -153,9 +153,10 @@ const I3Moments = (() => {
   if (help) {
     help.append(el('h2', { text: 'Moments' }),
                 el('p', { text: 'Share gives a link that opens this page at the tick shown, with the keys ' +
-                                'played so far; it waits there, paused, until Resume. The Timeline in the ' +
-                                'state panel goes to any tick the run has reached (Step back: one tick ' +
-                                'back); playing on replays the same keys until you press one, which ' +
+                                'played so far; it waits there, paused, until Resume. The Timeline (in the ' +
+                                'state panel, or under the picture on a narrow screen) goes to any tick ' +
+                                'the run has reached (Step back: one tick back); playing on replays the ' +
+                                'same keys until you press one, which ' +
                                 'starts a new future. Save GIF downloads the run from its start to the ' +
                                 'tick shown, as i3demo --headless --record would write it.' }));
   }
@@ -257,8 +258,12 @@ const I3Moments = (() => {
   // page's buttons do; by keyboard it keeps them, for the arrow keys.
   slider.addEventListener('pointerup', () => slider.blur());
 
-  // A page button does its work and gives the keys back to the demo.
-  const action = (button, f) => button.addEventListener('click', () => { f(); button.blur(); });
+  // A page button does its work; clicked with a pointer it gives the keys
+  // back to the demo, activated from the keyboard it keeps the focus.
+  const action = (button, f) => button.addEventListener('click', e => {
+    f();
+    if (e.detail > 0) button.blur();
+  });
   action(stepBack, () => {
     const M = mod();
     if (M) seek(Math.max(0, (seeking ? Number(slider.value) : M._ticks()) - 1));
@@ -398,7 +403,8 @@ const I3Moments = (() => {
     progress.max = String(Math.max(ticks, 1));
     progress.value = 0;
     progress.hidden = false;
-    gifButton.disabled = true;
+    // Marked, not disabled: a disabled button would lose the focus.
+    gifButton.setAttribute('aria-disabled', 'true');
     tell(`Making the GIF of ticks 0 to ${ticks}…`);
     try {
       const gif = await makeGif(dataNow(), keyLog(), ticks);
@@ -412,7 +418,7 @@ const I3Moments = (() => {
       tell(`Could not make the GIF (${e.message}).`);
     } finally {
       progress.hidden = true;
-      gifButton.disabled = false;
+      gifButton.removeAttribute('aria-disabled');
     }
   }
   action(gifButton, saveGif);

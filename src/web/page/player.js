@@ -84,11 +84,17 @@ const I3Player = (() => {
     failureReason.hidden = reasons.length === 0;
   }
 
+  // The makers' note says what the last action did; one that no longer
+  // holds gives way to what is true now.
+  const makersNote = $('makers-note');
+  const note = text => { if (makersNote) makersNote.textContent = text; };
+
   async function useOwnFiles() {
     ownButton.disabled = true;
     try {
       I3.installData(await I3.ownFiles());
       I3.restart();
+      note("Back on the demo's own files; the demo starts again on them.");
     } catch (e) {
       failureReason.textContent = `The demo's own files could not be loaded: ${e.message}`;
       failureReason.hidden = false;
@@ -187,6 +193,13 @@ const I3Player = (() => {
   action($('fullscreen-exit'), () => fullscreen(false));
   action(ownButton, useOwnFiles);
   action($('failure-again'), () => I3.restart());
+  // Run again starts without the key script that Play keys gave.
+  for (const again of [$('again'), $('failure-again')]) {
+    again.addEventListener('click', () => {
+      if (makersNote && /^Playing .* from the start/.test(makersNote.textContent))
+        note('Run again starts without the key script; Play keys plays one again.');
+    });
+  }
 
   I3.events.addEventListener('runstarted', () => {
     phase = 'running';

@@ -55,8 +55,9 @@ class PageRun final : public pc::RealTimeHost, private host::HostEvents {
     bool running() const { return running_; }
 
     // The run's live keys (the page's keyboard, on-screen keys and
-    // gamepads go there); nullptr when the run is not going.
-    host::LiveKeys* live() { return running_ ? &live_ : nullptr; }
+    // gamepads go there); nullptr when the run is not going, and while it
+    // catches up (a key then would change the replay it interrupts).
+    host::LiveKeys* live() { return running_ && !catch_up_to_ ? &live_ : nullptr; }
     // Ends the run at its next wait.
     void stop();
     // While the page's clock is paused: moves it on to the moment the next
@@ -71,14 +72,24 @@ class PageRun final : public pc::RealTimeHost, private host::HostEvents {
     // a sleep, until the program waits for tick + 1 (tick delivered and
     // everything before the next tick done, as --max-ticks tick stops).
     // Then its frame is shown, the page told (page_caught_up) and the run
-    // stays paused there. Called before run().
+    // stays paused there. Called before run(). The replay yields to the
+    // browser after each slice of kCatchUpSliceMs, telling the page how far
+    // it is (page_catch_up_progress), so the page answers meanwhile.
     void catch_up_to(std::uint64_t tick);
     bool catching_up() const { return catch_up_to_.has_value(); }
+    // Ends a catch-up at the tick it has reached: the run shows that tick
+    // and waits there, paused, as at the end of any catch-up.
+    void cancel_catch_up();
+    static constexpr double kCatchUpSliceMs = 8; // half a display frame
     // The first live key that changes what is down (or a release of held
     // keys) drops what is left of the script: the run goes on as a new
     // branch, and `on_branch` is told the ticks delivered then.
     void branch_on_live_keys(std::function<void(std::uint64_t)> on_branch);
     std::vector<host::KeyEvent> script_left() const { return keys_.script_left(); }
+    // Whether the page polls gamepads: then a paused wait wakes every
+    // kPausedPollMs to poll them; otherwise it sleeps until it is woken (a
+    // step, the end of the pause, a restart).
+    void set_pads_in_use(bool on) { pads_in_use_ = on; }
 
     pc::Cycles now() override;
     bool wait_until(pc::Cycles due) override;
@@ -98,7 +109,9 @@ class PageRun final : public pc::RealTimeHost, private host::HostEvents {
     host::LiveKeys live_;
     bool running_ = false;
     bool stopping_ = false; // stop() came: the wait ends to let the machine see it
+    bool pads_in_use_ = false;
     std::optional<std::uint64_t> catch_up_to_;
+    double catch_up_yield_at_ = 0; // page_now_ms() of the catch-up's next yield
     std::optional<std::uint64_t> shown_generation_;
     std::array<std::uint8_t, pc::Vga::kRgbBytes> rgb_{};
     // What the page shows: video memory and the DAC it was made from.

@@ -202,6 +202,8 @@ const POLLED_GAMEPAD = () => {
   };
   Object.defineProperty(Navigator.prototype, 'getGamepads', { value: pads, configurable: true });
   Object.defineProperty(navigator, 'getGamepads', { value: pads, configurable: true });
+  // As a browser says a pad is there (at its first press on the page).
+  addEventListener('DOMContentLoaded', () => dispatchEvent(new Event('gamepadconnected')));
 };
 
 test('the punch checkpoints see kp5 down for one tick', () => {
@@ -296,6 +298,8 @@ const FAKE_GAMEPAD = () => {
   }, null, null, null];
   Object.defineProperty(Navigator.prototype, 'getGamepads', { value: pads, configurable: true });
   Object.defineProperty(navigator, 'getGamepads', { value: pads, configurable: true });
+  // As a browser says a pad is there (at its first press on the page).
+  addEventListener('DOMContentLoaded', () => dispatchEvent(new Event('gamepadconnected')));
 };
 
 for (const [what, set] of [['d-pad left', 'window.fakePad.buttons[14] = V'],

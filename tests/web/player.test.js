@@ -102,9 +102,9 @@ test('at 1280 x 800 on the real clock the panel fills in and counts ticks; nothi
 
 // Counts the panel's reads of the machine's state.
 const COUNT_READS = () => {
-  const real = Module._web_state;
+  const real = Module._web_state_changes;
   window.stateReads = 0;
-  Module._web_state = (...a) => { ++window.stateReads; return real(...a); };
+  Module._web_state_changes = (...a) => { ++window.stateReads; return real(...a); };
 };
 const reads = page => page.evaluate(() => window.stateReads);
 
@@ -127,9 +127,9 @@ test('the panel reads the state once a tick, not while paused or hidden, and sur
 
     // A read that throws once: the next tick's read fills the panel in.
     await s.page.evaluate(() => {
-      const real = Module._web_state;
+      const real = Module._web_state_changes;
       let once = true;
-      Module._web_state = (...a) => {
+      Module._web_state_changes = (...a) => {
         if (once) { once = false; throw new Error('a failed read'); }
         return real(...a);
       };

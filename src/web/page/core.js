@@ -119,16 +119,25 @@ const I3 = (() => {
     return new Uint8Array(await file.arrayBuffer());
   }
 
+  // A fetch of `url` (on the page's site) that follows no redirect: the
+  // site could send it to another. `what` names it in the error.
+  async function fetchHere(url, options, what) {
+    const response = await fetch(url, { ...options, redirect: 'manual' });
+    if (response.type === 'opaqueredirect' || (response.status >= 300 && response.status < 400))
+      throw new Error(`${what} is redirected elsewhere; the page follows no redirect`);
+    return response;
+  }
+
   // The eight files, a 404 as a missing file (null).
   // A folder other than the page's own (?data=) is always fetched from the
   // site, never from a cache: 'no-store' also tells the page's service
-  // worker to pass it through.
+  // worker to pass it through; and a redirect is refused, not followed.
   async function fetchData(dir, own = false) {
     const folder = dataFolder(dir);
-    const options = own ? { credentials: 'same-origin' }
-                        : { credentials: 'same-origin', cache: 'no-store' };
     return Promise.all(DATA_FILES.map(async name => {
-      const response = await fetch(new URL(name, folder), options);
+      const url = new URL(name, folder);
+      const response = own ? await fetch(url, { credentials: 'same-origin' })
+                           : await fetchHere(url, { credentials: 'same-origin', cache: 'no-store' }, name);
       if (response.status === 404) return [name, null];
       if (!response.ok) throw new Error(`${name}: ${response.status} ${response.statusText}`);
       return [name, await readBounded(response, MAX_DATA_BYTES, tooLargeData(name))];
@@ -170,11 +179,14 @@ const I3 = (() => {
   // --- the screen -------------------------------------------------------
 
   // The module calls this only when the picture changed (video memory or
-  // the DAC).
-  function drawFrame(ptr) {
-    picture.data.set(Module.HEAPU8.subarray(ptr, ptr + picture.data.length));
-    ctx.putImageData(picture, 0, 0);
-    showPicture();
+  // the DAC), with the rectangle that holds every changed pixel: only that
+  // is put into the picture and drawn on the view.
+  function drawFrame(ptr, x = 0, y = 0, w = 320, h = 200) {
+    const from = y * 320 * 4;
+    const to = (y + h) * 320 * 4;
+    picture.data.set(Module.HEAPU8.subarray(ptr + from, ptr + to), from);
+    ctx.putImageData(picture, 0, 0, x, y, w, h);
+    showPicture(x, y, w, h);
     if (timing.firstFrame === null) timing.firstFrame = performance.now();
     emit('frame');
   }
@@ -210,9 +222,13 @@ const I3 = (() => {
     showPicture();
   }
 
-  function showPicture() {
+  // The picture, or its rectangle (x, y, w, h), on the view: whole factors
+  // across and down, so a rectangle lands on whole device pixels.
+  function showPicture(x = 0, y = 0, w = 320, h = 200) {
+    const fx = view.width / 320;
+    const fy = view.height / 200;
     viewCtx.imageSmoothingEnabled = false;
-    viewCtx.drawImage(canvas, 0, 0, view.width, view.height);
+    viewCtx.drawImage(canvas, x, y, w, h, x * fx, y * fy, w * fx, h * fy);
   }
 
   function setScaling(mode) {
@@ -361,7 +377,36 @@ const I3 = (() => {
     });
   }
 
-  // --- gamepads, polled at every wake of the machine's wait -------------
+  // --- gamepads ------------------------------------------------------------
+  //
+  // Nothing of them runs until the browser says a pad is there
+  // (gamepadconnected, which comes once a pad's button is pressed on the
+  // page): asking for the pads starts the browser's own polling of them.
+  // From then on they are polled at every display frame (a 30 ms press
+  // spans one at 60 Hz) and at every wake of the machine's wait (a hidden
+  // tab has no frames), until the last pad is gone.
+  const pads = new Set(); // indices of the pads the browser said are there
+  let padsPolled = false;
+
+  function padFrame() {
+    if (!padsPolled) return;
+    if (ready()) pollGamepads();
+    requestAnimationFrame(padFrame);
+  }
+  window.addEventListener('gamepadconnected', e => {
+    pads.add(e.gamepad ? e.gamepad.index : -1);
+    if (padsPolled) return;
+    padsPolled = true;
+    if (runtimeIsReady) Module._web_pads_in_use(1);
+    requestAnimationFrame(padFrame);
+  });
+  window.addEventListener('gamepaddisconnected', e => {
+    pads.delete(e.gamepad ? e.gamepad.index : -1);
+    if (pads.size > 0 || !padsPolled) return;
+    if (ready()) pollGamepads(); // the module lets go of what the pad held
+    padsPolled = false;
+    if (runtimeIsReady) Module._web_pads_in_use(0);
+  });
 
   // Every connected pad's buttons and axes as they stand; the module sees
   // what changed, what each plays, the stick's dead zone and a pad gone.
@@ -390,6 +435,7 @@ const I3 = (() => {
     printErr: text => console.warn(text),
     onRuntimeInitialized: () => {
       runtimeIsReady = true;
+      if (padsPolled) Module._web_pads_in_use(1);
       runtimeReady();
       emit('runtime');
     },
@@ -405,7 +451,7 @@ const I3 = (() => {
       emit('diagnostic', text);
     },
     onWake: () => {
-      pollGamepads();
+      if (padsPolled) pollGamepads();
       emit('wake');
     },
     onRunStarted: () => {
@@ -435,7 +481,17 @@ const I3 = (() => {
       setState('error', `Could not load the demo's data: ${e.message}`);
       return;
     }
-    for (const hold of startHolds) if (!(await hold())) return;
+    // A hold that fails in a way of its own (it should say why and answer
+    // false) does not keep the demo on "Loading": the run starts.
+    for (const hold of startHolds) {
+      let go = true;
+      try {
+        go = await hold();
+      } catch (e) {
+        console.warn(`i3demo: before the run: ${e && e.message}`);
+      }
+      if (!go) return;
+    }
     emit('ready');
     restart();
   }
@@ -466,5 +522,5 @@ const I3 = (() => {
            get runtimeReady() { return runtimeIsReady; }, ownFiles, setScaling,
            get scaling() { return scaling; }, drawFrame, setState, DATA_FILES,
            holdStart: f => startHolds.push(f), el,
-           MAX_KEYS_BYTES, MAX_DATA_BYTES, readBounded, readFileBounded, tooLargeData };
+           MAX_KEYS_BYTES, MAX_DATA_BYTES, readBounded, readFileBounded, tooLargeData, fetchHere };
 })();

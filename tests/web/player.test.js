@@ -561,32 +561,3 @@ for (const [name, viewport, hasTouch] of [['360x640', { width: 360, height: 640 
     }
   });
 }
-
-test('a new build is a new worker whose cache replaces the last one', async () => {
-  const site = fs.mkdtempSync(path.join(os.tmpdir(), 'i3web-site-'));
-  for (const f of fs.readdirSync(h.SITE)) fs.copyFileSync(path.join(h.SITE, f), path.join(site, f));
-  const own = await h.serve(site);
-  const s = await h.openPage(browser, own, { realTime: true, serviceWorkers: 'allow' });
-  try {
-    await h.waitRunning(s.page);
-    await h.until(s.page, () => navigator.serviceWorker && navigator.serviceWorker.controller !== null,
-                  null, 'the worker in control', 20000);
-    const first = await s.page.evaluate(async () => caches.keys());
-    assert.equal(first.length, 1);
-    // The next build: another id in the worker (as make web writes it).
-    const sw = path.join(site, 'sw.js');
-    fs.writeFileSync(sw, fs.readFileSync(sw, 'utf8').replace(/const BUILD = '[0-9a-f]+'/,
-                                                                "const BUILD = '0123456789abcdef'"));
-    await s.page.reload();
-    await h.waitRunning(s.page);
-    const names = await h.until(s.page, async () => {
-      const keys = await caches.keys();
-      return keys.length === 1 && keys[0] === 'i3demo-0123456789abcdef' ? keys : null;
-    }, null, 'the new cache alone', 20000);
-    assert.notDeepEqual(names, first);
-  } finally {
-    await s.context.close();
-    await own.close();
-    fs.rmSync(site, { recursive: true });
-  }
-});

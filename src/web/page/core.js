@@ -429,8 +429,34 @@ const I3 = (() => {
 
   // --- the module ---------------------------------------------------------
 
+  // The status line while the module comes: how much of it has.
+  const compiling = typeof I3_MODULE === 'object' ? I3_MODULE : null;
+  function loadingText() {
+    if (!compiling || compiling.loaded === 0) return 'Loading the demo…';
+    if (compiling.total > 0 && compiling.loaded < compiling.total)
+      return `Loading the demo… ${Math.floor((100 * compiling.loaded) / compiling.total)} %`;
+    if (compiling.total > 0) return 'Loading the demo… starting';
+    return `Loading the demo… ${Math.round(compiling.loaded / 1024)} KB`;
+  }
+  if (compiling) {
+    compiling.onprogress = () => {
+      if (document.body.dataset.state !== 'loading') return;
+      const text = loadingText();
+      if (status.textContent !== text) status.textContent = text;
+    };
+  }
+
   Module = {
     noInitialRun: true,
+    // The module compiled from the page's head, as it arrived.
+    ...(compiling && {
+      instantiateWasm: (imports, receive) => {
+        compiling.compiled
+          .then(module => WebAssembly.instantiate(module, imports).then(instance => receive(instance, module)))
+          .catch(e => setState('error', `The demo could not be loaded: ${e.message}`));
+        return {};
+      },
+    }),
     print: text => console.log(text),
     printErr: text => console.warn(text),
     onRuntimeInitialized: () => {
@@ -521,6 +547,6 @@ const I3 = (() => {
   return { events, loadData, installData, restart, timing, get module() { return Module; },
            get runtimeReady() { return runtimeIsReady; }, ownFiles, setScaling,
            get scaling() { return scaling; }, drawFrame, setState, DATA_FILES,
-           holdStart: f => startHolds.push(f), el,
+           holdStart: f => startHolds.push(f), el, loadingText,
            MAX_KEYS_BYTES, MAX_DATA_BYTES, readBounded, readFileBounded, tooLargeData, fetchHere };
 })();

@@ -169,7 +169,7 @@ const I3Moments = (() => {
 
   const makers = $('makers');
   (makers || $('bar')).after(section);
-  $('bar').after(catchUpBox);
+  $('status').after(catchUpBox); // in the bar, where the eye is
   const panel = $('state-panel');
   if (panel) panel.querySelector('h2').after(timeline);
   else section.append(timeline);

@@ -221,7 +221,7 @@ const I3Player = (() => {
   const updateBox = I3.el('div', { id: 'update', role: 'status', hidden: '' },
                           I3.el('span', { text: 'A new version is ready.' }),
                           I3.el('button', { type: 'button', id: 'update-reload', text: 'Reload' }));
-  $('bar').after(updateBox);
+  $('bar').append(updateBox);
   let registration = null;
   let reloading = false;
 

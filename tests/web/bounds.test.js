@@ -50,12 +50,18 @@ test('a link to tick 65536 and a seek answer clicks within 200 ms on the way, an
   const server = await h.serve(h.SITE);
   const s = await h.openPage(browser, server, { realTime: true, query: link(anHour(), 65536) });
   try {
+    // A slower processor (a phone's): the replays take long enough to be
+    // clicked during, and the page must still answer within 200 ms.
+    const cdp = await s.context.newCDPSession(s.page);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
     await catchingUp(s.page);
     const delay = await clickDelay(s.page);
     assert.ok(delay < 200, `a click during the link's replay waited ${delay.toFixed(0)} ms`);
     assert.equal(await s.page.evaluate(() => Module._moments_catching_up()), 1, 'still on the way');
     await h.until(s.page, () => !document.getElementById('catch-up').hidden, null, 'the progress');
     assert.match(await s.page.textContent('#catch-up'), /Going to tick 65536: \d+…/);
+    fs.mkdirSync(h.OUT, { recursive: true });
+    await s.page.screenshot({ path: path.join(h.OUT, 'catch-up-desktop.png') });
     await s.page.click('#catch-up-cancel');
     const stopped = await h.until(s.page, () => Module._moments_catching_up() === 0 && Module._ticks(), null,
                                   'the cancel');

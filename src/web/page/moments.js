@@ -169,7 +169,7 @@ const I3Moments = (() => {
 
   const makers = $('makers');
   (makers || $('bar')).after(section);
-  $('status').after(catchUpBox); // in the bar, where the eye is
+  $('screen-box').append(catchUpBox); // over the picture: nothing else moves
   const panel = $('state-panel');
   if (panel) panel.querySelector('h2').after(timeline);
   else section.append(timeline);

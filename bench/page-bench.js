@@ -8,8 +8,9 @@
 //   with the panel open; each beside the floor page of its kind, measured
 //   back to back, round after round (medians): a 320 x 200 canvas shown at
 //   the page's own size and scaling, redrawing only a changed rectangle of
-//   the page's own mean size at the page's own picture rate (both measured
-//   on the page in that round), with, for the panel, a panel of as many
+//   the mean size the demo changes at the page's own picture rate (both
+//   measured on the page in that round, the rectangle by comparing its
+//   pictures before the measurement), with, for the panel, a panel of as many
 //   items whose changing values are written once a tick; paused, the same
 //   canvas with nothing to do;
 // - the time to the page's first frame beside a static page's first
@@ -174,16 +175,36 @@ async function main() {
         await h.waitRunning(s.page);
         await s.page.evaluate(on => {
           Learners.showPanel(on);
-          // The pictures the page draws, and the rectangles they change.
-          window.pictures = { n: 0, area: 0, w: 0, h: 0 };
+          // The pictures the page draws. While the opening act plays (before
+          // the measurement) each is also compared with the last, for the
+          // rectangle the demo really changes, whatever the page draws.
+          window.pictures = { n: 0, changed: 0, w: 0, h: 0, diff: true, last: null };
           const draw = Module.onFrame;
-          Module.onFrame = (ptr, x, y, w = 320, h = 200) => {
-            Object.assign(window.pictures, { n: window.pictures.n + 1, area: window.pictures.area + w * h,
-                                             w: window.pictures.w + w, h: window.pictures.h + h });
+          Module.onFrame = (ptr, x, y, w, h) => {
+            const p = window.pictures;
+            ++p.n;
+            if (p.diff) {
+              const now = Module.HEAPU8.slice(ptr, ptr + 256000);
+              if (p.last) {
+                let x0 = 320, x1 = -1, y0 = 200, y1 = -1;
+                for (let i = 0; i < 64000; ++i) {
+                  const j = 4 * i;
+                  if (now[j] === p.last[j] && now[j + 1] === p.last[j + 1] && now[j + 2] === p.last[j + 2]) continue;
+                  const px = i % 320, py = (i - px) / 320;
+                  if (px < x0) x0 = px;
+                  if (px > x1) x1 = px;
+                  if (py < y0) y0 = py;
+                  if (py > y1) y1 = py;
+                }
+                if (x1 >= 0) { ++p.changed; p.w += x1 - x0 + 1; p.h += y1 - y0 + 1; }
+              }
+              p.last = now;
+            }
             return draw(ptr, x, y, w, h);
           };
         }, panel);
         await sleep(3000); // the opening act, then the idle animation
+        await s.page.evaluate(() => { window.pictures.diff = false; window.pictures.last = null; });
         if (paused) {
           await s.page.evaluate(() => Learners.setPaused(true));
           await sleep(1000);
@@ -200,10 +221,10 @@ async function main() {
         await s.context.close();
         const count = pics.n - t0[1];
         const rate = paused ? 0 : count / ((t1 - t0[0]) / 1000);
-        const w = pics.n ? Math.max(1, Math.round(pics.w / pics.n)) : 320;
-        const hh = pics.n ? Math.max(1, Math.round(pics.h / pics.n)) : 200;
+        const w = pics.changed ? Math.max(1, Math.round(pics.w / pics.changed)) : 320;
+        const hh = pics.changed ? Math.max(1, Math.round(pics.h / pics.changed)) : 200;
         got[key].rate.push(rate);
-        got[key].area.push(pics.n ? pics.area / pics.n : 0);
+        got[key].area.push(w * hh);
         const q = new URLSearchParams({ ...view, rate, w, h: hh, items: panel ? view.items : 0,
                                         changing: panel && !paused ? 4 : 0 });
         const context = await browser.newContext({ viewport: VIEWPORT });
@@ -220,7 +241,7 @@ async function main() {
       result[key + '_all'] = got[key];
     }
     result.picture_rate = median(got.running.rate);
-    result.picture_area = median(got.running.area);
+    result.picture_area = median(got.running.area); // the demo's changed rectangle
 
     // First frame and first paint, best of ROUNDS, alternating, on loopback
     // and on the throttled line.

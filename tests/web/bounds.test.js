@@ -141,6 +141,9 @@ const TIMED_PAD = () => {
   };
   Object.defineProperty(Navigator.prototype, 'getGamepads', { value: pads, configurable: true });
   Object.defineProperty(navigator, 'getGamepads', { value: pads, configurable: true });
+  // Gamepads turned on in Page settings; the pad announced as a browser
+  // does (at its first press on the page).
+  localStorage.setItem('i3demo.gamepads', '1');
   addEventListener('DOMContentLoaded', () => dispatchEvent(new Event('gamepadconnected')));
 };
 

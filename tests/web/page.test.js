@@ -203,6 +203,9 @@ const POLLED_GAMEPAD = () => {
   Object.defineProperty(Navigator.prototype, 'getGamepads', { value: pads, configurable: true });
   Object.defineProperty(navigator, 'getGamepads', { value: pads, configurable: true });
   // As a browser says a pad is there (at its first press on the page).
+  // Gamepads turned on in Page settings; the pad announced as a browser
+  // does (at its first press on the page).
+  localStorage.setItem('i3demo.gamepads', '1');
   addEventListener('DOMContentLoaded', () => dispatchEvent(new Event('gamepadconnected')));
 };
 
@@ -299,6 +302,9 @@ const FAKE_GAMEPAD = () => {
   Object.defineProperty(Navigator.prototype, 'getGamepads', { value: pads, configurable: true });
   Object.defineProperty(navigator, 'getGamepads', { value: pads, configurable: true });
   // As a browser says a pad is there (at its first press on the page).
+  // Gamepads turned on in Page settings; the pad announced as a browser
+  // does (at its first press on the page).
+  localStorage.setItem('i3demo.gamepads', '1');
   addEventListener('DOMContentLoaded', () => dispatchEvent(new Event('gamepadconnected')));
 };
 

@@ -379,34 +379,55 @@ const I3 = (() => {
 
   // --- gamepads ------------------------------------------------------------
   //
-  // Nothing of them runs until the browser says a pad is there
-  // (gamepadconnected, which comes once a pad's button is pressed on the
-  // page): asking for the pads starts the browser's own polling of them.
-  // From then on they are polled at every display frame (a 30 ms press
-  // spans one at 60 Hz) and at every wake of the machine's wait (a hidden
-  // tab has no frames), until the last pad is gone.
+  // Nothing of them runs until gamepads are turned on (Page settings,
+  // I3.setGamepads): in Chromium even a gamepadconnected listener starts
+  // the browser's own polling of the pads, about 1 % of a core. Turned on,
+  // the page waits for the browser to say a pad is there (gamepadconnected,
+  // at a pad's first press on the page; or one it already shows); from
+  // then on, until the last pad is gone, the pads are polled at every
+  // display frame (a 30 ms press spans one at 60 Hz) and at every wake of
+  // the machine's wait (a hidden tab has no frames).
   const pads = new Set(); // indices of the pads the browser said are there
   let padsPolled = false;
+  let padsOn = false;
 
   function padFrame() {
     if (!padsPolled) return;
     if (ready()) pollGamepads();
     requestAnimationFrame(padFrame);
   }
-  window.addEventListener('gamepadconnected', e => {
+  function padsPoll(on) {
+    if (on === padsPolled) return;
+    if (!on && ready()) pollGamepads(); // the module lets go of what the pads held
+    padsPolled = on;
+    if (runtimeIsReady) Module._web_pads_in_use(on ? 1 : 0);
+    if (on) requestAnimationFrame(padFrame);
+  }
+  function padConnected(e) {
     pads.add(e.gamepad ? e.gamepad.index : -1);
-    if (padsPolled) return;
-    padsPolled = true;
-    if (runtimeIsReady) Module._web_pads_in_use(1);
-    requestAnimationFrame(padFrame);
-  });
-  window.addEventListener('gamepaddisconnected', e => {
+    padsPoll(true);
+  }
+  function padGone(e) {
     pads.delete(e.gamepad ? e.gamepad.index : -1);
-    if (pads.size > 0 || !padsPolled) return;
-    if (ready()) pollGamepads(); // the module lets go of what the pad held
-    padsPolled = false;
-    if (runtimeIsReady) Module._web_pads_in_use(0);
-  });
+    if (pads.size === 0) padsPoll(false);
+  }
+  function setGamepads(on) {
+    on = !!on;
+    if (on === padsOn) return;
+    padsOn = on;
+    if (on) {
+      window.addEventListener('gamepadconnected', padConnected);
+      window.addEventListener('gamepaddisconnected', padGone);
+      let shown = [];
+      try { shown = Array.from((navigator.getGamepads && navigator.getGamepads()) || []); } catch (e) { /* none */ }
+      for (const pad of shown) if (pad && pad.connected) padConnected({ gamepad: pad });
+    } else {
+      window.removeEventListener('gamepadconnected', padConnected);
+      window.removeEventListener('gamepaddisconnected', padGone);
+      pads.clear();
+      padsPoll(false);
+    }
+  }
 
   // Every connected pad's buttons and axes as they stand; the module sees
   // what changed, what each plays, the stick's dead zone and a pad gone.
@@ -547,6 +568,7 @@ const I3 = (() => {
   return { events, loadData, installData, restart, timing, get module() { return Module; },
            get runtimeReady() { return runtimeIsReady; }, ownFiles, setScaling,
            get scaling() { return scaling; }, drawFrame, setState, DATA_FILES,
-           holdStart: f => startHolds.push(f), el, loadingText,
+           holdStart: f => startHolds.push(f), el, loadingText, setGamepads,
+           get gamepads() { return padsOn; },
            MAX_KEYS_BYTES, MAX_DATA_BYTES, readBounded, readFileBounded, tooLargeData, fetchHere };
 })();

@@ -153,6 +153,13 @@ const I3Player = (() => {
   });
   keepRunning.checked = stored('i3demo.keepRunning', '0') === '1';
   keepRunning.addEventListener('change', () => store('i3demo.keepRunning', keepRunning.checked ? '1' : '0'));
+  const gamepads = $('gamepads');
+  gamepads.checked = stored('i3demo.gamepads', '0') === '1';
+  I3.setGamepads(gamepads.checked);
+  gamepads.addEventListener('change', () => {
+    I3.setGamepads(gamepads.checked);
+    store('i3demo.gamepads', gamepads.checked ? '1' : '0');
+  });
 
   // --- Escape on a control ----------------------------------------------------
   //

@@ -87,14 +87,23 @@ test('a first visit downloads each file once; the worker installs after the firs
 test('while the module comes the status says how much has; its compile starts in the head', async () => {
   const server = await h.serve(h.SITE);
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, serviceWorkers: 'block' });
-  // The module arrives slowly: the page shows how far it is.
-  const wasm = fs.readFileSync(path.join(h.SITE, 'i3demo.wasm'));
-  await context.route('**/i3demo.wasm', async route => {
-    await new Promise(r => setTimeout(r, 1500));
-    await route.fulfill({ status: 200, contentType: 'application/wasm', body: wasm });
-  });
   const page = await context.newPage();
+  // Every text the status line shows.
+  await page.addInitScript(() => {
+    window.statusTexts = [];
+    addEventListener('DOMContentLoaded', () => {
+      const status = document.getElementById('status');
+      window.statusTexts.push(status.textContent);
+      new MutationObserver(() => window.statusTexts.push(status.textContent))
+        .observe(status, { childList: true, characterData: true, subtree: true });
+    });
+  });
   try {
+    // A line of 8 Mbit/s: the module takes a second or two to come.
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions', {
+      offline: false, latency: 20, downloadThroughput: 1e6, uploadThroughput: 1e6 });
     const seen = [];
     page.on('request', r => seen.push(r.url().split('/').pop()));
     await page.goto(server.url + 'index.html');
@@ -102,9 +111,10 @@ test('while the module comes the status says how much has; its compile starts in
     assert.ok(seen.indexOf('i3demo.wasm') >= 0 && seen.indexOf('i3demo.wasm') < seen.indexOf('core.js'),
               `requests in order: ${seen.join(' ')}`);
     assert.match(await page.textContent('#status'), /^Loading the demo…/);
-    await h.until(page, () => /Loading the demo… (\d+ %|starting)/.test(document.getElementById('status').textContent) ||
-                             document.body.dataset.state === 'running', null, 'the progress');
+    await h.until(page, () => document.body.dataset.state !== 'loading', null, 'the page to load', 60000);
     await h.waitRunning(page);
+    const texts = await page.evaluate(() => window.statusTexts);
+    assert.ok(texts.some(t => /^Loading the demo… (\d+ %|\d+ KB)$/.test(t)), `the status said: ${texts.join(' | ')}`);
   } finally {
     await context.close();
     await server.close();

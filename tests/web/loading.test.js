@@ -143,7 +143,10 @@ test('a new build is announced to an open page, which keeps its own files until 
     assert.equal(await s.page.evaluate(async () => (await fetch('moments-worker.js')).text()), oldWorker);
     assert.equal(await s.page.evaluate(() => Module._ticks() > 0 && document.body.dataset.state), 'running');
 
+    const reloaded = s.page.waitForEvent('framenavigated', f => f === s.page.mainFrame());
     await s.page.click('#update-reload');
+    await reloaded;
+    await s.page.waitForLoadState('load');
     await h.until(s.page, old => caches.keys().then(k => k.length === 1 && k[0] !== old), oldCache,
                   'the new build\'s cache alone', 20000);
     await h.waitRunning(s.page);

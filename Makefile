@@ -50,15 +50,11 @@ web: configure
 		-DI3_DATA_DIR=$(CURDIR)/build/data
 	@$(WEB_ENV) $(PHASE) "page build" cmake --build build-web
 	@# The service worker: it caches every file the page serves (the studio's
-	@# only once a maker has asked for it), and is named by a hash of them
-	@# all, so that a new build replaces the last one's cache.
-	cd build/web && rm -f sw.js sw.js.tmp && files=$$(ls | LC_ALL=C sort) && \
-		id=$$(cat $$files | sha256sum | cut -c1-16) && \
-		list=$$(printf "'%s', " $$(ls | LC_ALL=C sort | grep -v '^studio')) && \
-		later=$$(printf "'%s', " $$(ls | LC_ALL=C sort | grep '^studio' || true)) && \
-		sed -e "s/@BUILD_ID@/$$id/" -e "s/@FILES@/$${list%, }/" -e "s/@LATER@/$${later%, }/" \
-			$(CURDIR)/src/web/sw.js.in > sw.js.tmp && \
-		mv sw.js.tmp sw.js
+	@# only once a maker has asked for it), each with the SHA-256 of its
+	@# bytes, and is named by a hash of them all, so that a new build
+	@# replaces the last one's cache.
+	cd build/web && rm -f sw.js sw.js.tmp && $(CURDIR)/scripts/web-file-list \
+		< $(CURDIR)/src/web/sw.js.in > sw.js.tmp && mv sw.js.tmp sw.js
 	@echo "The page is in build/web/; serve it with: python3 -m http.server -d build/web"
 
 # playwright-core, locally to tests/web (it uses the system's chromium).

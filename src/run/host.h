@@ -56,6 +56,10 @@ class Host {
     // host's time on by `t` at once, without a wait. Only a host whose
     // clock can jump (a paused one) is asked to.
     virtual void skip(std::chrono::nanoseconds t) { (void)t; }
+    // At each wait of a catch-up, before the time jumps on: a host that
+    // must answer its user meanwhile (the page) may yield there now and
+    // then; a stop asked for then ends the catch-up's wait.
+    virtual void catching_up(HostRun& run) { (void)run; }
     // The run has caught up to the tick it was asked for, and its frame
     // has been shown; it waits on there.
     virtual void caught_up(HostRun& run) { (void)run; }

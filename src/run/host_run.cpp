@@ -71,6 +71,8 @@ bool HostRun::wait_events(pc::Cycles until) {
 // key event) at once, as a headless run's virtual clock does, and nothing
 // is shown or polled until the tick is reached.
 bool HostRun::catch_up_wait(pc::Cycles due) {
+    host_.catching_up(*this);
+    if (std::exchange(stopping_, false)) return false;
     const pc::Cycles end = pc::tick_due(*catch_up_to_ + 1);
     for (;;) {
         const pc::Cycles now = clock_.now();

@@ -72,6 +72,13 @@ class HostRun final : public pc::RealTimeHost {
     // the tick, the host is told at the end.
     void catch_up_to(std::uint64_t tick) { catch_up_to_ = tick; }
     bool catching_up() const { return catch_up_to_.has_value(); }
+    // The tick a catch-up goes to, while it goes.
+    std::optional<std::uint64_t> catch_up_target() const { return catch_up_to_; }
+    // Ends a catch-up at the tick it has reached: the run shows that tick
+    // and waits there, as at the end of any catch-up.
+    void cancel_catch_up() {
+        if (catch_up_to_) catch_up_to_ = machine_.timer().ticks();
+    }
 
     // The host shows the screen if it changed since it last did.
     void show_if_changed();

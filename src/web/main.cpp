@@ -37,6 +37,7 @@ web::PageClock& page_clock() {
 std::unique_ptr<web::PageRun> g_run;
 bool g_restart = false;
 web::PagePads g_pads;
+bool g_pads_in_use = false; // the page polls gamepads (a pad was seen)
 
 // The page writes a key's name or browser code here, NUL-terminated.
 std::array<char, 64> g_text{};
@@ -115,6 +116,13 @@ EMSCRIPTEN_KEEPALIVE void web_pad_axis(int pad, int axis, double value) {
 EMSCRIPTEN_KEEPALIVE void web_pads_end() {
     if (input::LiveKeys* l = live()) g_pads.end(*l);
 }
+// 1 once the page polls gamepads (a pad was connected), 0 when it stops:
+// while paused, the run then wakes to poll them.
+EMSCRIPTEN_KEEPALIVE void web_pads_in_use(int on) {
+    g_pads_in_use = on != 0;
+    if (g_run) g_run->set_pads_in_use(g_pads_in_use);
+    web::wake_sleep();
+}
 
 // Every key that is down goes up (the page lost the focus or was hidden).
 EMSCRIPTEN_KEEPALIVE void web_release_all() {
@@ -164,6 +172,7 @@ int main() {
         g_run = std::make_unique<web::PageRun>(page_clock(), kDataDir,
                                                web::moments_script(web::take_next_script()),
                                                &web::new_run_log());
+        g_run->set_pads_in_use(g_pads_in_use);
         web::moments_run_made(*g_run);
         web::page_run_started();
         const record::RunOutcome outcome = g_run->run();

@@ -127,6 +127,12 @@ EMSCRIPTEN_KEEPALIVE double moments_furthest() {
     return static_cast<double>(g_furthest);
 }
 
+// Ends the run's catch-up at the tick it has reached (Cancel): it shows
+// that tick and waits there, paused.
+EMSCRIPTEN_KEEPALIVE void moments_cancel() {
+    if (web::PageRun* run = web::current_run()) run->cancel_catch_up();
+}
+
 // 1 while the run catches up to a tick.
 EMSCRIPTEN_KEEPALIVE int moments_catching_up() {
     web::PageRun* run = web::current_run();

@@ -3,10 +3,11 @@
 #include <emscripten.h>
 
 // clang-format off
-// The hooks: Module.onFrame(ptr), onConsole(text), onDiagnostic(text),
-// onWake(), onRunStarted(), onRunEnded(status, ticks), onCaughtUp(ticks).
-EM_JS(void, i3_page_frame, (const std::uint8_t* rgba), {
-    if (Module.onFrame) Module.onFrame(rgba);
+// The hooks: Module.onFrame(ptr, x, y, w, h), onConsole(text), onDiagnostic(text),
+// onWake(), onRunStarted(), onRunEnded(status, ticks), onCaughtUp(ticks),
+// onCatchUpProgress(ticks, target).
+EM_JS(void, i3_page_frame, (const std::uint8_t* rgba, int x, int y, int w, int h), {
+    if (Module.onFrame) Module.onFrame(rgba, x, y, w, h);
 });
 EM_JS(void, i3_page_text, (int which, const char* text, int n), {
     let s = "";
@@ -43,12 +44,15 @@ EM_JS(void, i3_wake_restart_wait, (), {
 EM_JS(void, i3_page_caught_up, (double ticks), {
     if (Module.onCaughtUp) Module.onCaughtUp(ticks);
 });
+EM_JS(void, i3_page_catch_up_progress, (double ticks, double target), {
+    if (Module.onCatchUpProgress) Module.onCatchUpProgress(ticks, target);
+});
 // clang-format on
 
 namespace web {
 
-void page_frame(const std::uint8_t* rgba) {
-    i3_page_frame(rgba);
+void page_frame(const std::uint8_t* rgba, int x, int y, int w, int h) {
+    i3_page_frame(rgba, x, y, w, h);
 }
 void page_console(const char* text, std::size_t n) {
     i3_page_text(0, text, static_cast<int>(n));
@@ -82,6 +86,9 @@ void wake_sleep() {
 }
 void page_caught_up(double ticks) {
     i3_page_caught_up(ticks);
+}
+void page_catch_up_progress(double ticks, double target) {
+    i3_page_catch_up_progress(ticks, target);
 }
 
 } // namespace web

@@ -8,8 +8,9 @@
 
 namespace web {
 
-// A new picture: 320 x 200 RGBA pixels (256 000 bytes) at `rgba`.
-void page_frame(const std::uint8_t* rgba);
+// A new picture: 320 x 200 RGBA pixels (256 000 bytes) at `rgba`, of which
+// only the rectangle (x, y, w, h) differs from the last one.
+void page_frame(const std::uint8_t* rgba, int x, int y, int w, int h);
 // The program's console output (DOS bytes, one character each).
 void page_console(const char* text, std::size_t n);
 // A line the web host says about the run (not the program's).
@@ -32,5 +33,7 @@ void page_sleep(int ms);
 void wake_sleep();
 // A run that was replayed up to a tick has reached it (ticks delivered).
 void page_caught_up(double ticks);
+// A run replayed up to `target` has delivered `ticks` so far.
+void page_catch_up_progress(double ticks, double target);
 
 } // namespace web

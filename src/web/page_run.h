@@ -17,9 +17,9 @@
 // a button, a gamepad) goes up when the last lets go.
 //
 // Picture: at each wait at which the driver sees the screen changed, when
-// the card is in mode 13h, the screen goes to the page as RGBA, unless it
-// is the picture the page shows already; in text mode (after the program's
-// end) the last picture stays.
+// the card is in mode 13h, the rectangle of the screen that differs from
+// the picture the page shows goes to the page as RGBA (nothing when none
+// does); in text mode (after the program's end) the last picture stays.
 #pragma once
 
 #include "input/key_feed.h"
@@ -54,8 +54,9 @@ class PageRun final : private run::Host {
     bool running() const { return driver_.running(); }
 
     // The run's live keys (the page's keyboard, on-screen keys and
-    // gamepads go there); nullptr when the run is not going.
-    input::LiveKeys* live() { return running() ? &driver_.live() : nullptr; }
+    // gamepads go there); nullptr when the run is not going, and while it
+    // catches up (a key then would change the replay it interrupts).
+    input::LiveKeys* live() { return running() && !catching_up() ? &driver_.live() : nullptr; }
     // Ends the run at its next wait.
     void stop();
     // While the page's clock is paused: moves it on to the moment the next
@@ -70,14 +71,24 @@ class PageRun final : private run::Host {
     // a sleep, until the program waits for tick + 1 (tick delivered and
     // everything before the next tick done, as --max-ticks tick stops).
     // Then its frame is shown, the page told (page_caught_up) and the run
-    // stays paused there. Called before run().
+    // stays paused there. Called before run(). The replay yields to the
+    // browser after each slice of kCatchUpSliceMs, telling the page how far
+    // it is (page_catch_up_progress), so the page answers meanwhile.
     void catch_up_to(std::uint64_t tick);
     bool catching_up() const { return driver_.catching_up(); }
+    // Ends a catch-up at the tick it has reached: the run shows that tick
+    // and waits there, paused, as at the end of any catch-up.
+    void cancel_catch_up() { driver_.cancel_catch_up(); }
+    static constexpr double kCatchUpSliceMs = 8; // half a display frame
     // The first live key that changes what is down (or a release of held
     // keys) drops what is left of the script: the run goes on as a new
     // branch, and `on_branch` is told the ticks delivered then.
     void branch_on_live_keys(std::function<void(std::uint64_t)> on_branch);
     std::vector<input::KeyEvent> script_left() { return run_.keys().script_left(); }
+    // Whether the page polls gamepads: then a paused wait wakes every
+    // kPausedPollMs to poll them; otherwise it sleeps until it is woken (a
+    // step, the end of the pause, a restart).
+    void set_pads_in_use(bool on) { pads_in_use_ = on; }
 
   private:
     std::chrono::nanoseconds time() override;
@@ -85,11 +96,14 @@ class PageRun final : private run::Host {
     void wait_events(run::HostRun& run, std::chrono::nanoseconds left) override;
     void show(pc::Machine& m) override;
     void skip(std::chrono::nanoseconds t) override;
+    void catching_up(run::HostRun& run) override;
     void caught_up(run::HostRun& run) override;
 
     PageClock& page_clock_;
     run::DemoRun run_;
     run::HostRun driver_;
+    bool pads_in_use_ = false;
+    double catch_up_yield_at_ = 0; // page_now_ms() of the catch-up's next yield
     // What the page shows: video memory and the DAC it was made from.
     std::array<std::uint8_t, pc::Vga::kScreenBytes> shown_video_{};
     std::array<pc::DacEntry, 256> shown_dac_{};

@@ -270,4 +270,68 @@ std::string state_json(pc::Machine& m) {
     return j.take();
 }
 
+std::vector<StateItem> state_items(pc::Machine& m) {
+    using namespace game15;
+    const pc::RealMemory& mem = m.memory();
+    const std::uint32_t bda = pc::kBiosDataSeg * 16u;
+    const auto num = [](auto v) { return std::to_string(v); };
+    // Numbers joined by `sep`.
+    const auto list = [](std::string& out, auto v, char sep = ',') {
+        if (!out.empty() && out.back() != ';') out += sep;
+        out += std::to_string(v);
+    };
+    std::vector<StateItem> items;
+    items.push_back({"ticks", num(m.timer().ticks())});
+    items.push_back({"timer_ok", num(unsigned{Timer_OK})});
+    items.push_back(
+        {"bios_ticks", num(mem.read16(bda + 0x6C) | std::uint32_t{mem.read16(bda + 0x6E)} << 16)});
+    std::string keys;
+    for (unsigned code = 0; code < 128; ++code) {
+        if (_KEY[code] != 1) continue;
+        const auto c = static_cast<std::uint8_t>(code);
+        if (!keys.empty()) keys += ';';
+        keys += std::to_string(code) + ',' + std::string(key_named({c})) + ',' +
+                std::string(key_named({0xE0, c}));
+    }
+    items.push_back({"keys", keys});
+    const pc::Keyboard::RecentBytes recent = m.keyboard().recent_bytes();
+    std::string port60;
+    for (std::size_t i = 0; i < recent.count; ++i)
+        list(port60, unsigned{recent.bytes[i]});
+    items.push_back({"port60", port60});
+    std::string kbd;
+    list(kbd, mem.read16(bda + pc::kKbdHeadOff));
+    list(kbd, mem.read16(bda + pc::kKbdTailOff));
+    for (std::uint32_t off = pc::kKbdBufferStart; off < pc::kKbdBufferEnd; off += 2)
+        list(kbd, mem.read16(bda + off));
+    items.push_back({"kbd", kbd});
+    const ActStep step = next_step();
+    items.push_back({"act_no", num(act_no)});
+    items.push_back({"frm", num(_Frm)});
+    items.push_back({"frames", num(act_no < kMaxActs ? int{Fcnt[act_no]} : 0)});
+    items.push_back({"rpt_cnt", num(Rpt_cnt)});
+    items.push_back({"rpt", num(_Rpt)});
+    items.push_back({"bptr", num(Bptr)});
+    items.push_back({"axy", num(ax) + ',' + num(ay)});
+    items.push_back({"delta", num(int{step.dx}) + ',' + num(int{step.dy})});
+    for (const std::uint8_t n : {std::uint8_t{0x09}, std::uint8_t{0x1C}}) {
+        const pc::FarPtr v = m.vector(n);
+        items.push_back({n == 0x09 ? "v09" : "v1c", num(pc::far_segment(v)) + ',' +
+                                                        num(pc::far_offset(v)) + ',' +
+                                                        vector_owner(m, n)});
+    }
+    const std::vector<std::uint8_t>* block = XMS_xp ? m.xms().block(XMS_xp) : nullptr;
+    std::string xms = num(XMS_xp) + ',' + (block ? num(block->size()) : "-") + ',' + num(xms_ptr) +
+                      ',' + num(kPageBytes);
+    for (int n = 0; n < kMaxActs; ++n) {
+        if (Fcnt[n] == 0) continue;
+        xms += ';' + num(n) + ',' + num(act_IDX[n].lct) + ',' + num(act_IDX[n].siz) + ',' +
+               num(Fcnt[n]);
+    }
+    items.push_back({"xms", xms});
+    items.push_back({"mode", num(m.vga().mode())});
+    items.push_back({"dac", dac_hex(m.vga())});
+    return items;
+}
+
 } // namespace web

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace pc {
 class Machine;
@@ -34,5 +35,23 @@ class Machine;
 namespace web {
 
 std::string state_json(pc::Machine& m);
+
+// The same state as named items, each value plain text: numbers in
+// decimal joined by ',' (lists of records by ';'), for the page's panel,
+// which takes only the items whose value changed and needs no JSON parse:
+//   ticks, timer_ok, bios_ticks, act_no, frm, frames, rpt_cnt, rpt, bptr, mode
+//   keys        code,name,grey per key held
+//   port60      the bytes, oldest first
+//   kbd         head,tail, then the 16 words
+//   axy, delta  ax,ay and dx,dy
+//   v09, v1c    seg,off,owner
+//   xms         handle,size (- when no block),cursor,page bytes; then
+//               n,at,len,frames per act
+//   dac         768 hex pairs
+struct StateItem {
+    const char* name;
+    std::string value;
+};
+std::vector<StateItem> state_items(pc::Machine& m);
 
 } // namespace web

@@ -12,6 +12,7 @@ const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
+const zlib = require('node:zlib');
 const { chromium } = require('playwright-core');
 
 const ROOT = path.resolve(__dirname, '..', '..');
@@ -30,11 +31,20 @@ const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '
 
 // Serves `root` (and, under /fixtures/NAME/, each folder of `fixtures`) on
 // 127.0.0.1; anything else is 404. Resolves to { url, close, requests }.
-function serve(root, fixtures = {}) {
+// `options.redirects` maps paths to the address they redirect to (302);
+// `options.compress` gzips every answer the browser accepts so, as a web
+// server does.
+function serve(root, fixtures = {}, options = {}) {
   const requests = [];
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
     requests.push(url.pathname);
+    const redirect = (options.redirects || {})[url.pathname];
+    if (redirect) {
+      res.writeHead(302, { location: redirect });
+      res.end();
+      return;
+    }
     let base = root;
     let rel = decodeURIComponent(url.pathname);
     const m = rel.match(/^\/fixtures\/([^/]+)(\/.*)$/);
@@ -50,7 +60,13 @@ function serve(root, fixtures = {}) {
       res.end('not found');
       return;
     }
-    res.writeHead(200, { 'content-type': TYPES[path.extname(target)] || 'application/octet-stream' });
+    const type = TYPES[path.extname(target)] || 'application/octet-stream';
+    if (options.compress && /\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
+      res.writeHead(200, { 'content-type': type, 'content-encoding': 'gzip' });
+      fs.createReadStream(target).pipe(zlib.createGzip()).pipe(res);
+      return;
+    }
+    res.writeHead(200, { 'content-type': type });
     fs.createReadStream(target).pipe(res);
   });
   return new Promise(resolve => {

@@ -155,6 +155,13 @@ test('a damaged or foreign fragment says what is wrong in one line and runs the 
     [fragment('5 down kp4\n', 5) + '&speed=2', /'speed', which this page does not know/],
     ['#state=abc', /it is not a moment of this page/],
     [`#keys=${big}&tick=5`, /more than 16 MiB/],
+    // A bad % escape, alone or in a field.
+    ['#%', /it is not a moment of this page/],
+    [fragment('5 down kp4\n', 5).replace(/tick=5/, 'tick=5%zz'), /its tick '5%zz' is not a tick from 0 to 65536/],
+    [fragment('5 down kp4\n', 5).replace(/^#keys=/, '#keys=%E0%A4%A'), /its keys are not base64url/],
+    // Beyond what a run reaches: refused at once, never played for hours.
+    [fragment('5 down kp4\n', 5).replace(/tick=5/, 'tick=65537'), /its tick 65537 is past 65536/],
+    [fragment('5 down kp4\n', 5).replace(/tick=5/, 'tick=4294967295'), /its tick 4294967295 is past 65536/],
   ];
   for (const [hash, why] of cases) {
     const s = await h.openPage(browser, server, { query: hash });

@@ -198,6 +198,11 @@ const POLLED_GAMEPAD = () => {
   };
   Object.defineProperty(Navigator.prototype, 'getGamepads', { value: pads, configurable: true });
   Object.defineProperty(navigator, 'getGamepads', { value: pads, configurable: true });
+  // As a browser says a pad is there (at its first press on the page).
+  // Gamepads turned on in Page settings; the pad announced as a browser
+  // does (at its first press on the page).
+  localStorage.setItem('i3demo.gamepads', '1');
+  addEventListener('DOMContentLoaded', () => dispatchEvent(new Event('gamepadconnected')));
 };
 
 test('the punch checkpoints see kp5 down for one tick', () => {
@@ -292,6 +297,11 @@ const FAKE_GAMEPAD = () => {
   }, null, null, null];
   Object.defineProperty(Navigator.prototype, 'getGamepads', { value: pads, configurable: true });
   Object.defineProperty(navigator, 'getGamepads', { value: pads, configurable: true });
+  // As a browser says a pad is there (at its first press on the page).
+  // Gamepads turned on in Page settings; the pad announced as a browser
+  // does (at its first press on the page).
+  localStorage.setItem('i3demo.gamepads', '1');
+  addEventListener('DOMContentLoaded', () => dispatchEvent(new Event('gamepadconnected')));
 };
 
 for (const [what, set] of [['d-pad left', 'window.fakePad.buttons[14] = V'],

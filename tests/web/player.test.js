@@ -96,9 +96,9 @@ test('at 1280 x 800 on the real clock the panel fills in and counts ticks; nothi
 
 // Counts the panel's reads of the machine's state.
 const COUNT_READS = () => {
-  const real = Module._web_state;
+  const real = Module._web_state_changes;
   window.stateReads = 0;
-  Module._web_state = (...a) => { ++window.stateReads; return real(...a); };
+  Module._web_state_changes = (...a) => { ++window.stateReads; return real(...a); };
 };
 const reads = page => page.evaluate(() => window.stateReads);
 
@@ -121,9 +121,9 @@ test('the panel reads the state once a tick, not while paused or hidden, and sur
 
     // A read that throws once: the next tick's read fills the panel in.
     await s.page.evaluate(() => {
-      const real = Module._web_state;
+      const real = Module._web_state_changes;
       let once = true;
-      Module._web_state = (...a) => {
+      Module._web_state_changes = (...a) => {
         if (once) { once = false; throw new Error('a failed read'); }
         return real(...a);
       };
@@ -555,32 +555,3 @@ for (const [name, viewport, hasTouch] of [['360x640', { width: 360, height: 640 
     }
   });
 }
-
-test('a new build is a new worker whose cache replaces the last one', async () => {
-  const site = fs.mkdtempSync(path.join(os.tmpdir(), 'i3web-site-'));
-  for (const f of fs.readdirSync(h.SITE)) fs.copyFileSync(path.join(h.SITE, f), path.join(site, f));
-  const own = await h.serve(site);
-  const s = await h.openPage(browser, own, { realTime: true, serviceWorkers: 'allow' });
-  try {
-    await h.waitRunning(s.page);
-    await h.until(s.page, () => navigator.serviceWorker && navigator.serviceWorker.controller !== null,
-                  null, 'the worker in control', 20000);
-    const first = await s.page.evaluate(async () => caches.keys());
-    assert.equal(first.length, 1);
-    // The next build: another id in the worker (as make web writes it).
-    const sw = path.join(site, 'sw.js');
-    fs.writeFileSync(sw, fs.readFileSync(sw, 'utf8').replace(/const BUILD = '[0-9a-f]+'/,
-                                                                "const BUILD = '0123456789abcdef'"));
-    await s.page.reload();
-    await h.waitRunning(s.page);
-    const names = await h.until(s.page, async () => {
-      const keys = await caches.keys();
-      return keys.length === 1 && keys[0] === 'i3demo-0123456789abcdef' ? keys : null;
-    }, null, 'the new cache alone', 20000);
-    assert.notDeepEqual(names, first);
-  } finally {
-    await s.context.close();
-    await own.close();
-    fs.rmSync(site, { recursive: true });
-  }
-});

@@ -13,6 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -158,6 +160,48 @@ TEST_F(StateView, BeforeTheProgramAndAfterItsEnd) {
     EXPECT_EQ(s["vectors"][1]["owner"], "bios");
     EXPECT_EQ(s["mode"], 0x03);
     EXPECT_EQ(s["port60"].back(), key("a").make[0]);
+}
+
+// The panel's items: the same state as plain text, as the page takes it.
+TEST_F(StateView, TheItemsAsPlainText) {
+    pc::Machine m(settings(40));
+    m.keyboard().key_down(pc::tick_due(20), key("left"));
+    m.keyboard().key_up(pc::tick_due(21), key("left"));
+    m.keyboard().key_down(pc::tick_due(30), key("kp4"));
+    run::run_demo(m);
+    std::map<std::string, std::string> items;
+    for (const web::StateItem& i : web::state_items(m))
+        EXPECT_TRUE(items.emplace(i.name, i.value).second) << i.name << " twice";
+    for (const auto& [name, value] : items)
+        EXPECT_EQ(value.find_first_of("\t\n"), std::string::npos) << name << " holds a tab or a line end";
+    EXPECT_EQ(items["ticks"], "40");
+    EXPECT_EQ(items["bios_ticks"], "40");
+    EXPECT_EQ(items["timer_ok"], "0");
+    EXPECT_EQ(items["keys"], "75,kp4,left");
+    EXPECT_EQ(items["port60"], "224,75,224,203,75,75,75");
+    EXPECT_EQ(items["act_no"], "2");
+    EXPECT_EQ(items["frames"], "3");
+    EXPECT_EQ(items["delta"], "-3,2");
+    EXPECT_EQ(items["axy"], std::to_string(game15::ax) + "," + std::to_string(game15::ay));
+    EXPECT_EQ(items["mode"], "19");
+    // The JSON's values, item for item.
+    const Json s = Json::parse(web::state_json(m));
+    EXPECT_EQ(items["dac"], s["dac"].get<std::string>());
+    std::string kbd = std::to_string(s["kbd"]["head"].get<int>()) + "," +
+                      std::to_string(s["kbd"]["tail"].get<int>());
+    for (const Json& w : s["kbd"]["words"])
+        kbd += "," + std::to_string(w.get<int>());
+    EXPECT_EQ(items["kbd"], kbd);
+    const Json& v = s["vectors"][1];
+    EXPECT_EQ(items["v1c"], std::to_string(v["seg"].get<int>()) + "," + std::to_string(v["off"].get<int>()) +
+                                ",program");
+    const Json& x = s["xms"];
+    std::string xms = std::to_string(x["handle"].get<int>()) + ",512000," +
+                      std::to_string(x["cursor"].get<int>()) + ",64000";
+    for (const Json& a : x["acts"])
+        xms += ";" + std::to_string(a["n"].get<int>()) + "," + std::to_string(a["at"].get<int>()) + "," +
+               std::to_string(a["len"].get<int>()) + "," + std::to_string(a["frames"].get<int>());
+    EXPECT_EQ(items["xms"], xms);
 }
 
 // Crc of video memory at every present of a 120-tick run with keys, the

@@ -118,16 +118,25 @@ const I3 = (() => {
     return new Uint8Array(await file.arrayBuffer());
   }
 
+  // A fetch of `url` (on the page's site) that follows no redirect: the
+  // site could send it to another. `what` names it in the error.
+  async function fetchHere(url, options, what) {
+    const response = await fetch(url, { ...options, redirect: 'manual' });
+    if (response.type === 'opaqueredirect' || (response.status >= 300 && response.status < 400))
+      throw new Error(`${what} is redirected elsewhere; the page follows no redirect`);
+    return response;
+  }
+
   // The eight files, a 404 as a missing file (null).
   // A folder other than the page's own (?data=) is always fetched from the
   // site, never from a cache: 'no-store' also tells the page's service
-  // worker to pass it through.
+  // worker to pass it through; and a redirect is refused, not followed.
   async function fetchData(dir, own = false) {
     const folder = dataFolder(dir);
-    const options = own ? { credentials: 'same-origin' }
-                        : { credentials: 'same-origin', cache: 'no-store' };
     return Promise.all(DATA_FILES.map(async name => {
-      const response = await fetch(new URL(name, folder), options);
+      const url = new URL(name, folder);
+      const response = own ? await fetch(url, { credentials: 'same-origin' })
+                           : await fetchHere(url, { credentials: 'same-origin', cache: 'no-store' }, name);
       if (response.status === 404) return [name, null];
       if (!response.ok) throw new Error(`${name}: ${response.status} ${response.statusText}`);
       return [name, await readBounded(response, MAX_DATA_BYTES, tooLargeData(name))];
@@ -169,11 +178,14 @@ const I3 = (() => {
   // --- the screen -------------------------------------------------------
 
   // The module calls this only when the picture changed (video memory or
-  // the DAC).
-  function drawFrame(ptr) {
-    picture.data.set(Module.HEAPU8.subarray(ptr, ptr + picture.data.length));
-    ctx.putImageData(picture, 0, 0);
-    showPicture();
+  // the DAC), with the rectangle that holds every changed pixel: only that
+  // is put into the picture and drawn on the view.
+  function drawFrame(ptr, x = 0, y = 0, w = 320, h = 200) {
+    const from = y * 320 * 4;
+    const to = (y + h) * 320 * 4;
+    picture.data.set(Module.HEAPU8.subarray(ptr + from, ptr + to), from);
+    ctx.putImageData(picture, 0, 0, x, y, w, h);
+    showPicture(x, y, w, h);
     if (timing.firstFrame === null) timing.firstFrame = performance.now();
     emit('frame');
   }
@@ -209,9 +221,13 @@ const I3 = (() => {
     showPicture();
   }
 
-  function showPicture() {
+  // The picture, or its rectangle (x, y, w, h), on the view: whole factors
+  // across and down, so a rectangle lands on whole device pixels.
+  function showPicture(x = 0, y = 0, w = 320, h = 200) {
+    const fx = view.width / 320;
+    const fy = view.height / 200;
     viewCtx.imageSmoothingEnabled = false;
-    viewCtx.drawImage(canvas, 0, 0, view.width, view.height);
+    viewCtx.drawImage(canvas, x, y, w, h, x * fx, y * fy, w * fx, h * fy);
   }
 
   function setScaling(mode) {
@@ -360,7 +376,57 @@ const I3 = (() => {
     });
   }
 
-  // --- gamepads, polled at every wake of the machine's wait -------------
+  // --- gamepads ------------------------------------------------------------
+  //
+  // Nothing of them runs until gamepads are turned on (Page settings,
+  // I3.setGamepads): in Chromium even a gamepadconnected listener starts
+  // the browser's own polling of the pads, about 1 % of a core. Turned on,
+  // the page waits for the browser to say a pad is there (gamepadconnected,
+  // at a pad's first press on the page; or one it already shows); from
+  // then on, until the last pad is gone, the pads are polled at every
+  // display frame (a 30 ms press spans one at 60 Hz) and at every wake of
+  // the machine's wait (a hidden tab has no frames).
+  const pads = new Set(); // indices of the pads the browser said are there
+  let padsPolled = false;
+  let padsOn = false;
+
+  function padFrame() {
+    if (!padsPolled) return;
+    if (ready()) pollGamepads();
+    requestAnimationFrame(padFrame);
+  }
+  function padsPoll(on) {
+    if (on === padsPolled) return;
+    if (!on && ready()) pollGamepads(); // the module lets go of what the pads held
+    padsPolled = on;
+    if (runtimeIsReady) Module._web_pads_in_use(on ? 1 : 0);
+    if (on) requestAnimationFrame(padFrame);
+  }
+  function padConnected(e) {
+    pads.add(e.gamepad ? e.gamepad.index : -1);
+    padsPoll(true);
+  }
+  function padGone(e) {
+    pads.delete(e.gamepad ? e.gamepad.index : -1);
+    if (pads.size === 0) padsPoll(false);
+  }
+  function setGamepads(on) {
+    on = !!on;
+    if (on === padsOn) return;
+    padsOn = on;
+    if (on) {
+      window.addEventListener('gamepadconnected', padConnected);
+      window.addEventListener('gamepaddisconnected', padGone);
+      let shown = [];
+      try { shown = Array.from((navigator.getGamepads && navigator.getGamepads()) || []); } catch (e) { /* none */ }
+      for (const pad of shown) if (pad && pad.connected) padConnected({ gamepad: pad });
+    } else {
+      window.removeEventListener('gamepadconnected', padConnected);
+      window.removeEventListener('gamepaddisconnected', padGone);
+      pads.clear();
+      padsPoll(false);
+    }
+  }
 
   // Every connected pad's buttons and axes as they stand; the module sees
   // what changed, what each plays, the stick's dead zone and a pad gone.
@@ -383,12 +449,39 @@ const I3 = (() => {
 
   // --- the module ---------------------------------------------------------
 
+  // The status line while the module comes: how much of it has.
+  const compiling = typeof I3_MODULE === 'object' ? I3_MODULE : null;
+  function loadingText() {
+    if (!compiling || compiling.loaded === 0) return 'Loading the demo…';
+    if (compiling.total > 0 && compiling.loaded < compiling.total)
+      return `Loading the demo… ${Math.floor((100 * compiling.loaded) / compiling.total)} %`;
+    if (compiling.total > 0) return 'Loading the demo… starting';
+    return `Loading the demo… ${Math.round(compiling.loaded / 1024)} KB`;
+  }
+  if (compiling) {
+    compiling.onprogress = () => {
+      if (document.body.dataset.state !== 'loading') return;
+      const text = loadingText();
+      if (status.textContent !== text) status.textContent = text;
+    };
+  }
+
   Module = {
     noInitialRun: true,
+    // The module compiled from the page's head, as it arrived.
+    ...(compiling && {
+      instantiateWasm: (imports, receive) => {
+        compiling.compiled
+          .then(module => WebAssembly.instantiate(module, imports).then(instance => receive(instance, module)))
+          .catch(e => setState('error', `The demo could not be loaded: ${e.message}`));
+        return {};
+      },
+    }),
     print: text => console.log(text),
     printErr: text => console.warn(text),
     onRuntimeInitialized: () => {
       runtimeIsReady = true;
+      if (padsPolled) Module._web_pads_in_use(1);
       runtimeReady();
       emit('runtime');
     },
@@ -404,7 +497,7 @@ const I3 = (() => {
       emit('diagnostic', text);
     },
     onWake: () => {
-      pollGamepads();
+      if (padsPolled) pollGamepads();
       emit('wake');
     },
     onRunStarted: () => {
@@ -434,7 +527,17 @@ const I3 = (() => {
       setState('error', `Could not load the demo's data: ${e.message}`);
       return;
     }
-    for (const hold of startHolds) if (!(await hold())) return;
+    // A hold that fails in a way of its own (it should say why and answer
+    // false) does not keep the demo on "Loading": the run starts.
+    for (const hold of startHolds) {
+      let go = true;
+      try {
+        go = await hold();
+      } catch (e) {
+        console.warn(`i3demo: before the run: ${e && e.message}`);
+      }
+      if (!go) return;
+    }
     emit('ready');
     restart();
   }
@@ -464,6 +567,7 @@ const I3 = (() => {
   return { events, loadData, installData, restart, timing, get module() { return Module; },
            get runtimeReady() { return runtimeIsReady; }, ownFiles, setScaling,
            get scaling() { return scaling; }, drawFrame, setState, DATA_FILES,
-           holdStart: f => startHolds.push(f), el,
-           MAX_KEYS_BYTES, MAX_DATA_BYTES, readBounded, readFileBounded, tooLargeData };
+           holdStart: f => startHolds.push(f), el, loadingText, setGamepads,
+           get gamepads() { return padsOn; },
+           MAX_KEYS_BYTES, MAX_DATA_BYTES, readBounded, readFileBounded, tooLargeData, fetchHere };
 })();

@@ -134,65 +134,65 @@ const Learners = (() => {
   const set = (id, text) => { if (values[id].textContent !== text) values[id].textContent = text; };
   const signed = v => (v > 0 ? `+${v}` : v < 0 ? `−${-v}` : '0');
   let lastDac = '';
-  let lastXms = '';
 
-  function keysText(keys) {
+  const nums = text => (text === '' ? [] : text.split(',').map(Number));
+  // "a,b;c,d" as [[a, b], [c, d]] (the fields as text).
+  const records = text => (text === '' ? [] : text.split(';').map(r => r.split(',')));
+
+  function keysText(text) {
+    const keys = records(text);
     if (!keys.length) return 'none';
-    return keys.map(k => `${hex(k.code, 2)}h ${k.name || '?'}${k.grey ? ` (or grey ${k.grey})` : ''}`)
+    return keys.map(([code, name, grey]) => `${hex(Number(code), 2)}h ${name || '?'}${grey ? ` (or grey ${grey})` : ''}`)
                .join(', ');
   }
 
-  function renderPort60(bytes) {
+  function renderPort60(text) {
     const out = values.port60;
-    const text = bytes.length ? bytes.map(b => hex(b, 2)).join(' ') : 'none yet';
-    if (out.dataset.text === text) return;
-    out.dataset.text = text;
+    const bytes = nums(text);
     if (!bytes.length) {
-      out.textContent = text;
+      out.textContent = 'none yet';
       return;
     }
     out.replaceChildren(...bytes.flatMap((b, i) => [
       ...(i ? [' '] : []), el('span', { class: b === 0xE0 ? 'byte prefix' : 'byte', text: hex(b, 2) })]));
   }
 
-  function renderBuffer(kbd) {
-    const out = values.kbd;
-    const key = JSON.stringify(kbd);
-    if (out.dataset.key === key) return;
-    out.dataset.key = key;
+  function renderBuffer(text) {
+    const [head, tail, ...words] = nums(text);
     const cells = [];
-    kbd.words.forEach((w, i) => {
+    words.forEach((w, i) => {
       const off = 0x1E + 2 * i;
-      const waiting = kbd.head <= kbd.tail ? off >= kbd.head && off < kbd.tail
-                                           : off >= kbd.head || off < kbd.tail;
-      const mark = (off === kbd.head ? 'H' : '') + (off === kbd.tail ? 'T' : '');
+      const waiting = head <= tail ? off >= head && off < tail : off >= head || off < tail;
+      const mark = (off === head ? 'H' : '') + (off === tail ? 'T' : '');
       cells.push(el('span', { class: waiting ? 'word waiting' : 'word', 'data-mark': mark,
                               text: hex(w, 4) }), ' ');
     });
-    out.replaceChildren(...cells,
-                        el('span', { class: 'ht', text: `head ${hex(kbd.head, 4)} tail ${hex(kbd.tail, 4)}` }));
+    values.kbd.replaceChildren(...cells,
+                               el('span', { class: 'ht', text: `head ${hex(head, 4)} tail ${hex(tail, 4)}` }));
   }
 
-  function vectorText(v) {
-    const who = v.owner === 'program' ? (v.n === 9 ? "the program's NEW_KEY" : "the program's NEW_TIMER")
-              : v.owner === 'bios' ? "the BIOS's" : 'another routine';
-    return `${hex(v.seg, 4)}:${hex(v.off, 4)} ${who}`;
+  function vectorText(n, text) {
+    const [seg, off, owner] = text.split(',');
+    const who = owner === 'program' ? (n === 9 ? "the program's NEW_KEY" : "the program's NEW_TIMER")
+              : owner === 'bios' ? "the BIOS's" : 'another routine';
+    return `${hex(Number(seg), 4)}:${hex(Number(off), 4)} ${who}`;
   }
 
-  function renderXms(x) {
-    const key = JSON.stringify(x);
-    if (key === lastXms) return;
-    lastXms = key;
-    set('xms', x.handle === 0 ? 'none allocated yet'
-        : `handle ${x.handle}, ${x.size === null ? 'no block' : `${x.size.toLocaleString('en')} bytes (${x.size / 1024} KB)`}`);
-    set('xms_cursor', x.handle === 0 ? '—' : x.cursor.toLocaleString('en'));
-    const parts = x.handle && x.size ? [{ name: 'page 0', at: x.page0.at, len: x.page0.len, cls: 'page' },
-                                        ...x.acts.map(a => ({ name: `act ${a.n}`, at: a.at, len: a.len,
-                                                              cls: `act act${a.n % 8}` }))] : [];
+  function renderXms(text) {
+    const [head, ...acts] = records(text);
+    const [handle, sizeText, cursor, pageBytes] = head;
+    const h = Number(handle);
+    const size = sizeText === '-' ? null : Number(sizeText);
+    set('xms', h === 0 ? 'none allocated yet'
+        : `handle ${h}, ${size === null ? 'no block' : `${size.toLocaleString('en')} bytes (${size / 1024} KB)`}`);
+    set('xms_cursor', h === 0 ? '—' : Number(cursor).toLocaleString('en'));
+    const parts = h && size ? [{ name: 'page 0', at: 0, len: Number(pageBytes), cls: 'page' },
+                               ...acts.map(([n, at, len]) => ({ name: `act ${n}`, at: Number(at), len: Number(len),
+                                                                cls: `act act${Number(n) % 8}` }))] : [];
     bar.replaceChildren(...parts.map(p => {
       const seg = el('span', { class: `seg ${p.cls}`, title: `${p.name}: ${p.len} bytes at ${p.at}` });
-      seg.style.left = `${(100 * p.at) / x.size}%`;
-      seg.style.width = `${Math.max((100 * p.len) / x.size, 0.3)}%`;
+      seg.style.left = `${(100 * p.at) / size}%`;
+      seg.style.width = `${Math.max((100 * p.len) / size, 0.3)}%`;
       return seg;
     }));
     bar.setAttribute('aria-label', parts.length ? `The block: ${parts.map(p => p.name).join(', ')}` : 'No block');
@@ -200,8 +200,7 @@ const Learners = (() => {
                                                 `${p.name}: ${p.at.toLocaleString('en')} + ${p.len.toLocaleString('en')}`)));
   }
 
-  function renderDac(dac, mode) {
-    if (dac === lastDac) return;
+  function renderDac(dac) {
     lastDac = dac;
     const d = swatchPixels.data;
     for (let i = 0; i < 256; ++i) {
@@ -212,54 +211,72 @@ const Learners = (() => {
       d[4 * i + 3] = 255;
     }
     swatchCtx.putImageData(swatchPixels, 0, 0);
-    set('dac', mode === 0x13 ? '256 colours, mode 13h' : `text mode ${hex(mode, 2)}h`);
+    swatches.dataset.dac = dac;
   }
 
-  // The state as the module reads it now, or null before a run.
-  function readState() {
+  // The items of the state that changed since the last read (all of them
+  // when `all`), as the module gives them: "name\tvalue" lines.
+  function readChanges(all) {
     const M = mod();
     if (!M) return null;
-    const ptr = M._web_state();
+    const ptr = M._web_state_changes(all ? 1 : 0);
     const heap = M.HEAPU8;
     let end = ptr;
     while (heap[end]) ++end;
     let text = '';
     for (let i = ptr; i < end; i += 8192)
       text += String.fromCharCode.apply(null, heap.subarray(i, Math.min(end, i + 8192)));
-    return JSON.parse(text);
+    const changed = new Map();
+    for (const line of text.split('\n')) {
+      const tab = line.indexOf('\t');
+      if (tab > 0) changed.set(line.slice(0, tab), line.slice(tab + 1));
+    }
+    return changed;
   }
 
+  // What each item becomes on the panel; only the changed ones are written.
+  const act = {}; // the act player's numbers, for the items made of two
+  const RENDER = {
+    ticks: v => { lastTicks = Number(v); set('ticks', v); },
+    timer_ok: v => set('timer_ok', v),
+    bios_ticks: v => set('bios_ticks', `${hex(Number(v), 8)}h = ${v}`),
+    keys: v => set('keys', keysText(v)),
+    port60: renderPort60,
+    kbd: renderBuffer,
+    act_no: v => set('act_no', v),
+    frm: v => { act.frm = v; set('frm', `${act.frm} of ${act.frames}`); },
+    frames: v => { act.frames = v; set('frm', `${act.frm} of ${act.frames}`); },
+    rpt_cnt: v => set('rpt_cnt', v),
+    rpt: v => set('rpt', v),
+    bptr: v => set('bptr', v),
+    axy: v => set('axy', v.replace(',', ', ')),
+    delta: v => { const [dx, dy] = nums(v); set('delta', `(${signed(dx)}, ${signed(dy)})`); },
+    v09: v => set('v09', vectorText(9, v)),
+    v1c: v => set('v1c', vectorText(0x1C, v)),
+    xms: renderXms,
+    mode: v => { mode = Number(v); set('dac', mode === 0x13 ? '256 colours, mode 13h' : `text mode ${hex(mode, 2)}h`); },
+    dac: renderDac,
+  };
+  let mode = null;
+  let filled = false; // the panel shows a whole state (else the next read asks for all)
+
   function update() {
-    const s = readState();
-    if (!s) return;
-    lastTicks = s.ticks;
-    set('ticks', String(s.ticks));
-    set('timer_ok', String(s.timer_ok));
-    set('bios_ticks', `${hex(s.bios_ticks, 8)}h = ${s.bios_ticks}`);
-    set('keys', keysText(s.keys));
-    renderPort60(s.port60);
-    renderBuffer(s.kbd);
-    const a = s.act;
-    set('act_no', String(a.act_no));
-    set('frm', `${a.frm} of ${a.frames}`);
-    set('rpt_cnt', String(a.rpt_cnt));
-    set('rpt', String(a.rpt));
-    set('bptr', String(a.bptr));
-    set('axy', `${a.ax}, ${a.ay}`);
-    set('delta', `(${signed(a.dx)}, ${signed(a.dy)})`);
-    set('v09', vectorText(s.vectors[0]));
-    set('v1c', vectorText(s.vectors[1]));
-    renderXms(s.xms);
-    renderDac(s.dac, s.mode);
-    if (swatches.dataset.dac !== s.dac) swatches.dataset.dac = s.dac;
+    const changed = readChanges(!filled);
+    if (!changed) return;
+    filled = true;
+    for (const [name, value] of changed) if (RENDER[name]) RENDER[name](value);
+    if (lastTicks === null && values.ticks.textContent !== '') lastTicks = Number(values.ticks.textContent);
   }
 
   // When to read: at the display frame after a tick or a step passed (the
   // state changes only then: keys reach the program at a tick), and never
-  // while the panel or the tab is hidden. A read that fails (the module
-  // busy or a run between two states) is tried again at the next tick.
+  // while the panel or the tab is hidden; the first read waits for the
+  // page's first frame (the picture comes first). A read that fails (the
+  // module busy or a run between two states) is tried again at the next
+  // tick.
   let lastTicks = null;
   let scheduled = false;
+  const pictureShown = () => typeof I3 !== 'object' || I3.timing.firstFrame !== null;
 
   function refresh() {
     scheduled = false;
@@ -268,11 +285,12 @@ const Learners = (() => {
       update();
     } catch (e) {
       lastTicks = null;
+      filled = false;
     }
   }
 
   function want() {
-    if (scheduled || panel.hidden || document.hidden || !mod()) return;
+    if (scheduled || panel.hidden || document.hidden || !mod() || !pictureShown()) return;
     scheduled = true;
     requestAnimationFrame(refresh);
   }
@@ -361,6 +379,7 @@ const Learners = (() => {
     document.body.classList.toggle('state-open', on);
     if (on) {
       lastTicks = null;
+      filled = false; // what changed while hidden was not read
       want();
     }
   }
@@ -418,10 +437,16 @@ const Learners = (() => {
         live = type === 'runstarted';
         showControls();
         lastTicks = null;
+        filled = false;
         want();
       });
     }
     I3.events.addEventListener('wake', onWake);
+    const firstFrame = () => {
+      I3.events.removeEventListener('frame', firstFrame);
+      want();
+    };
+    I3.events.addEventListener('frame', firstFrame);
   }
   document.addEventListener('visibilitychange', () => { if (!document.hidden) want(); });
 

@@ -93,7 +93,7 @@ const I3Makers = (() => {
       if (!name) continue;
       const depth = path.split('/').length;
       const had = chosen.get(name);
-      if (!had || depth < had.depth) chosen.set(name, { file, depth });
+      if (!had || depth < had.depth) chosen.set(name, { file, path, depth });
     }
     return chosen;
   }
@@ -237,15 +237,21 @@ const I3Makers = (() => {
     new Error(`'${name}' holds more than ${I3.MAX_KEYS_BYTES >> 20} MiB, more than a key ` +
               'script may');
 
-  // ?keys=FILE: fetched (from the page's own site) and parsed before the
-  // first run, which does not start when it cannot be had or parsed.
+  // ?keys=FILE: fetched (from the page's own site, following no redirect)
+  // and parsed before the first run, which does not start when it cannot be
+  // had or parsed.
   async function fetchKeys(name) {
     // An empty name would fetch the page itself.
     if (name === '') throw new Error('no key script given');
     const url = new URL(name, location.href);
     if (url.origin !== location.origin)
       throw new Error(`cannot read '${name}' (not on this page's site)`);
-    const response = await fetch(url, { credentials: 'same-origin' });
+    let response;
+    try {
+      response = await I3.fetchHere(url, { credentials: 'same-origin' }, 'it');
+    } catch (e) {
+      throw new Error(`cannot read '${name}' (${e.message})`);
+    }
     if (!response.ok) throw new Error(`cannot read '${name}' (${response.status} ${response.statusText})`);
     return I3.readBounded(response, I3.MAX_KEYS_BYTES, tooLargeKeys(name));
   }

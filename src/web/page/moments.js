@@ -19,9 +19,13 @@
 'use strict';
 
 const I3Moments = (() => {
-  // A key script, inflated, is bounded as every key script is.
+  // A key script, inflated, is bounded as every key script is; a link's
+  // tick by the ticks a run covers (i3demo's --max-ticks default).
   const MAX_SCRIPT = 16 << 20;
-  const MAX_TICK = 4294967295;
+  const MAX_TICK = 65536;
+  // The longest link the page offers: browsers refuse to open longer
+  // addresses (Chromium's limit is 2 MiB).
+  const MAX_LINK = 2 << 20;
 
   const $ = id => document.getElementById(id);
   const el = I3.el;
@@ -85,7 +89,14 @@ const I3Moments = (() => {
   // is wrong.
   function readFragment(hash) {
     const text = hash.replace(/^#/, '');
-    if (!text || document.getElementById(decodeURIComponent(text))) return null;
+    if (!text) return null;
+    let anchor = null;
+    try {
+      anchor = document.getElementById(decodeURIComponent(text));
+    } catch (e) {
+      // A bad % escape: not an anchor of the page (and not a moment).
+    }
+    if (anchor) return null;
     const parts = text.split('&');
     const fields = new Map();
     for (const part of parts) {
@@ -101,8 +112,10 @@ const I3Moments = (() => {
     if (other !== undefined) return new Error(`it holds '${other}', which this page does not know`);
     if (keys === null) return new Error('its keys are missing');
     if (tick === undefined || tick === null) return new Error('its tick is missing');
-    if (!/^\d{1,10}$/.test(tick) || Number(tick) > MAX_TICK)
+    if (!/^\d{1,10}$/.test(tick))
       return new Error(`its tick '${tick.slice(0, 20)}' is not a tick from 0 to ${MAX_TICK}`);
+    if (Number(tick) > MAX_TICK)
+      return new Error(`its tick ${tick} is past ${MAX_TICK}, the furthest a run goes`);
     return { keys, tick: Number(tick) };
   }
 
@@ -144,8 +157,19 @@ const I3Moments = (() => {
 
   const tell = text => { note.textContent = text; };
 
+  // A replay to a tick (a link, a seek) yields to the page as it goes: one
+  // that takes longer than a moment shows how far it is, with a Cancel.
+  const catchUpText = el('span', { id: 'catch-up-text' });
+  const catchUpBar = el('progress', { id: 'catch-up-progress', max: '1', value: '0',
+                                      'aria-label': 'Going to the tick' });
+  const cancelButton = el('button', { type: 'button', id: 'catch-up-cancel',
+                                      title: 'Stop at the tick reached, paused', text: 'Cancel' });
+  const catchUpBox = el('div', { id: 'catch-up', role: 'status', hidden: '' },
+                        catchUpText, catchUpBar, cancelButton);
+
   const makers = $('makers');
   (makers || $('bar')).after(section);
+  $('screen-box').append(catchUpBox); // over the picture: nothing else moves
   const panel = $('state-panel');
   if (panel) panel.querySelector('h2').after(timeline);
   else section.append(timeline);
@@ -206,13 +230,39 @@ const I3Moments = (() => {
     else I3.restart();
   }
 
+  // Shown once a replay has taken longer than this.
+  const SHOW_PROGRESS_MS = 100;
+  let catchUp = null; // { target, cancelled } of the replay going on
+
+  function catchUpProgress(ticks, target) {
+    if (!catchUp) catchUp = { target, cancelled: false };
+    if (catchUpBox.hidden && performance.now() - I3.timing.runStart < SHOW_PROGRESS_MS) return;
+    catchUpBar.max = String(Math.max(1, target));
+    catchUpBar.value = String(Math.min(ticks, target));
+    const text = catchUp.cancelled ? 'Stopping…' : `Going to tick ${target}: ${ticks}…`;
+    if (catchUpText.textContent !== text) catchUpText.textContent = text;
+    catchUpBox.hidden = false;
+  }
+
+  function cancelCatchUp() {
+    const M = mod();
+    if (!M || !M._moments_catching_up()) return;
+    if (catchUp) catchUp.cancelled = true;
+    wanted = null;
+    M._moments_cancel();
+  }
+
   function caughtUp(ticks) {
+    const stopped = catchUp && catchUp.cancelled ? catchUp : null;
+    catchUp = null;
+    catchUpBox.hidden = true;
     const now = performance.now();
     if (seeking) timing.lastSeekMs = now - seekStarted.at;
     else if (linkMoment !== null && timing.linkMs === null) timing.linkMs = now - I3.timing.runStart;
     seeking = false;
     if (typeof Learners === 'object') Learners.setPaused(true);
     I3.events.dispatchEvent(new CustomEvent('caughtup', { detail: { ticks } }));
+    if (stopped) tell(`Stopped at tick ${ticks} on the way to tick ${stopped.target}: Resume goes on from there.`);
     if (wanted !== null) {
       const t = wanted;
       wanted = null;
@@ -233,18 +283,24 @@ const I3Moments = (() => {
     }
   }
 
-  // The timeline follows the run at the display frame after the machine
-  // woke (a tick, a step, the paused wait's poll), a run began or ended, or
-  // a seek caught up: no loop of its own at every display frame, which would
-  // keep the browser drawing while nothing changes.
+  // The timeline follows the run at the display frame after a tick passed
+  // (the machine's wake tells), a run began or ended, or a seek caught up,
+  // and only while it is shown (the state panel open, the tab visible): no
+  // loop of its own at every display frame, and no frame asked for while
+  // nothing it shows changed.
   let showWanted = false;
+  const timelineShown = () => !document.hidden && !(panel && panel.hidden);
   function want() {
-    if (showWanted || document.hidden) return;
+    if (showWanted || !timelineShown()) return;
     showWanted = true;
     requestAnimationFrame(() => {
       showWanted = false;
       show();
     });
+  }
+  function onWake() {
+    const M = mod();
+    if (M && timelineShown() && String(M._ticks()) !== tickOut.textContent) want();
   }
 
   slider.addEventListener('input', () => {
@@ -283,6 +339,12 @@ const I3Moments = (() => {
     } catch (e) {
       return tell(`Could not make the link (${e.message}).`);
     }
+    if (link.length > MAX_LINK) {
+      linkBox.hidden = true;
+      return tell(`The link to tick ${tick} would be ${(link.length / 1e6).toFixed(1)} MB long, more than ` +
+                  'browsers open (about 2 MB): this run has too many key changes for a link. Save keys ' +
+                  'downloads them as a file instead, which Play keys (or i3demo --keys) plays.');
+    }
     linkField.value = link;
     linkBox.hidden = false;
     const dir = new URLSearchParams(location.search).get('data');
@@ -309,7 +371,12 @@ const I3Moments = (() => {
   // its script, caught up to its tick. False (and one line said) when the
   // fragment is damaged or foreign.
   async function takeFragment(hash) {
-    const moment = readFragment(hash);
+    let moment;
+    try {
+      moment = readFragment(hash);
+    } catch (e) {
+      moment = new Error(`it cannot be read (${e.message})`);
+    }
     if (moment === null) return true;
     let error = moment instanceof Error ? moment : null;
     if (!error) {
@@ -426,9 +493,13 @@ const I3Moments = (() => {
   // --- the module's hooks -------------------------------------------------------
 
   Module.onCaughtUp = caughtUp;
-  for (const type of ['runtime', 'wake', 'runstarted', 'runended'])
+  Module.onCatchUpProgress = catchUpProgress;
+  action(cancelButton, cancelCatchUp);
+  for (const type of ['runtime', 'runstarted', 'runended'])
     I3.events.addEventListener(type, want);
+  I3.events.addEventListener('wake', onWake);
   document.addEventListener('visibilitychange', want);
+  if (panel) new MutationObserver(want).observe(panel, { attributes: true, attributeFilter: ['hidden'] });
   want();
 
   return { seek, share, saveGif, makeGif, linkTo, readFragment, linkHasKeys, timing,

@@ -32,7 +32,7 @@ const I3Player = (() => {
 
   // The state (body data-state) and the status line for it.
   function describe() {
-    if (phase === 'loading') return ['loading', 'Loading the demo…'];
+    if (phase === 'loading') return ['loading', I3.loadingText()];
     if (phase === 'error') return ['error', status.textContent];
     if (phase === 'ended') {
       if (!ended || ended.status === 0) return ['ended', 'The demo ended. Run again starts it afresh.'];
@@ -159,6 +159,13 @@ const I3Player = (() => {
   });
   keepRunning.checked = stored('i3demo.keepRunning', '0') === '1';
   keepRunning.addEventListener('change', () => store('i3demo.keepRunning', keepRunning.checked ? '1' : '0'));
+  const gamepads = $('gamepads');
+  gamepads.checked = stored('i3demo.gamepads', '0') === '1';
+  I3.setGamepads(gamepads.checked);
+  gamepads.addEventListener('change', () => {
+    I3.setGamepads(gamepads.checked);
+    store('i3demo.gamepads', gamepads.checked ? '1' : '0');
+  });
 
   // --- Escape on a control ----------------------------------------------------
   //
@@ -225,11 +232,58 @@ const I3Player = (() => {
 
   // The page, the module and the demo's data cached for a second visit
   // offline (sw.js); not where there is no worker (file:, old browsers).
-  if ('serviceWorker' in navigator && location.protocol !== 'file:') {
-    window.addEventListener('load', () => {
-      navigator.serviceWorker.register('sw.js').catch(() => { /* the page works without */ });
+  // Registered once the first frame is shown, so that its install (which
+  // takes the files from the HTTP cache) never competes with the page's
+  // loading. A new build's worker waits while this page is open (the page
+  // keeps its own build's files); the page says so, and Reload lets the new
+  // build take over and loads it. It looks for a new build when the tab
+  // comes back into view, and every hour.
+  const updateBox = I3.el('div', { id: 'update', role: 'status', hidden: '' },
+                          I3.el('span', { text: 'A new version is ready.' }),
+                          I3.el('button', { type: 'button', id: 'update-reload', text: 'Reload' }));
+  $('bar').append(updateBox);
+  let registration = null;
+  let reloading = false;
+
+  function announce() {
+    if (registration && registration.waiting && navigator.serviceWorker.controller) updateBox.hidden = false;
+  }
+
+  async function registerWorker() {
+    try {
+      registration = await navigator.serviceWorker.register('sw.js');
+    } catch (e) {
+      registration = null;
+    }
+    if (!registration) return; // the page works without
+    announce();
+    registration.addEventListener('updatefound', () => {
+      const next = registration.installing;
+      if (next) next.addEventListener('statechange', announce);
     });
   }
 
-  return { showStatus, useOwnFiles, fullscreen };
+  const checkForUpdate = () => (registration ? registration.update().catch(() => {}) : Promise.resolve());
+
+  if (navigator.serviceWorker && location.protocol !== 'file:') {
+    const afterFirstFrame = () => {
+      I3.events.removeEventListener('frame', afterFirstFrame);
+      registerWorker();
+    };
+    if (I3.timing.firstFrame !== null) registerWorker();
+    else I3.events.addEventListener('frame', afterFirstFrame);
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      if (reloading) location.reload();
+    });
+    action($('update-reload'), () => {
+      const waiting = registration && registration.waiting;
+      if (!waiting) return location.reload();
+      reloading = true;
+      waiting.postMessage('take-over');
+    });
+    document.addEventListener('visibilitychange', () => { if (!document.hidden) checkForUpdate(); });
+    setInterval(checkForUpdate, 3600 * 1000);
+  }
+
+  return { showStatus, useOwnFiles, fullscreen, checkForUpdate };
 })();

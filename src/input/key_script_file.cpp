@@ -37,15 +37,30 @@ struct Descriptor {
     }
 };
 
+[[noreturn]] void not_regular(const std::string& name, pc::FileRefusal::Kind kind) {
+    using Kind = pc::FileRefusal::Kind;
+    throw KeyScriptUnreadable("--keys: cannot read " + shown(name) + ": " +
+                              (kind == Kind::Fifo     ? "is a FIFO, not a regular file"
+                               : kind == Kind::Device ? "is a device, not a regular file"
+                               : kind == Kind::Socket ? "is a socket, not a regular file"
+                                                      : "is not a regular file") +
+                              " (give a pipe as standard input, --keys -)");
+}
+
 } // namespace
 
+// A named script is a regular file, opened without blocking (a FIFO with no
+// writer, a terminal or a device is refused at once); standard input ("-")
+// may be a pipe, read to its bound.
 std::string read_key_script_text(const std::string& name) {
     int fd = 0;
     if (name != "-") {
-        do {
-            fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-        } while (fd < 0 && errno == EINTR);
-        if (fd < 0) unreadable(name, errno);
+        pc::FileRefusal refusal;
+        fd = pc::open_host_descriptor(name, refusal);
+        if (fd < 0) {
+            if (refusal.error == 0) not_regular(name, refusal.kind);
+            unreadable(name, refusal.error);
+        }
     }
     const Descriptor d{fd, name != "-"};
     struct stat st {};

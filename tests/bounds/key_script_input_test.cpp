@@ -3,6 +3,7 @@
 #include "bounds/bounds_fixture.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -91,13 +92,24 @@ INSTANTIATE_TEST_SUITE_P(
                        return std::pair{(d / "none").string(), -1};
                    },
                    "i3demo: --keys: cannot read 'DIR/none': No such file or directory\n"},
-        // Read only: the system's /dev/zero is never written.
+        // Read only: the system's /dev/zero is never written. A named
+        // script is a regular file: a device or a FIFO is refused at once
+        // (a FIFO nobody writes would hang the open); a pipe comes as
+        // standard input.
         ScriptCase{"dev_zero",
                    [](const BoundsTest&, const std::filesystem::path&) {
                        return std::pair{std::string("/dev/zero"), -1};
                    },
-                   "i3demo: --keys: '/dev/zero' holds more than 16 MiB, more than a key script "
-                   "may\n"},
+                   "i3demo: --keys: cannot read '/dev/zero': is a device, not a regular file "
+                   "(give a pipe as standard input, --keys -)\n"},
+        ScriptCase{"a_fifo_nobody_writes",
+                   [](const BoundsTest&, const std::filesystem::path& d) {
+                       const std::filesystem::path f = d / "keys.fifo";
+                       ::mkfifo(f.c_str(), 0600);
+                       return std::pair{f.string(), -1};
+                   },
+                   "i3demo: --keys: cannot read 'DIR/keys.fifo': is a FIFO, not a regular file "
+                   "(give a pipe as standard input, --keys -)\n"},
         ScriptCase{"endless_standard_input",
                    [](const BoundsTest&, const std::filesystem::path&) {
                        return std::pair{std::string("-"), pipe_of("", true)};

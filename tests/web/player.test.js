@@ -178,13 +178,11 @@ test('a 10 ms mouse click on keypad 5 gives the punch', async () => {
   try {
     await h.waitRunning(s.page);
     await s.page.click('#touch-toggle');
-    const box = await s.page.locator('[data-key="kp5"]').boundingBox();
-    await s.page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-    await tapGivesPunch(s, async () => {
-      await s.page.mouse.down();
-      await sleep(10);
-      await s.page.mouse.up();
-    }, 'a 10 ms click');
+    // The keys shown are brought into view a few frames later (later still
+    // on a busy machine): each click goes where the key is once it stands
+    // still, held down for 10 ms.
+    const key = s.page.locator('[data-key="kp5"]');
+    await tapGivesPunch(s, () => key.click({ delay: 10 }), 'a 10 ms click');
   } finally {
     await s.context.close();
   }

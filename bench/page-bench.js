@@ -245,8 +245,9 @@ async function main() {
 
     // First frame and first paint, best of ROUNDS, alternating, on loopback
     // and on the throttled line.
-    const firstFrame = async (srv, line) => {
-      const context = await browser.newContext({ viewport: VIEWPORT, serviceWorkers: 'block' });
+    // A fresh context and page, on the throttled line when `line` is set.
+    const freshPage = async (line, options = {}) => {
+      const context = await browser.newContext({ viewport: VIEWPORT, ...options });
       const page = await context.newPage();
       if (line) {
         const cdp = await context.newCDPSession(page);
@@ -254,20 +255,17 @@ async function main() {
         await cdp.send('Network.emulateNetworkConditions', {
           offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 1.6e6 / 8 });
       }
+      return { context, page };
+    };
+    const firstFrame = async (srv, line) => {
+      const { context, page } = await freshPage(line, { serviceWorkers: 'block' });
       await page.goto(srv.url + 'index.html');
       const ms = await h.until(page, () => I3.timing.firstFrame, null, 'the first frame', 120000);
       await context.close();
       return ms;
     };
     const firstPaint = async (srv, line) => {
-      const context = await browser.newContext({ viewport: VIEWPORT });
-      const page = await context.newPage();
-      if (line) {
-        const cdp = await context.newCDPSession(page);
-        await cdp.send('Network.enable');
-        await cdp.send('Network.emulateNetworkConditions', {
-          offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 1.6e6 / 8 });
-      }
+      const { context, page } = await freshPage(line);
       await page.goto(srv.url + 'fixtures/static/index.html');
       const ms = await h.until(page, () => {
         const e = performance.getEntriesByName('first-contentful-paint')[0] ||

@@ -23,8 +23,10 @@ const I3MakeSet = (() => {
   const MAX_BYTES = 64 << 20;
   const MAX_PALETTE_BYTES = 16 << 20;
   // What a set folder holds by name: its background and the acts' manifests.
+  // (An act's manifest is named for the act or for its ACT file.)
+  const ACT_FILES = I3.DATA_FILES.filter(f => f.endsWith('.act')).map(f => f.slice(0, -4));
   const SET_NAMES = new Set(['back.png', ...['idle', 'jump', 'walk', 'flykick', 'punch', 'opening',
-                                             'ending', 'z0', 'z1', 'z2', 'z3', 'z4', 'zz', 'z5']
+                                             'ending', ...ACT_FILES]
     .flatMap(n => [`${n}.toml`, `${n}.json`])]);
 
   // A button of the bar, and a hidden file input behind one.
